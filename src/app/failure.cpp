@@ -1,0 +1,25 @@
+#include "app/failure.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
+#include <stdexcept>
+
+void report_failure(const char *where, const std::exception_ptr &failure)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const std::exception &error) {
+        std::cerr << "Jolking Dorvel: " << where << ": " << error.what() << std::endl;
+    } catch (...) {
+        std::cerr << "Jolking Dorvel: " << where << ": unknown failure" << std::endl;
+    }
+}
+
+void end_process(int status)
+{
+    std::cout.flush();
+    std::cerr.flush();
+    std::fflush(nullptr);
+    std::_Exit(status);
+}

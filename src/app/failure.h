@@ -1,0 +1,23 @@
+#pragma once
+
+#include <exception>
+#include <utility>
+
+// Reports a failure that escaped a UI handler or a background task on standard error.
+void report_failure(const char *where, const std::exception_ptr &failure);
+
+// Runs f, reporting instead of passing on whatever it throws. Every slot, timer callback and
+// thread body goes through this: an exception never leaves them.
+template<typename F>
+void guarded(const char *where, F &&f) noexcept
+{
+    try {
+        std::forward<F>(f)();
+    } catch (...) {
+        report_failure(where, std::current_exception());
+    }
+}
+
+// Flushes the output streams and ends the process at once, running no destructor: abandoned
+// background tasks may still be using the application object.
+[[noreturn]] void end_process(int status);

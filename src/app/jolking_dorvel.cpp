@@ -1,0 +1,149 @@
+#include "app/jolking_dorvel.h"
+
+#include "app/failure.h"
+#include "app/resources.h"
+#include "app/handoff.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QFileInfo>
+#include <QImageReader>
+#include <QLabel>
+#include <QLayout>
+#include <QMainWindow>
+#include <QRandomGenerator>
+#include <QTimer>
+
+#include <chrono>
+#include <stdexcept>
+#include <thread>
+
+namespace {
+
+void sleep_seconds(double seconds)
+{
+    // Sleep in bounded chunks: a huge pause must not overflow the clock's representation.
+    constexpr double chunk = 86400.0;
+    while (seconds > 0) {
+        const double now = std::min(seconds, chunk);
+        std::this_thread::sleep_for(std::chrono::duration<double>(now));
+        seconds -= now;
+    }
+}
+
+// Closing the main window ends the program, whatever other windows are open.
+class CloseQuits : public QObject
+{
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Close)
+            QCoreApplication::quit();
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+const QString BUBBLE_STYLE = QStringLiteral(
+    "QLabel { background-color: yellow; color: black; border: 1px solid black;"
+    " padding: 5px 10px 5px 10px; }");
+
+} // namespace
+
+Services Services::system()
+{
+    Services services;
+    services.base_dir = find_base_dir();
+    services.run_speech_tool = run_and_wait;
+    services.sleep = sleep_seconds;
+    // The global generator is seeded by the system and safe to share between threads.
+    services.random_int = [](qint64 low, qint64 high) {
+        return low + qint64(QRandomGenerator::global()->bounded(quint64(high - low) + 1));
+    };
+    services.random_real = [] { return QRandomGenerator::global()->generateDouble(); };
+    services.now = [] { return QDateTime::currentDateTime(); };
+    return services;
+}
+
+JolkingDorvel::JolkingDorvel() : JolkingDorvel(Services::system()) { }
+
+JolkingDorvel::JolkingDorvel(Services services_) : services(std::move(services_))
+{
+    phrases = load_phrases();
+    load_settings();
+
+    root = new QMainWindow;
+    root->setWindowTitle(QStringLiteral("Jolking Dorvel"));
+    auto *content = new QWidget(root);
+    content->setFixedSize(250, 200);
+    root->setCentralWidget(content);
+    // The menu bar sits above the content area; the window takes their joint size and keeps it.
+    root->layout()->setSizeConstraint(QLayout::SetFixedSize);
+    root->installEventFilter(new CloseQuits(root));
+
+    base_image = load_image(resource_path(services.base_dir, BASE_IMAGE_FILE));
+    for (const auto &[key, file] : MOUTH_FILES)
+        mouth_images.insert(QString::fromLatin1(key), load_image(resource_path(services.base_dir, file)));
+
+    base_label = new QLabel(content);
+    base_label->setPixmap(base_image);
+    base_label->setGeometry(X_VALUE, Y_VALUE, base_image.width(), base_image.height());
+    mouth_label = new QLabel(content);
+    mouth_label->setPixmap(mouth_images.value(QStringLiteral("mm")));
+    mouth_label->setGeometry(X_VALUE, Y_VALUE, base_image.width(), base_image.height());
+
+    bubble = new QLabel(content);
+    bubble->setWordWrap(true);
+    bubble->setIndent(0);
+    bubble->setTextFormat(Qt::PlainText);
+    bubble->setFont(QFont(QStringLiteral("Arial"), 11));
+    bubble->setStyleSheet(BUBBLE_STYLE);
+    bubble->hide();
+
+    setup_menu();
+
+    for (const char *file : SLEEP_FRAME_FILES)
+        sleep_frames.push_back(load_image(resource_path(services.base_dir, file)));
+    sleep_index = 0;
+    sleep_animating = false;
+    sleeping_label = new QLabel(content);
+    sleeping_label->hide();
+    sleep_timer = new QTimer(this);
+    sleep_timer->setSingleShot(true);
+    QObject::connect(sleep_timer, &QTimer::timeout, this,
+                     [this] { guarded("sleep animation", [this] { animate_sleep(); }); });
+
+    // The tasks start last: a construction that fails on a missing sleep frame must not leave
+    // them running against an object that is being torn down.
+    if (services.start_tasks) {
+        start_task("greeting", [this] { say(QStringLiteral("Hello there user!")); });
+        start_task("chatter", [this] { random_chatter(); });
+    }
+}
+
+JolkingDorvel::~JolkingDorvel()
+{
+    delete root;
+}
+
+int JolkingDorvel::run()
+{
+    return QApplication::exec();
+}
+
+QPixmap JolkingDorvel::load_image(const QString &path)
+{
+    if (!QFileInfo(path).isFile())
+        throw std::runtime_error(("Missing file: " + path).toStdString());
+    QImageReader reader(path, "png");
+    QImage image = reader.read();
+    if (image.isNull())
+        throw std::runtime_error(
+            QStringLiteral("%1: %2").arg(path, reader.errorString()).toStdString());
+    return QPixmap::fromImage(image.convertToFormat(QImage::Format_RGBA8888));
+}
+
+void JolkingDorvel::start_task(const char *name, std::function<void()> body)
+{
+    std::thread([name, body = std::move(body)] { guarded(name, body); }).detach();
+}

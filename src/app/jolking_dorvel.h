@@ -1,0 +1,115 @@
+#pragma once
+
+#include "app/services.h"
+#include "speech/lipsync_plan.h"
+
+#include <QMap>
+#include <QObject>
+#include <QPixmap>
+#include <QString>
+#include <QStringList>
+
+#include <atomic>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+class QLabel;
+class QMainWindow;
+class QMenu;
+class QTimer;
+class QWidget;
+
+// One segment's mouth animation: its plan and the clock its steps are timed by.
+struct MouthChain;
+
+// The one application object: owns all state. Its operations are spread over the subsystem
+// folders; each is thin and leaves the logic to the helpers beside it.
+class JolkingDorvel : public QObject
+{
+public:
+    // The shipped program: real speech tool, clock, sleeping and random draws.
+    JolkingDorvel();
+    // The same with the outside world replaced.
+    explicit JolkingDorvel(Services services);
+    ~JolkingDorvel() override;
+
+    // Runs the UI loop until the main window is closed; returns the exit status.
+    int run();
+
+    // --- Application shell ---
+    static QPixmap load_image(const QString &path);
+    void setup_menu();
+
+    // --- Speech ---
+    void say(const QString &text);
+    void show_overlay();
+    void _speak_and_release(const QString &text);
+    void speak_with_lipsync(const QString &text);
+    void animate_step(const std::shared_ptr<MouthChain> &chain, std::size_t index);
+    void reset_mouth_and_hide(const std::shared_ptr<MouthChain> &chain);
+    // Shows the bubble and starts a segment's mouth animation; UI thread only.
+    std::shared_ptr<MouthChain> start_mouth_chain(const QString &text);
+    // A copy of the history, oldest first.
+    QStringList history() const;
+    bool is_speaking() const;
+
+    // --- Idle behaviour ---
+    QStringList load_phrases() const;
+    [[noreturn]] void random_chatter();
+    void chatter_round();
+    void show_lumse_now();
+    void announce_current_time();
+    void toggle_mute();
+    void set_special_item_state(const QString &label, bool enabled = true);
+    void update_sleep_image();
+    void animate_sleep();
+
+    // --- Settings ---
+    void load_settings();
+    void save_settings();
+    void show_settings_window();
+
+    // --- Auxiliary windows ---
+    void show_history();
+    void speak_text_window();
+    void show_about();
+
+    // --- State ---
+    const Services services;
+
+    QStringList phrases;       // read-only after construction
+    QStringList last_phrases;  // guarded by speak_lock
+    std::atomic<qint64> min_interval{ 20 };
+    std::atomic<qint64> max_interval{ 30 };
+    const QString voice = QStringLiteral("Fred");
+    std::atomic<bool> muted{ false };
+    bool speaking = false;     // guarded by speak_lock
+    mutable std::mutex speak_lock;
+    // Signalled under speak_lock whenever the gate opens or the character wakes.
+    std::condition_variable gate_changed;
+
+    // Everything below belongs to the UI thread.
+    QMainWindow *root = nullptr;
+    QPixmap base_image;
+    QMap<QString, QPixmap> mouth_images;
+    QLabel *base_label = nullptr;
+    QLabel *mouth_label = nullptr;
+    QLabel *bubble = nullptr;
+    QMenu *special_menu = nullptr;
+    std::vector<QPixmap> sleep_frames;
+    int sleep_index = 0;
+    bool sleep_animating = false;
+    QLabel *sleeping_label = nullptr;
+    QTimer *sleep_timer = nullptr; // the next sleep tick; one at a time
+
+private:
+    void start_task(const char *name, std::function<void()> body);
+    void show_bubble(const QString &text);
+    void append_error_log(const QString &message) const;
+
+    // The newest mouth chain; an older one that finds itself overtaken stops touching the
+    // mouth and the bubble.
+    quint64 mouth_generation = 0;
+};

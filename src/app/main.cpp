@@ -1,0 +1,23 @@
+#include "app/failure.h"
+#include "app/jolking_dorvel.h"
+
+#include <QApplication>
+
+#include <iostream>
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Jolking Dorvel"));
+    QApplication::setApplicationVersion(QStringLiteral("1.0"));
+    QApplication::setQuitOnLastWindowClosed(false);
+    JolkingDorvel *dorvel = nullptr;
+    try {
+        // Never destroyed: abandoned background tasks may still refer to it.
+        dorvel = new JolkingDorvel;
+    } catch (const std::exception &error) {
+        std::cerr << error.what() << std::endl;
+        end_process(EXIT_FAILURE);
+    }
+    end_process(dorvel->run());
+}

@@ -1,0 +1,32 @@
+#pragma once
+
+#include "speech/speech_command.h"
+
+#include <QDateTime>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+// What the application needs from the world outside it. The shipped program uses system();
+// tests pass recorders and fakes so that pauses are recorded instead of slept.
+struct Services
+{
+    // The folder holding the phrase file, the settings file and the images.
+    QString base_dir;
+    // Runs the speech tool and waits for it; the failure's message when it could not.
+    std::function<std::optional<QString>(const SpeechCommand &)> run_speech_tool;
+    // How the speech and chatter tasks sleep, in seconds.
+    std::function<void(double)> sleep;
+    // A whole number drawn uniformly from low to high, both included. Safe on any thread.
+    std::function<qint64(qint64, qint64)> random_int;
+    // A real number drawn uniformly from [0, 1). Safe on any thread.
+    std::function<double()> random_real;
+    // The local time.
+    std::function<QDateTime()> now;
+    // Whether construction starts the greeting and the chatter tasks.
+    bool start_tasks = true;
+
+    // The real ones; base_dir is the folder of the program's resources.
+    static Services system();
+};

@@ -1,0 +1,124 @@
+#include "speech/lipsync_plan.h"
+
+#include <QList>
+
+
+#include <algorithm>
+#include <cmath>
+
+using namespace std::string_view_literals;
+
+const std::vector<PhonemeRow> PHONEME_MAP = {
+    { Shape::mm, { U"b", U"p", U"m", U"f", U"v" } },
+    { Shape::uh, { U"a", U"uh", U"e", U"u", U"r", U"l", U"h", U"schwa", U"sh", U"s" } },
+    { Shape::oo, { U"oh", U"o", U"oo", U"ou", U"ow", U"aw", U"or", U"w" } },
+    { Shape::ee, { U"he", U"e", U"ee", U"i", U"y", U"ea", U"ie", U"ai", U"ay", U"ey" } },
+    { Shape::ah, { U"aa", U"ah", U"a" } },
+    { Shape::th, { U"th", U"dh" } },
+    { Shape::pause, { U"...", U".", U"!", U"?" } },
+};
+
+std::string_view shape_key(Shape shape)
+{
+    switch (shape) {
+    case Shape::mm:
+        return "mm"sv;
+    case Shape::uh:
+        return "uh"sv;
+    case Shape::oo:
+        return "oo"sv;
+    case Shape::ee:
+        return "ee"sv;
+    case Shape::ah:
+        return "ah"sv;
+    case Shape::th:
+        return "th"sv;
+    case Shape::pause:
+        return "pause"sv;
+    }
+    return "mm"sv;
+}
+
+double phoneme_weight(Shape shape)
+{
+    switch (shape) {
+    case Shape::mm:
+        return 0.4;
+    case Shape::uh:
+        return 0.6;
+    case Shape::oo:
+        return 0.8;
+    case Shape::ee:
+        return 0.9;
+    case Shape::ah:
+        return 1.0;
+    case Shape::th:
+    case Shape::pause:
+        break;
+    }
+    return 0.0;
+}
+
+Shape shape_for(char32_t lower_character)
+{
+    const std::u32string_view character(&lower_character, 1);
+    for (const PhonemeRow &row : PHONEME_MAP) {
+        if (std::find(row.entries.begin(), row.entries.end(), character) != row.entries.end())
+            return row.shape;
+    }
+    return Shape::mm;
+}
+
+LipsyncPlan plan_lipsync(QStringView text)
+{
+    LipsyncPlan plan;
+    qsizetype characters = 0;
+    bool in_word = false;
+    for (const char32_t c : text.toUcs4()) {
+        ++characters;
+        if (QChar::isSpace(c)) {
+            if (in_word)
+                plan.phonemes.push_back(Shape::mm); // the closed mouth between words
+            in_word = false;
+            continue;
+        }
+        in_word = true;
+        // Full lower-casing: a character may become several (capital I with dot above).
+        for (const char32_t lower : QString::fromUcs4(&c, 1).toLower().toUcs4())
+            plan.phonemes.push_back(shape_for(lower));
+    }
+    if (in_word)
+        plan.phonemes.push_back(Shape::mm);
+
+    plan.total_duration = std::max(double(characters) * 0.06, 0.5);
+    double total_weight = 0;
+    for (Shape shape : plan.phonemes) {
+        if (shape != Shape::pause)
+            total_weight += phoneme_weight(shape);
+    }
+    plan.durations.reserve(plan.phonemes.size());
+    for (Shape shape : plan.phonemes) {
+        plan.durations.push_back(shape == Shape::pause
+                                     ? 0.0
+                                     : plan.total_duration * (phoneme_weight(shape) / total_weight));
+    }
+    return plan;
+}
+
+std::vector<int> step_durations_ms(const LipsyncPlan &plan)
+{
+    std::vector<int> steps;
+    steps.reserve(plan.durations.size());
+    for (double seconds : plan.durations)
+        steps.push_back(int(std::trunc(seconds * 1500.0)));
+    return steps;
+}
+
+std::vector<qint64> step_deadlines_ms(const LipsyncPlan &plan)
+{
+    std::vector<qint64> deadlines{ 0 };
+    deadlines.reserve(plan.durations.size() + 1);
+    for (int step : step_durations_ms(plan))
+        deadlines.push_back(deadlines.back() + step);
+    return deadlines;
+}

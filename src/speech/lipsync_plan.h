@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QString>
+#include <QStringView>
+
+#include <array>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+// The mouth shapes the character knows. The order is the lookup table's: it decides ties.
+enum class Shape { mm, uh, oo, ee, ah, th, pause };
+
+std::string_view shape_key(Shape shape);
+
+struct PhonemeRow
+{
+    Shape shape;
+    std::vector<std::u32string_view> entries;
+};
+
+// Letter strings per mouth shape. The lookup compares one character at a time with whole
+// entries, so entries longer than one character never match and the first row wins.
+extern const std::vector<PhonemeRow> PHONEME_MAP;
+
+// The weight of a shape in the share of a segment's time; pause has none.
+double phoneme_weight(Shape shape);
+
+// The shape of one lower-cased character.
+Shape shape_for(char32_t lower_character);
+
+struct LipsyncPlan
+{
+    std::vector<Shape> phonemes;
+    std::vector<double> durations; // seconds, one per phoneme
+    double total_duration = 0;
+};
+
+// Mouth shapes and their durations for one segment of text.
+LipsyncPlan plan_lipsync(QStringView text);
+
+// How long each shape shows on screen, in whole milliseconds: the animation runs at 1.5 times
+// the planned time, each step truncated on its own.
+std::vector<int> step_durations_ms(const LipsyncPlan &plan);
+
+// When each step starts, counted from the first, plus the end of the last one: size n + 1.
+// Steps are timed against these deadlines so that timer latency does not add up along a chain.
+std::vector<qint64> step_deadlines_ms(const LipsyncPlan &plan);
+
+inline constexpr int MOUTH_RESET_DELAY_MS = 1500;

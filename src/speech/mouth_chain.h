@@ -1,0 +1,16 @@
+#pragma once
+
+#include "speech/lipsync_plan.h"
+
+#include <QElapsedTimer>
+
+#include <vector>
+
+// One segment's mouth animation, held by its own timers until its last step has run.
+struct MouthChain
+{
+    LipsyncPlan plan;
+    std::vector<qint64> deadlines_ms; // when each step starts, and the end of the last
+    QElapsedTimer clock;              // started with the first step
+    quint64 generation = 0;           // which chain is the newest
+};

@@ -1,0 +1,172 @@
+#include "app/failure.h"
+#include "app/jolking_dorvel.h"
+#include "app/handoff.h"
+#include "speech/mouth_chain.h"
+#include "speech/segments.h"
+
+#include <QAccessible>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLabel>
+#include <QMainWindow>
+#include <QTimer>
+
+#include <stdexcept>
+
+namespace {
+
+constexpr int HISTORY_LENGTH = 10;
+
+// The bubble wraps its text at 200 pixels and adds its padding (10 left and right, 5 above and
+// below) and its 1-pixel border.
+QSize bubble_size(const QFontMetrics &metrics, const QString &text)
+{
+    const QRect wrapped =
+        metrics.boundingRect(QRect(0, 0, 200, 1 << 20), Qt::TextWordWrap, text);
+    return { wrapped.width() + 2 * (10 + 1), wrapped.height() + 2 * (5 + 1) };
+}
+
+} // namespace
+
+void JolkingDorvel::say(const QString &text)
+{
+    if (muted || text.isEmpty())
+        return;
+    {
+        std::lock_guard lock(speak_lock);
+        if (speaking)
+            return;
+        speaking = true;
+        last_phrases.append(text);
+        while (last_phrases.size() > HISTORY_LENGTH)
+            last_phrases.removeFirst();
+    }
+    try {
+        run_on_ui([this] { show_overlay(); });
+        start_task("speech", [this, text] { _speak_and_release(text); });
+    } catch (...) {
+        // Nothing will speak: open the gate again rather than leave it closed for good.
+        std::lock_guard lock(speak_lock);
+        speaking = false;
+        gate_changed.notify_all();
+        throw;
+    }
+}
+
+void JolkingDorvel::show_overlay()
+{
+    if (!root->windowFlags().testFlag(Qt::WindowStaysOnTopHint))
+        root->setWindowFlag(Qt::WindowStaysOnTopHint, true);
+    root->setWindowState(root->windowState() & ~Qt::WindowMinimized);
+    root->show();
+    root->raise();
+}
+
+void JolkingDorvel::_speak_and_release(const QString &text)
+{
+    try {
+        const QStringList segments = split_segments(text);
+        for (qsizetype i = 0; i < segments.size(); ++i) {
+            const QString segment = segments[i].trimmed();
+            if (!segment.isEmpty()) {
+                speak_with_lipsync(segment);
+                services.sleep(tail_pause_seconds(segment));
+            }
+            if (i < segments.size() - 1)
+                services.sleep(SEGMENT_GAP_SECONDS);
+        }
+    } catch (...) {
+        report_failure("speech", std::current_exception());
+    }
+    std::lock_guard lock(speak_lock);
+    speaking = false;
+    gate_changed.notify_all();
+}
+
+void JolkingDorvel::speak_with_lipsync(const QString &text)
+{
+    if (text.isEmpty())
+        return;
+    run_on_ui([&] { start_mouth_chain(text); });
+    if (const auto failure = services.run_speech_tool(speech_command(text, voice)))
+        append_error_log(*failure);
+}
+
+void JolkingDorvel::show_bubble(const QString &text)
+{
+    bubble->setText(text);
+    bubble->setAccessibleName(text);
+    bubble->resize(bubble_size(bubble->fontMetrics(), text));
+    bubble->move(0, 150);
+    bubble->show();
+    QAccessibleEvent announce(bubble, QAccessible::NameChanged);
+    QAccessible::updateAccessibility(&announce);
+}
+
+std::shared_ptr<MouthChain> JolkingDorvel::start_mouth_chain(const QString &text)
+{
+    auto chain = std::make_shared<MouthChain>();
+    chain->plan = plan_lipsync(text);
+    chain->deadlines_ms = step_deadlines_ms(chain->plan);
+    show_bubble(text);
+    chain->generation = ++mouth_generation;
+    chain->clock.start();
+    animate_step(chain, 0);
+    return chain;
+}
+
+void JolkingDorvel::animate_step(const std::shared_ptr<MouthChain> &chain, std::size_t index)
+{
+    if (chain->generation != mouth_generation)
+        return; // overtaken by a newer segment's chain
+    const std::vector<Shape> &phonemes = chain->plan.phonemes;
+    // Each timer aims at the step's deadline on the chain's own clock, so delays do not add up.
+    const auto delay_until = [&](qint64 deadline) {
+        return int(std::max<qint64>(0, deadline - chain->clock.elapsed()));
+    };
+    if (index >= phonemes.size()) {
+        const qint64 deadline = chain->deadlines_ms.back() + MOUTH_RESET_DELAY_MS;
+        QTimer::singleShot(delay_until(deadline), Qt::PreciseTimer, this, [this, chain] {
+            guarded("mouth animation", [&] { reset_mouth_and_hide(chain); });
+        });
+        return;
+    }
+    const Shape shape = phonemes[index];
+    mouth_label->setPixmap(shape == Shape::pause
+                               ? base_image
+                               : mouth_images.value(QString::fromLatin1(shape_key(shape))));
+    QTimer::singleShot(delay_until(chain->deadlines_ms[index + 1]), Qt::PreciseTimer, this,
+                       [this, chain, index] {
+                           guarded("mouth animation", [&] { animate_step(chain, index + 1); });
+                       });
+}
+
+void JolkingDorvel::reset_mouth_and_hide(const std::shared_ptr<MouthChain> &chain)
+{
+    if (chain->generation != mouth_generation)
+        return;
+    mouth_label->setPixmap(base_image);
+    bubble->hide();
+}
+
+void JolkingDorvel::append_error_log(const QString &message) const
+{
+    QFile log(QStringLiteral("error.log"));
+    const QByteArray line = message.toUtf8() + '\n';
+    if (!log.open(QIODevice::WriteOnly | QIODevice::Append)
+        || log.write(line) != line.size() || !log.flush())
+        throw std::runtime_error(
+            QStringLiteral("cannot write error.log: %1").arg(log.errorString()).toStdString());
+}
+
+QStringList JolkingDorvel::history() const
+{
+    std::lock_guard lock(speak_lock);
+    return last_phrases;
+}
+
+bool JolkingDorvel::is_speaking() const
+{
+    std::lock_guard lock(speak_lock);
+    return speaking;
+}

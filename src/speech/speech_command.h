@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+// A program and its arguments, started directly: never a shell line.
+struct SpeechCommand
+{
+    QString program;
+    QStringList arguments;
+    friend bool operator==(const SpeechCommand &, const SpeechCommand &) = default;
+};
+
+// An AppleScript string literal holding text: backslashes and double quotes are escaped, so no
+// character of the text can end the literal.
+QString applescript_literal(const QString &text);
+
+// macOS: the script runner speaks through the system voices.
+SpeechCommand osascript_command(const QString &text, const QString &voice);
+
+// The espeak-ng voice closest in spirit to a system voice name; plain English when unknown.
+QString espeak_voice_for(const QString &voice);
+
+// Linux: espeak-ng directly, the text after "--" so that a leading "-" is spoken, not parsed.
+SpeechCommand espeak_command(const QString &text, const QString &voice);
+
+// The command for the platform this program was built for.
+SpeechCommand speech_command(const QString &text, const QString &voice);
+
+// Starts the program and waits, without a time limit, for it to exit. Its exit status is not
+// looked at and it shares this program's standard output and error. Returns the failure's
+// message when it cannot be started or waited for (an argument holding a NUL included).
+std::optional<QString> run_and_wait(const SpeechCommand &command);

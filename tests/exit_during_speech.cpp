@@ -1,0 +1,45 @@
+// Closing the main window while a speech runs ends the program at once: the speech task is
+// abandoned in the middle of its speech tool, the chatter task keeps trying to speak, and the
+// process must neither hang nor crash on its way out.
+#include "app/failure.h"
+#include "app/jolking_dorvel.h"
+#include "support/fixture.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QMainWindow>
+#include <QTimer>
+
+#include <chrono>
+#include <cstdio>
+#include <thread>
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    ResourceFolder folder(QByteArray("Chatter... chatter\n"));
+    auto world = FakeWorld::create();
+    Services services = world->services(folder.path(), true);
+    // The speech tool never finishes while the program runs; the chatter never pauses.
+    services.run_speech_tool = [](const SpeechCommand &) -> std::optional<QString> {
+        std::this_thread::sleep_for(std::chrono::hours(1));
+        return std::nullopt;
+    };
+    services.sleep = [](double) { std::this_thread::sleep_for(std::chrono::milliseconds(1)); };
+    auto *dorvel = new JolkingDorvel(std::move(services));
+
+    QTimer::singleShot(300, [dorvel] {
+        if (!dorvel->root->isVisible() || !dorvel->is_speaking()) {
+            std::printf("FAIL: the greeting was not under way\n0 passed, 1 failed\n");
+            end_process(1);
+        }
+        dorvel->root->close();
+    });
+    QElapsedTimer clock;
+    clock.start();
+    const int status = dorvel->run();
+    std::printf("%s: the loop ended %lld ms after the close\n", status == 0 ? "PASS" : "FAIL",
+                clock.elapsed() - 300);
+    std::printf("%d passed, %d failed\n", status == 0 ? 1 : 0, status == 0 ? 0 : 1);
+    end_process(status);
+}

@@ -1,0 +1,107 @@
+#include "support/fixture.h"
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QTest>
+
+#include <algorithm>
+
+const QStringList IMAGE_FILES = {
+    QStringLiteral("Dorvels/0.png"),          QStringLiteral("Dorvels/mm.png"),
+    QStringLiteral("Dorvels/uh.png"),         QStringLiteral("Dorvels/oo.png"),
+    QStringLiteral("Dorvels/ee.png"),         QStringLiteral("Dorvels/ah.png"),
+    QStringLiteral("Dorvels/Sleeping_1.png"), QStringLiteral("Dorvels/Sleeping_2.png"),
+    QStringLiteral("Dorvels/Sleeping_3.png"),
+};
+
+ResourceFolder::ResourceFolder(std::optional<QByteArray> phrases)
+{
+    QDir(dir.path()).mkpath(QStringLiteral("Dorvels"));
+    int hue = 0;
+    for (const QString &file : IMAGE_FILES) {
+        QImage image(460, 310, QImage::Format_RGBA8888);
+        image.fill(QColor::fromHsv(hue, 200, 230));
+        hue += 40;
+        if (!image.save(dir.filePath(file), "PNG"))
+            qFatal("cannot write a test image");
+    }
+    if (phrases)
+        write(QStringLiteral("phrases_v6.txt"), *phrases);
+}
+
+void ResourceFolder::write(const QString &relative, const QByteArray &bytes) const
+{
+    QFile file(dir.filePath(relative));
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size())
+        qFatal("cannot write a test file");
+}
+
+void ResourceFolder::remove(const QString &relative) const
+{
+    QFile::remove(dir.filePath(relative));
+}
+
+Services FakeWorld::services(const QString &base_dir, bool start_tasks)
+{
+    Services services;
+    services.base_dir = base_dir;
+    services.start_tasks = start_tasks;
+    auto self = shared_from_this();
+    services.run_speech_tool = [self](const SpeechCommand &command) -> std::optional<QString> {
+        std::unique_lock guard(self->lock);
+        self->ran.push_back(command);
+        self->released.wait(guard, [&] { return !self->held; });
+        return self->failure;
+    };
+    services.sleep = [self](double seconds) {
+        std::lock_guard guard(self->lock);
+        self->slept.push_back(seconds);
+    };
+    services.random_int = [self](qint64 low, qint64 high) {
+        ++self->int_draws;
+        return std::clamp<qint64>(self->next_int, low, high);
+    };
+    services.random_real = [self] { return self->next_real.load(); };
+    services.now = [self] { return self->clock; };
+    return services;
+}
+
+std::vector<double> FakeWorld::sleeps() const
+{
+    std::lock_guard guard(lock);
+    return slept;
+}
+
+std::vector<SpeechCommand> FakeWorld::commands() const
+{
+    std::lock_guard guard(lock);
+    return ran;
+}
+
+QStringList FakeWorld::spoken_texts() const
+{
+    QStringList texts;
+    for (const SpeechCommand &command : commands())
+        texts.append(command.arguments.constLast());
+    return texts;
+}
+
+void FakeWorld::hold_speech()
+{
+    std::lock_guard guard(lock);
+    held = true;
+}
+
+void FakeWorld::release_speech()
+{
+    std::lock_guard guard(lock);
+    held = false;
+    released.notify_all();
+}
+
+void FakeWorld::fail_speech_with(const QString &message)
+{
+    std::lock_guard guard(lock);
+    failure = message;
+}

@@ -1,0 +1,67 @@
+#pragma once
+
+#include "app/services.h"
+
+#include <QColor>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+// The nine image files, in load order.
+extern const QStringList IMAGE_FILES;
+
+// A resource folder in a temporary directory holding the nine images (small, each of its own
+// colour) and, when given, a phrase file.
+class ResourceFolder
+{
+public:
+    explicit ResourceFolder(std::optional<QByteArray> phrases = std::nullopt);
+    QString path() const { return dir.path(); }
+    QString file(const QString &relative) const { return dir.filePath(relative); }
+    void write(const QString &relative, const QByteArray &bytes) const;
+    void remove(const QString &relative) const;
+
+private:
+    QTemporaryDir dir;
+};
+
+// Stands in for the world outside the application and records what it was asked to do.
+// Shared by pointer with the services it makes, so it outlives every task that uses it.
+class FakeWorld : public std::enable_shared_from_this<FakeWorld>
+{
+public:
+    static std::shared_ptr<FakeWorld> create() { return std::make_shared<FakeWorld>(); }
+
+    // Services that record instead of acting; no greeting or chatter task unless asked.
+    Services services(const QString &base_dir, bool start_tasks = false);
+
+    std::vector<double> sleeps() const;
+    QStringList spoken_texts() const; // the last argument of every speech command
+    std::vector<SpeechCommand> commands() const;
+
+    // While held, the speech tool does not return.
+    void hold_speech();
+    void release_speech();
+    // What the speech tool reports as its failure, if anything.
+    void fail_speech_with(const QString &message);
+
+    // Random draws: whole numbers return `next_int` clamped to the range; reals `next_real`.
+    std::atomic<qint64> next_int{ 0 };
+    std::atomic<double> next_real{ 0.0 };
+    std::atomic<int> int_draws{ 0 };
+    QDateTime clock = QDateTime(QDate(2026, 1, 1), QTime(15, 7));
+
+private:
+    mutable std::mutex lock;
+    std::condition_variable released;
+    bool held = false;
+    std::optional<QString> failure;
+    std::vector<double> slept;
+    std::vector<SpeechCommand> ran;
+};

@@ -1,0 +1,52 @@
+#pragma once
+
+#include "app/jolking_dorvel.h"
+#include "support/fixture.h"
+
+#include <QCoreApplication>
+#include <QTest>
+
+#include <atomic>
+#include <memory>
+#include <thread>
+
+// Calls say from a background task, as the greeting and the chatter do, keeping the UI loop
+// running while the task waits for its hand-off.
+inline void say_from_task(JolkingDorvel &app, const QString &text)
+{
+    std::atomic<bool> done{ false };
+    std::thread task([&] {
+        app.say(text);
+        done = true;
+    });
+    while (!done)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    task.join();
+}
+
+// Keeps the UI loop running until the speech gate is open again.
+inline bool wait_until_quiet(const JolkingDorvel &app, int timeout_ms = 5000)
+{
+    return QTest::qWaitFor([&] { return !app.is_speaking(); }, timeout_ms);
+}
+
+// An application built on a resource folder and a fake world, with no background tasks.
+struct RunningApp
+{
+    explicit RunningApp(std::optional<QByteArray> phrases = std::nullopt)
+        : folder(std::move(phrases)), world(FakeWorld::create()),
+          app(std::make_unique<JolkingDorvel>(world->services(folder.path())))
+    {
+    }
+    ~RunningApp()
+    {
+        // No speech task may outlive the object it works on.
+        world->release_speech();
+        wait_until_quiet(*app);
+    }
+    JolkingDorvel *operator->() const { return app.get(); }
+
+    ResourceFolder folder;
+    std::shared_ptr<FakeWorld> world;
+    std::unique_ptr<JolkingDorvel> app;
+};

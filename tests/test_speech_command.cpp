@@ -1,0 +1,107 @@
+#include "speech/speech_command.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QTest>
+
+class TestSpeechCommand : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void applescript_literal_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("literal");
+
+        QTest::newRow("plain") << "Hi there" << "\"Hi there\"";
+        QTest::newRow("double quote") << "say \"x\"" << "\"say \\\"x\\\"\"";
+        QTest::newRow("backslash") << "a\\b" << "\"a\\\\b\"";
+        QTest::newRow("quote that tries to end the literal")
+            << "\" & (do shell script \"touch /tmp/x\") & \""
+            << "\"\\\" & (do shell script \\\"touch /tmp/x\\\") & \\\"\"";
+        QTest::newRow("backslash before quote") << "\\\"" << "\"\\\\\\\"\"";
+        QTest::newRow("empty") << "" << "\"\"";
+    }
+
+    void applescript_literal()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, literal);
+        QCOMPARE(::applescript_literal(text), literal);
+    }
+
+    void osascript_runs_one_say_statement()
+    {
+        const SpeechCommand command = osascript_command("He said \"hi\" \\o/", "Fred");
+        QCOMPARE(command.program, "/usr/bin/osascript");
+        QCOMPARE(command.arguments,
+                 (QStringList{ "-e", "say \"He said \\\"hi\\\" \\\\o/\" using \"Fred\"" }));
+    }
+
+    void espeak_takes_the_text_after_its_options_data()
+    {
+        QTest::addColumn<QString>("voice");
+        QTest::addColumn<QString>("espeak_voice");
+
+        QTest::newRow("Fred") << "Fred" << "en-us+robosoft";
+        QTest::newRow("unknown voice falls back to English") << "Nobody" << "en";
+    }
+
+    void espeak_takes_the_text_after_its_options()
+    {
+        QFETCH(QString, voice);
+        QFETCH(QString, espeak_voice);
+        const SpeechCommand command = espeak_command("-w /tmp/x", voice);
+        QCOMPARE(command.program, "/usr/bin/espeak-ng");
+        QCOMPARE(command.arguments, (QStringList{ "-v", espeak_voice, "--", "-w /tmp/x" }));
+    }
+
+    void a_leading_dash_is_spoken_not_parsed()
+    {
+        if (!QFileInfo::exists("/usr/bin/espeak-ng"))
+            QSKIP("espeak-ng is not installed");
+        QTemporaryDir dir;
+        // Read as options, this text would make espeak-ng write a sound file.
+        const QString target = dir.filePath("spoken.wav");
+        QCOMPARE(run_and_wait(espeak_command("-w" + target, "Fred")), std::nullopt);
+        QVERIFY(!QFile::exists(target));
+    }
+
+    void runs_and_waits_data()
+    {
+        QTest::addColumn<QString>("program");
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("failure");
+
+        QTest::newRow("exit status is not looked at") << "/bin/false" << QStringList{} << "";
+        QTest::newRow("missing program")
+            << "/nonexistent/speech-tool" << QStringList{ "x" }
+            << "Cannot start /nonexistent/speech-tool: No such file or directory";
+        QTest::newRow("NUL in the text") << "/bin/true" << QStringList{ QString("a") + QChar(0) + "b" }
+                                         << "Cannot start /bin/true: an argument holds a NUL character";
+    }
+
+    void runs_and_waits()
+    {
+        QFETCH(QString, program);
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, failure);
+        const auto result = run_and_wait({ program, arguments });
+        QCOMPARE(result.value_or(QString()), failure);
+    }
+
+    void waits_for_the_tool_to_finish()
+    {
+        QTemporaryDir dir;
+        const QString marker = dir.filePath("done");
+        // The tool's last act is to leave a marker: it must be there when the call returns.
+        QCOMPARE(run_and_wait({ "/bin/sh", { "-c", "sleep 0.2; touch \"$0\"", marker } }),
+                 std::nullopt);
+        QVERIFY(QFile::exists(marker));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSpeechCommand)
+#include "test_speech_command.moc"

@@ -1,0 +1,250 @@
+#include "speech/mouth_chain.h"
+#include "support/running_app.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QMainWindow>
+#include <QTemporaryDir>
+
+namespace {
+
+qint64 shown_key(const QLabel *label)
+{
+    return label->pixmap().cacheKey();
+}
+
+} // namespace
+
+class TestSpeechGate : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void greeting_shows_the_window_and_speaks()
+    {
+        RunningApp app;
+        QVERIFY(app->root->isHidden());
+        say_from_task(*app.app, "Hello there user!");
+        // A background caller returns once the window is up.
+        QVERIFY(app->root->isVisible());
+        QVERIFY(app->root->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+        QTRY_COMPARE(app->bubble->text(), QString("Hello there user!"));
+        QVERIFY(app->bubble->isVisible());
+        QCOMPARE(app->bubble->pos(), QPoint(0, 150));
+        QTRY_VERIFY(wait_until_quiet(*app.app));
+        QCOMPARE(app.world->commands(),
+                 (std::vector{ speech_command("Hello there user!", "Fred") }));
+        QCOMPARE(app.world->sleeps(), (std::vector{ 0.8 }));
+        QCOMPARE(app->history(), QStringList{ "Hello there user!" });
+        QVERIFY(app->root->isVisible()); // the window stays up
+    }
+
+    void mouth_moves_then_rests_and_bubble_hides()
+    {
+        RunningApp app;
+        QCOMPARE(shown_key(app->mouth_label), app->mouth_images["mm"].cacheKey());
+        app->say("Hi");
+        // "Hi" shows uh, ee, then mm; 1.5 s after the last shape the mouth rests.
+        QTRY_COMPARE(shown_key(app->mouth_label), app->mouth_images["uh"].cacheKey());
+        QTRY_COMPARE(shown_key(app->mouth_label), app->mouth_images["ee"].cacheKey());
+        QTRY_COMPARE(shown_key(app->mouth_label), app->mouth_images["mm"].cacheKey());
+        QVERIFY(app->bubble->isVisible());
+        QTRY_COMPARE_WITH_TIMEOUT(shown_key(app->mouth_label), app->base_image.cacheKey(), 4000);
+        QVERIFY(app->bubble->isHidden());
+        QCOMPARE(app->bubble->text(), QString("Hi")); // kept until the next segment
+    }
+
+    void a_second_text_while_speaking_is_dropped()
+    {
+        RunningApp app;
+        app.world->hold_speech();
+        app->say("first");
+        QTRY_COMPARE(app.world->spoken_texts(), QStringList{ "first" });
+        app->say("second");
+        say_from_task(*app.app, "third");
+        app.world->release_speech();
+        QVERIFY(wait_until_quiet(*app.app));
+        QCOMPARE(app->history(), QStringList{ "first" });
+        QCOMPARE(app.world->spoken_texts(), QStringList{ "first" });
+    }
+
+    void racing_tasks_get_one_utterance()
+    {
+        RunningApp app;
+        app.world->hold_speech();
+        std::atomic<int> finished{ 0 };
+        std::vector<std::thread> tasks;
+        for (int i = 0; i < 8; ++i)
+            tasks.emplace_back([&, i] {
+                app->say(QString::number(i));
+                ++finished;
+            });
+        QTRY_COMPARE(finished.load(), 8);
+        for (std::thread &task : tasks)
+            task.join();
+        QCOMPARE(app->history().size(), 1);
+        app.world->release_speech();
+        QVERIFY(wait_until_quiet(*app.app));
+        QCOMPARE(app.world->spoken_texts(), app->history());
+    }
+
+    void history_keeps_the_last_ten()
+    {
+        RunningApp app;
+        QStringList expected;
+        for (int i = 1; i <= 11; ++i) {
+            app->say(QString("text %1").arg(i));
+            QVERIFY(wait_until_quiet(*app.app));
+            if (i > 1)
+                expected.append(QString("text %1").arg(i));
+        }
+        QCOMPARE(app->history(), expected);
+    }
+
+    void rejected_texts_leave_no_trace_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("asleep");
+        QTest::newRow("empty text") << "" << false;
+        QTest::newRow("asleep") << "Hello" << true;
+    }
+
+    void rejected_texts_leave_no_trace()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, asleep);
+        RunningApp app;
+        app->muted = asleep;
+        app->say(text);
+        QVERIFY(!app->is_speaking());
+        QVERIFY(app->history().isEmpty());
+        QVERIFY(app->root->isHidden());
+        QVERIFY(app.world->commands().empty());
+    }
+
+    void spaces_only_are_recorded_but_not_spoken()
+    {
+        RunningApp app;
+        app->say("   ");
+        QVERIFY(wait_until_quiet(*app.app));
+        QCOMPARE(app->history(), QStringList{ "   " });
+        QVERIFY(app->root->isVisible());
+        QVERIFY(app.world->commands().empty());
+        QVERIFY(app.world->sleeps().empty());
+    }
+
+    void pieces_and_pauses_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QStringList>("spoken");
+        QTest::addColumn<std::vector<double>>("pauses");
+
+        QTest::newRow("Hello... world") << "Hello... world" << QStringList{ "Hello", "world" }
+                                        << std::vector{ 0.8, 3.0, 0.8 };
+        QTest::newRow("leading ellipsis starts with silence")
+            << "...Hi" << QStringList{ "Hi" } << std::vector{ 3.0, 0.8 };
+        QTest::newRow("trailing ellipsis holds the gate")
+            << "Hi..." << QStringList{ "Hi" } << std::vector{ 0.8, 3.0 };
+        QTest::newRow("four stops") << "Hi....there" << QStringList{ "Hi", ".there" }
+                                    << std::vector{ 0.8, 3.0, 0.8 };
+        QTest::newRow("four stops at the end")
+            << "Hi...." << QStringList{ "Hi", "." } << std::vector{ 0.8, 3.0, 0.8 };
+        QTest::newRow("ellipsis alone") << "..." << QStringList{} << std::vector{ 3.0 };
+        QTest::newRow("twenty words") << QString("word ").repeated(20)
+                                      << QStringList{ QString("word ").repeated(20).trimmed() }
+                                      << std::vector{ 1.2 };
+    }
+
+    void pieces_and_pauses()
+    {
+        QFETCH(QString, text);
+        QFETCH(QStringList, spoken);
+        QFETCH(std::vector<double>, pauses);
+        RunningApp app;
+        say_from_task(*app.app, text);
+        QVERIFY(wait_until_quiet(*app.app));
+        QCOMPARE(app.world->spoken_texts(), spoken);
+        const std::vector<double> slept = app.world->sleeps();
+        QCOMPARE(slept.size(), pauses.size());
+        for (std::size_t i = 0; i < pauses.size(); ++i)
+            QVERIFY2(qFuzzyCompare(slept[i], pauses[i]), qPrintable(QString::number(slept[i])));
+        QCOMPARE(app->history(), QStringList{ text });
+    }
+
+    void four_stops_begin_the_plan_with_a_pause()
+    {
+        RunningApp app;
+        const auto chain = app->start_mouth_chain(".there");
+        QCOMPARE(chain->plan.phonemes.front(), Shape::pause);
+        QCOMPARE(shown_key(app->mouth_label), app->base_image.cacheKey());
+    }
+
+    void a_minimized_window_comes_back()
+    {
+        RunningApp app;
+        app->say("one");
+        QVERIFY(wait_until_quiet(*app.app));
+        app->root->showMinimized();
+        QVERIFY(app->root->isMinimized());
+        say_from_task(*app.app, "two");
+        QVERIFY(!app->root->isMinimized());
+        QVERIFY(app->root->isVisible());
+    }
+
+    void a_tool_that_cannot_start_is_logged_and_the_rest_goes_on()
+    {
+        QTemporaryDir cwd;
+        const QString previous = QDir::currentPath();
+        QDir::setCurrent(cwd.path());
+        RunningApp app;
+        app.world->fail_speech_with("Cannot start /usr/bin/espeak-ng: No such file or directory");
+        app->say("One... two");
+        QVERIFY(wait_until_quiet(*app.app));
+        QDir::setCurrent(previous);
+        QFile log(cwd.filePath("error.log"));
+        QVERIFY(log.open(QIODevice::ReadOnly));
+        QCOMPARE(log.readAll(), QByteArray("Cannot start /usr/bin/espeak-ng: No such file or "
+                                           "directory\n")
+                                    .repeated(2));
+        QCOMPARE(app.world->sleeps(), (std::vector{ 0.8, 3.0, 0.8 }));
+        QCOMPARE(app->bubble->text(), QString("two"));
+    }
+
+    void an_unwritable_log_ends_the_task_but_opens_the_gate()
+    {
+        QTemporaryDir cwd;
+        const QString previous = QDir::currentPath();
+        QDir::setCurrent(cwd.path());
+        QDir(cwd.path()).mkdir("error.log"); // a folder where the log should be
+        RunningApp app;
+        app.world->fail_speech_with("Cannot start the speech tool");
+        app->say("One... two");
+        QVERIFY(wait_until_quiet(*app.app));
+        QDir::setCurrent(previous);
+        QVERIFY(app.world->sleeps().empty()); // the task ended at the failure
+        app.world->fail_speech_with({});
+        app->say("again");
+        QVERIFY(wait_until_quiet(*app.app));
+        QCOMPARE(app->history(), (QStringList{ "One... two", "again" }));
+    }
+
+    void an_overtaken_chain_leaves_the_new_bubble_alone()
+    {
+        RunningApp app;
+        const auto first = app->start_mouth_chain("first");
+        const auto second = app->start_mouth_chain("second");
+        const qint64 mouth = shown_key(app->mouth_label);
+        app->animate_step(first, 1);
+        app->reset_mouth_and_hide(first);
+        QVERIFY(!app->bubble->isHidden());
+        QCOMPARE(app->bubble->text(), QString("second"));
+        QCOMPARE(shown_key(app->mouth_label), mouth);
+        app->reset_mouth_and_hide(second);
+        QVERIFY(app->bubble->isHidden());
+        QCOMPARE(shown_key(app->mouth_label), app->base_image.cacheKey());
+    }
+};
+
+QTEST_MAIN(TestSpeechGate)
+#include "test_speech_gate.moc"

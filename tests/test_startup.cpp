@@ -1,0 +1,127 @@
+#include "app/resources.h"
+#include "support/running_app.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QLabel>
+#include <QLayout>
+#include <QMainWindow>
+#include <QMenuBar>
+
+namespace {
+
+// The message construction fails with, or an empty text when it succeeds.
+QString construction_failure(const ResourceFolder &folder)
+{
+    auto world = FakeWorld::create();
+    try {
+        JolkingDorvel app(world->services(folder.path()));
+        return {};
+    } catch (const std::exception &error) {
+        return QString::fromUtf8(error.what());
+    }
+}
+
+} // namespace
+
+class TestStartup : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void builds_a_hidden_fixed_window()
+    {
+        RunningApp app;
+        QMainWindow *root = app->root;
+        QCOMPARE(root->windowTitle(), QString("Jolking Dorvel"));
+        QVERIFY(root->isHidden());
+        QCOMPARE(root->centralWidget()->size(), QSize(250, 200));
+        root->show();
+        // The content keeps 250 x 200 below the menu bar, and the window cannot be resized.
+        QCOMPARE(root->centralWidget()->size(), QSize(250, 200));
+        QCOMPARE(root->minimumSize(), root->maximumSize());
+        QCOMPARE(root->centralWidget()->geometry().top(), root->menuBar()->geometry().bottom() + 1);
+        root->resize(600, 500);
+        QCOMPARE(root->centralWidget()->size(), QSize(250, 200));
+    }
+
+    void stacks_the_layers_in_creation_order()
+    {
+        RunningApp app;
+        QList<QLabel *> layers = app->root->centralWidget()->findChildren<QLabel *>(
+            Qt::FindDirectChildrenOnly);
+        QCOMPARE(layers, (QList<QLabel *>{ app->base_label, app->mouth_label, app->bubble,
+                                           app->sleeping_label }));
+        for (QLabel *layer : { app->base_label, app->mouth_label })
+            QCOMPARE(layer->pos(), QPoint(X_VALUE, Y_VALUE));
+        QCOMPARE(app->base_label->pixmap().cacheKey(), app->base_image.cacheKey());
+        QCOMPARE(app->mouth_label->pixmap().cacheKey(), app->mouth_images["mm"].cacheKey());
+        QVERIFY(app->bubble->isHidden());
+        QVERIFY(app->sleeping_label->isHidden());
+        QCOMPARE(app->sleep_frames.size(), std::size_t(5));
+        // Each row and frame is decoded on its own, even where the files are the same.
+        QVERIFY(app->mouth_images["th"].cacheKey() != app->base_image.cacheKey());
+        QVERIFY(app->sleep_frames[0].cacheKey() != app->sleep_frames[4].cacheKey());
+        QCOMPARE(app->sleep_frames[0].toImage(), app->sleep_frames[4].toImage());
+    }
+
+    void draws_the_bubble_yellow_with_a_black_border()
+    {
+        RunningApp app;
+        app->start_mouth_chain("A few words to wrap in the bubble, more than fit on one line");
+        QLabel *bubble = app->bubble;
+        QCOMPARE(bubble->font().family(), QString("Arial"));
+        QCOMPARE(bubble->font().pointSize(), 11);
+        QVERIFY(bubble->width() <= 200 + 2 * 11);
+        QVERIFY(bubble->height() > 50); // taller than the window shows: cut off below
+        const QImage look = bubble->grab().toImage();
+        QCOMPARE(look.pixelColor(0, 0), QColor(Qt::black));
+        QCOMPARE(look.pixelColor(3, 3), QColor(Qt::yellow));
+    }
+
+    void a_missing_image_stops_start_up_data()
+    {
+        QTest::addColumn<QStringList>("missing");
+        QTest::addColumn<QString>("reported");
+        for (const QString &file : IMAGE_FILES)
+            QTest::newRow(qPrintable(file)) << QStringList{ file } << file;
+        QTest::newRow("first in load order: base before mouths")
+            << QStringList{ "Dorvels/ah.png", "Dorvels/0.png" } << "Dorvels/0.png";
+        QTest::newRow("mouths in table order")
+            << QStringList{ "Dorvels/ah.png", "Dorvels/uh.png" } << "Dorvels/uh.png";
+        QTest::newRow("mouths before sleep frames")
+            << QStringList{ "Dorvels/Sleeping_1.png", "Dorvels/ee.png" } << "Dorvels/ee.png";
+    }
+
+    void a_missing_image_stops_start_up()
+    {
+        QFETCH(QStringList, missing);
+        QFETCH(QString, reported);
+        ResourceFolder folder;
+        for (const QString &file : missing)
+            folder.remove(file);
+        QCOMPARE(construction_failure(folder), "Missing file: " + folder.file(reported));
+    }
+
+    void an_undecodable_image_stops_start_up()
+    {
+        ResourceFolder folder;
+        folder.write("Dorvels/oo.png", "not a picture");
+        const QString failure = construction_failure(folder);
+        QVERIFY2(failure.startsWith(folder.file("Dorvels/oo.png") + ": "), qPrintable(failure));
+    }
+
+    void missing_data_files_do_not_stop_start_up()
+    {
+        ResourceFolder folder; // no phrase file, no settings file
+        QCOMPARE(construction_failure(folder), QString());
+    }
+
+    void finds_its_resources_beside_the_program()
+    {
+        QCOMPARE(find_base_dir(), QDir(QCoreApplication::applicationDirPath()).canonicalPath());
+    }
+};
+
+QTEST_MAIN(TestStartup)
+#include "test_startup.moc"
