@@ -1,0 +1,46 @@
+#include "app/jolking_dorvel.h"
+#include "app/resources.h"
+#include "behaviour/chatter_rules.h"
+#include "behaviour/phrase_file.h"
+
+#include <QLocale>
+
+QStringList JolkingDorvel::load_phrases() const
+{
+    return load_phrase_file(resource_path(services.base_dir, PHRASES_FILE));
+}
+
+void JolkingDorvel::random_chatter()
+{
+    for (;;)
+        chatter_round();
+}
+
+void JolkingDorvel::chatter_round()
+{
+    const PauseRange range = pause_range(min_interval, max_interval);
+    qint64 pause = services.random_int(range.low, range.high);
+    if (phrases.isEmpty())
+        pause = std::max<qint64>(pause, 1); // nothing to say: keep a rhythm, never spin
+    if (pause > 0) {
+        services.sleep(double(pause));
+    } else {
+        // With no pause the next phrase starts as soon as the gate opens: wait for that
+        // instead of picking again and again while an utterance runs or the character sleeps.
+        std::unique_lock lock(speak_lock);
+        gate_changed.wait(lock, [this] { return !speaking && !muted; });
+    }
+    show_lumse_now();
+}
+
+void JolkingDorvel::show_lumse_now()
+{
+    if (phrases.isEmpty())
+        return;
+    say(phrases[services.random_int(0, phrases.size() - 1)]);
+}
+
+void JolkingDorvel::announce_current_time()
+{
+    say(time_announcement(services.now().time(), QLocale()));
+}

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QLocale>
+#include <QString>
+#include <QTime>
+
+#include <optional>
+
+// The range the chatter draws its pause from: the two intervals in either order, a negative
+// value counting as 0.
+struct PauseRange
+{
+    qint64 low = 0;
+    qint64 high = 0;
+    friend bool operator==(const PauseRange &, const PauseRange &) = default;
+};
+PauseRange pause_range(qint64 min_interval, qint64 max_interval);
+
+// "The current time is 03:07 PM": the hour on the 12-hour clock, two digits each, and the
+// locale's AM or PM designator.
+QString time_announcement(QTime time, const QLocale &locale);
+
+// One tick of the sleep animation: the frame to show (none when the current one stays) and
+// the index of the next frame. At frame 2 a coin decides whether the pass holds and restarts.
+struct SleepTick
+{
+    std::optional<int> frame;
+    int next_index = 0;
+    friend bool operator==(const SleepTick &, const SleepTick &) = default;
+};
+inline constexpr int SLEEP_FRAME_COUNT = 5;
+SleepTick sleep_tick(int index, bool hold);
+
+inline constexpr int SLEEP_TICK_MIN_MS = 500;
+inline constexpr int SLEEP_TICK_MAX_MS = 1400;

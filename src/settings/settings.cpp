@@ -1,0 +1,78 @@
+#include "app/failure.h"
+#include "app/jolking_dorvel.h"
+#include "app/resources.h"
+#include "app/window_placement.h"
+
+#include <QMainWindow>
+#include "settings/settings_file.h"
+#include "settings/typed_integer.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+void JolkingDorvel::load_settings()
+{
+    // Both values are taken from one complete read, so either both change or neither does.
+    const auto settings = read_settings_file(resource_path(services.base_dir, SETTINGS_FILE));
+    if (!settings)
+        return;
+    if (settings->min_interval)
+        min_interval = *settings->min_interval;
+    if (settings->max_interval)
+        max_interval = *settings->max_interval;
+}
+
+void JolkingDorvel::save_settings()
+{
+    write_settings_file(resource_path(services.base_dir, SETTINGS_FILE), min_interval,
+                        max_interval);
+}
+
+void JolkingDorvel::show_settings_window()
+{
+    QWidget *window = new_child_window(root, QStringLiteral("Settings"), { 300, 200 });
+    centre_on_screen(window);
+    auto *layout = new QVBoxLayout(window);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    const auto add = [layout](QWidget *widget) {
+        layout->addWidget(widget, 0, Qt::AlignHCenter);
+        return widget;
+    };
+    add(new QLabel(QStringLiteral("Minimum Interval (seconds):")));
+    auto *min_entry = new QLineEdit(QString::number(min_interval.load()));
+    add(min_entry);
+    add(new QLabel(QStringLiteral("Maximum Interval (seconds):")));
+    auto *max_entry = new QLineEdit(QString::number(max_interval.load()));
+    add(max_entry);
+    layout->addSpacing(5);
+    auto *save_button = new QPushButton(QStringLiteral("Save"));
+    add(save_button);
+    layout->addSpacing(5);
+    auto *close_button = new QPushButton(QStringLiteral("Close"));
+    add(close_button);
+    layout->addStretch();
+
+    const auto save = [this, window, min_entry, max_entry] {
+        // The minimum takes effect as soon as it parses, before the maximum is looked at.
+        const auto minimum = parse_typed_integer(min_entry->text());
+        if (minimum) {
+            min_interval = *minimum;
+            if (const auto maximum = parse_typed_integer(max_entry->text())) {
+                max_interval = *maximum;
+                save_settings();
+                window->close();
+                return;
+            }
+        }
+        QMessageBox::critical(window, QStringLiteral("Error"),
+                              QStringLiteral("Enter valid integers"));
+    };
+    QObject::connect(save_button, &QPushButton::clicked, window,
+                     [save] { guarded("Settings: Save", save); });
+    QObject::connect(close_button, &QPushButton::clicked, window, &QWidget::close);
+    window->show();
+}

@@ -1,0 +1,113 @@
+#include "app/failure.h"
+#include "app/jolking_dorvel.h"
+#include "app/window_placement.h"
+
+#include <QEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMainWindow>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+
+// Calls back on a double-click of the primary mouse button.
+class PrimaryDoubleClick : public QObject
+{
+public:
+    PrimaryDoubleClick(QObject *parent, std::function<void()> callback)
+        : QObject(parent), callback(std::move(callback))
+    {
+    }
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::MouseButtonDblClick
+            && static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton)
+            guarded("History: repeat", callback);
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::function<void()> callback;
+};
+
+QVBoxLayout *stacked_layout(QWidget *window)
+{
+    auto *layout = new QVBoxLayout(window);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    return layout;
+}
+
+// Adds a widget centred horizontally, with pad pixels of space above and below it.
+template<typename W>
+W *add_padded(QVBoxLayout *layout, W *widget, int pad)
+{
+    layout->addSpacing(pad);
+    layout->addWidget(widget, 0, Qt::AlignHCenter);
+    layout->addSpacing(pad);
+    return widget;
+}
+
+} // namespace
+
+void JolkingDorvel::show_history()
+{
+    QWidget *window = new_child_window(root, QStringLiteral("History"), { 400, 300 });
+    centre_on_screen(window);
+    auto *list = new QListWidget;
+    list->setSelectionMode(QAbstractItemView::SingleSelection);
+    list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    list->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    list->setTextElideMode(Qt::ElideNone);
+    list->addItems(history());
+    stacked_layout(window)->addWidget(list);
+
+    const auto repeat_phrase = [this, list] {
+        const QList<QListWidgetItem *> selected = list->selectedItems();
+        if (!selected.isEmpty())
+            say(selected.first()->text());
+    };
+    list->viewport()->installEventFilter(new PrimaryDoubleClick(list, repeat_phrase));
+    window->show();
+}
+
+void JolkingDorvel::speak_text_window()
+{
+    QWidget *window = new_child_window(root, QStringLiteral("Speak Text"), { 300, 140 });
+    window->setFixedSize(300, 140);
+    centre_on_screen(window);
+    QVBoxLayout *layout = stacked_layout(window);
+    add_padded(layout, new QLabel(QStringLiteral("Enter text:")), 5);
+    auto *entry = add_padded(layout, new QLineEdit, 10);
+    // Forty characters wide, as far as the 300-pixel window allows.
+    const int frame = entry->sizeHint().width() - entry->fontMetrics().horizontalAdvance(u'x') * 17;
+    entry->setFixedWidth(std::min(entry->fontMetrics().horizontalAdvance(u'0') * 40 + frame, 280));
+    auto *say_button = add_padded(layout, new QPushButton(QStringLiteral("Say It")), 5);
+    layout->addStretch();
+
+    const auto say_entry = [this, entry] { guarded("Speak Text", [&] { say(entry->text()); }); };
+    QObject::connect(entry, &QLineEdit::returnPressed, window, say_entry);
+    QObject::connect(say_button, &QPushButton::clicked, window, say_entry);
+    // The entry waits to be clicked into: the window itself holds the focus when it opens.
+    window->setFocusPolicy(Qt::StrongFocus);
+    window->setFocus();
+    window->show();
+}
+
+void JolkingDorvel::show_about()
+{
+    QWidget *window = new_child_window(root, QStringLiteral("About Dorvel"), { 300, 180 });
+    QVBoxLayout *layout = stacked_layout(window);
+    auto *heading = add_padded(layout, new QLabel(QStringLiteral("Jolking Dorvel v1.0")), 5);
+    heading->setFont(QFont(QStringLiteral("Arial"), 16, QFont::Bold));
+    for (const char *line : { "Made by the Jolking Dorvel team", "Voice by your computer's speech synthesiser",
+                              "All rights reserved", "2026" })
+        layout->addWidget(new QLabel(QString::fromUtf8(line)), 0, Qt::AlignHCenter);
+    auto *close_button = add_padded(layout, new QPushButton(QStringLiteral("Close")), 10);
+    QObject::connect(close_button, &QPushButton::clicked, window, &QWidget::close);
+    layout->addStretch();
+    window->show();
+}

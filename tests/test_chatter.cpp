@@ -1,0 +1,168 @@
+#include "behaviour/chatter_rules.h"
+#include "support/running_app.h"
+
+#include <QLocale>
+
+namespace {
+
+// Runs one chatter round on a task of its own while the UI loop keeps going.
+void chatter_round_from_task(JolkingDorvel &app)
+{
+    std::atomic<bool> done{ false };
+    std::thread task([&] {
+        app.chatter_round();
+        done = true;
+    });
+    while (!done)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    task.join();
+}
+
+} // namespace
+
+class TestChatter : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates)); }
+
+    void pause_range_data()
+    {
+        QTest::addColumn<qint64>("min");
+        QTest::addColumn<qint64>("max");
+        QTest::addColumn<qint64>("low");
+        QTest::addColumn<qint64>("high");
+        QTest::newRow("defaults") << 20LL << 30LL << 20LL << 30LL;
+        QTest::newRow("minimum above maximum") << 40LL << 30LL << 30LL << 40LL;
+        QTest::newRow("negative minimum") << -5LL << 10LL << 0LL << 10LL;
+        QTest::newRow("both negative") << -5LL << -1LL << 0LL << 0LL;
+        QTest::newRow("both zero") << 0LL << 0LL << 0LL << 0LL;
+        QTest::newRow("64-bit limits") << std::numeric_limits<qint64>::min()
+                                       << std::numeric_limits<qint64>::max() << 0LL
+                                       << std::numeric_limits<qint64>::max();
+    }
+
+    void pause_range()
+    {
+        QFETCH(qint64, min);
+        QFETCH(qint64, max);
+        QFETCH(qint64, low);
+        QFETCH(qint64, high);
+        QCOMPARE(::pause_range(min, max), (PauseRange{ low, high }));
+    }
+
+    void time_announcement_data()
+    {
+        QTest::addColumn<QTime>("time");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("afternoon") << QTime(15, 7) << "The current time is 03:07 PM";
+        QTest::newRow("morning") << QTime(9, 5) << "The current time is 09:05 AM";
+        QTest::newRow("just after midnight") << QTime(0, 30) << "The current time is 12:30 AM";
+        QTest::newRow("noon") << QTime(12, 0) << "The current time is 12:00 PM";
+        QTest::newRow("last minute") << QTime(23, 59) << "The current time is 11:59 PM";
+    }
+
+    void time_announcement()
+    {
+        QFETCH(QTime, time);
+        QFETCH(QString, text);
+        QCOMPARE(::time_announcement(time, QLocale(QLocale::English, QLocale::UnitedStates)), text);
+    }
+
+    void announces_the_time()
+    {
+        RunningApp app;
+        app->announce_current_time();
+        QCOMPARE(app->history(), QStringList{ "The current time is 03:07 PM" });
+    }
+
+    void picks_the_drawn_phrase()
+    {
+        RunningApp app("first\nsecond\nthird\n");
+        app.world->next_int = 1;
+        app->show_lumse_now();
+        QCOMPARE(app->history(), QStringList{ "second" });
+    }
+
+    void each_round_draws_from_the_current_intervals()
+    {
+        RunningApp app("Hello\n");
+        app->muted = true; // picks are dropped, so only the chatter's own sleeps are recorded
+        app.world->next_int = 1000; // clamped: the top of the range
+        chatter_round_from_task(*app.app);
+        app->min_interval = 5;
+        app->max_interval = 7;
+        chatter_round_from_task(*app.app);
+        app->min_interval = 9; // above the maximum: the range is 7 to 9
+        chatter_round_from_task(*app.app);
+        app->muted = false;
+        app->min_interval = -3; // both negative: no pause at all
+        app->max_interval = -8;
+        chatter_round_from_task(*app.app);
+        QVERIFY(wait_until_quiet(*app.app));
+        QCOMPARE(app->history(), QStringList{ "Hello" });
+        QCOMPARE(app.world->sleeps(), (std::vector{ 30.0, 7.0, 9.0, 0.8 }));
+    }
+
+    void a_dropped_pick_is_not_retried()
+    {
+        RunningApp app("Hello\n");
+        app.world->hold_speech();
+        app->say("busy");
+        app.world->int_draws = 0;
+        chatter_round_from_task(*app.app);
+        QCOMPARE(app.world->int_draws.load(), 2); // one pause, one pick, no second try
+        app.world->release_speech();
+        QVERIFY(wait_until_quiet(*app.app));
+        QCOMPARE(app->history(), QStringList{ "busy" });
+    }
+
+    void with_no_pause_the_chatter_waits_for_the_gate()
+    {
+        RunningApp app("Next\n");
+        app->min_interval = 0;
+        app->max_interval = 0;
+        app.world->hold_speech();
+        app->say("busy");
+        app.world->int_draws = 0;
+        std::atomic<bool> done{ false };
+        std::thread chatter([&] {
+            app->chatter_round();
+            done = true;
+        });
+        QTest::qWait(200);
+        // Waiting, not spinning: only the pause has been drawn and nothing was offered to say.
+        QCOMPARE(app.world->int_draws.load(), 1);
+        QVERIFY(!done);
+        app.world->release_speech();
+        QVERIFY(QTest::qWaitFor([&] { return done.load(); }));
+        chatter.join();
+        QVERIFY(wait_until_quiet(*app.app));
+        QCOMPARE(app->history(), (QStringList{ "busy", "Next" }));
+        QVERIFY(app.world->sleeps() == (std::vector{ 0.8, 0.8 }));
+    }
+
+    void an_empty_phrase_list_says_nothing_and_keeps_a_rhythm()
+    {
+        RunningApp app("\n   \n\n");
+        QVERIFY(app->phrases.isEmpty());
+        app->min_interval = 0;
+        app->max_interval = 0;
+        chatter_round_from_task(*app.app);
+        app->show_lumse_now();
+        QVERIFY(app->history().isEmpty());
+        QCOMPARE(app.world->sleeps(), (std::vector{ 1.0 }));
+    }
+
+    void a_missing_phrase_file_has_one_phrase()
+    {
+        RunningApp app;
+        QCOMPARE(app->phrases, QStringList{ "I have nothing to say!" });
+        app->show_lumse_now();
+        QCOMPARE(app->history(), QStringList{ "I have nothing to say!" });
+    }
+};
+
+QTEST_MAIN(TestChatter)
+#include "test_chatter.moc"

@@ -1,0 +1,129 @@
+#include "support/running_app.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTimer>
+
+namespace {
+
+QAction *entry(const JolkingDorvel &app, const QString &label)
+{
+    for (QAction *menu : app.root->menuBar()->actions()) {
+        for (QAction *action : menu->menu()->actions()) {
+            if (action->text() == label)
+                return action;
+        }
+    }
+    return nullptr;
+}
+
+QStringList open_windows(const JolkingDorvel &app)
+{
+    QStringList titles;
+    for (QWidget *widget : app.root->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+        if (widget->isWindow() && widget->isVisible())
+            titles.append(widget->windowTitle());
+    }
+    titles.sort();
+    return titles;
+}
+
+} // namespace
+
+class TestMenus : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates)); }
+
+    void menus_and_entries_in_order_data()
+    {
+        QTest::addColumn<QString>("menu");
+        QTest::addColumn<QStringList>("entries");
+        QTest::newRow("application menu")
+            << "Jolking Dorvel" << QStringList{ "About Jolking Dorvel", "Settings", "Quit" };
+        QTest::newRow("File") << "File" << QStringList{ "History" };
+        QTest::newRow("Special") << "Special"
+                                 << QStringList{ "Jolk Now", "Speak Text", "Announce Time",
+                                                 "Go to sleep Dorvel!" };
+    }
+
+    void menus_and_entries_in_order()
+    {
+        QFETCH(QString, menu);
+        QFETCH(QStringList, entries);
+        RunningApp app;
+        QStringList titles;
+        for (QAction *action : app->root->menuBar()->actions())
+            titles.append(action->text());
+        QCOMPARE(titles, (QStringList{ "Jolking Dorvel", "File", "Special" }));
+        QMenu *found = nullptr;
+        for (QAction *action : app->root->menuBar()->actions()) {
+            if (action->text() == menu)
+                found = action->menu();
+        }
+        QVERIFY(found != nullptr);
+        QStringList labels;
+        for (QAction *action : found->actions()) {
+            labels.append(action->text());
+            QVERIFY(action->isEnabled());
+            QVERIFY(!action->isCheckable());
+            QVERIFY(!action->isSeparator());
+        }
+        QCOMPARE(labels, entries);
+        QVERIFY(!found->isTearOffEnabled());
+        if (menu == "Special")
+            QCOMPARE(found, app->special_menu);
+    }
+
+    void the_about_and_settings_entries_keep_their_labels_on_macos()
+    {
+        RunningApp app;
+        QCOMPARE(entry(*app.app, "About Jolking Dorvel")->menuRole(), QAction::AboutRole);
+        // A preferences role would be relabelled there; this one keeps "Settings".
+        QCOMPARE(entry(*app.app, "Settings")->menuRole(), QAction::ApplicationSpecificRole);
+        QCOMPARE(entry(*app.app, "Quit")->shortcut(), QKeySequence("Ctrl+Q"));
+    }
+
+    void every_window_entry_opens_a_new_window_each_time()
+    {
+        RunningApp app;
+        for (const char *label : { "About Jolking Dorvel", "Settings", "History", "Speak Text" }) {
+            entry(*app.app, label)->trigger();
+            entry(*app.app, label)->trigger();
+        }
+        QCOMPARE(open_windows(*app.app),
+                 (QStringList{ "About Dorvel", "About Dorvel", "History", "History", "Settings",
+                               "Settings", "Speak Text", "Speak Text" }));
+    }
+
+    void spoken_entries_speak()
+    {
+        RunningApp app("Only phrase\n");
+        entry(*app.app, "Jolk Now")->trigger();
+        QVERIFY(wait_until_quiet(*app.app));
+        entry(*app.app, "Announce Time")->trigger();
+        QVERIFY(wait_until_quiet(*app.app));
+        QCOMPARE(app->history(), (QStringList{ "Only phrase", "The current time is 03:07 PM" }));
+        entry(*app.app, "Go to sleep Dorvel!")->trigger();
+        QVERIFY(app->muted);
+        entry(*app.app, "Wake up Dorvel!")->trigger();
+        QVERIFY(!app->muted);
+    }
+
+    void closing_the_main_window_ends_the_loop()
+    {
+        RunningApp app;
+        app->root->show();
+        QTimer::singleShot(0, [&] { app->root->close(); });
+        QTimer::singleShot(5000, [] { QCoreApplication::exit(1); });
+        QCOMPARE(app->run(), 0);
+    }
+};
+
+QTEST_MAIN(TestMenus)
+#include "test_menus.moc"

@@ -1,0 +1,228 @@
+#include "app/window_placement.h"
+#include "support/running_app.h"
+
+#include <QApplication>
+#include <QFont>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMainWindow>
+#include <QPushButton>
+
+namespace {
+
+// The newest window of the given title that the main window owns.
+QWidget *window_titled(const JolkingDorvel &app, const QString &title)
+{
+    QWidget *found = nullptr;
+    for (QWidget *widget : app.root->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+        if (widget->isWindow() && widget->windowTitle() == title)
+            found = widget;
+    }
+    return found;
+}
+
+QStringList rows(const QListWidget *list)
+{
+    QStringList texts;
+    for (int i = 0; i < list->count(); ++i)
+        texts.append(list->item(i)->text());
+    return texts;
+}
+
+// A user's double-click: on the offscreen platform a click must come first.
+void double_click(QListWidget *list, QPoint at)
+{
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, at);
+}
+
+QPoint first_row(QListWidget *list)
+{
+    return list->visualItemRect(list->item(0)).center();
+}
+
+} // namespace
+
+class TestWindows : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void centring_data()
+    {
+        QTest::addColumn<QSize>("screen");
+        QTest::addColumn<QSize>("window");
+        QTest::addColumn<QPoint>("corner");
+        QTest::newRow("even sizes") << QSize(1920, 1080) << QSize(400, 300) << QPoint(760, 390);
+        QTest::newRow("odd sizes round down")
+            << QSize(1025, 769) << QSize(301, 141) << QPoint(362, 314);
+        QTest::newRow("window larger than the screen")
+            << QSize(200, 100) << QSize(301, 141) << QPoint(-50, -20);
+    }
+
+    void centring()
+    {
+        QFETCH(QSize, screen);
+        QFETCH(QSize, window);
+        QFETCH(QPoint, corner);
+        QCOMPARE(centred_position(screen, window), corner);
+    }
+
+    void windows_have_their_titles_and_sizes_data()
+    {
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<bool>("resizable");
+        QTest::newRow("History") << "History" << QSize(400, 300) << true;
+        QTest::newRow("Speak Text") << "Speak Text" << QSize(300, 140) << false;
+        QTest::newRow("About Dorvel") << "About Dorvel" << QSize(300, 180) << true;
+        QTest::newRow("Settings") << "Settings" << QSize(300, 200) << true;
+    }
+
+    void windows_have_their_titles_and_sizes()
+    {
+        QFETCH(QString, title);
+        QFETCH(QSize, size);
+        QFETCH(bool, resizable);
+        RunningApp app;
+        app->show_history();
+        app->speak_text_window();
+        app->show_about();
+        app->show_settings_window();
+        QWidget *window = window_titled(*app.app, title);
+        QVERIFY(window != nullptr);
+        QVERIFY(window->isVisible());
+        QVERIFY(!window->isModal());
+        QCOMPARE(window->size(), size);
+        QCOMPARE(window->minimumSize() != window->maximumSize(), resizable);
+        if (title != "About Dorvel") {
+            QCOMPARE(window->pos(),
+                     centred_position(window->screen()->geometry().size(), window->size()));
+        }
+    }
+
+    void history_shows_a_copy_taken_when_it_opens()
+    {
+        RunningApp app;
+        for (const char *text : { "one", "two" }) {
+            app->say(text);
+            QVERIFY(wait_until_quiet(*app.app));
+        }
+        app->show_history();
+        auto *first = window_titled(*app.app, "History")->findChild<QListWidget *>();
+        app->say("three");
+        QVERIFY(wait_until_quiet(*app.app));
+        QCOMPARE(rows(first), (QStringList{ "one", "two" }));
+        app->show_history();
+        auto *second = window_titled(*app.app, "History")->findChild<QListWidget *>();
+        QVERIFY(second != first);
+        QCOMPARE(rows(second), (QStringList{ "one", "two", "three" }));
+        QCOMPARE(first->selectionMode(), QAbstractItemView::SingleSelection);
+    }
+
+    void a_double_click_repeats_a_row()
+    {
+        RunningApp app;
+        app->say("again");
+        QVERIFY(wait_until_quiet(*app.app));
+        app->show_history();
+        auto *list = window_titled(*app.app, "History")->findChild<QListWidget *>();
+        double_click(list, first_row(list));
+        QVERIFY(wait_until_quiet(*app.app));
+        QCOMPARE(app->history(), (QStringList{ "again", "again" }));
+        QCOMPARE(app.world->spoken_texts(), (QStringList{ "again", "again" }));
+    }
+
+    void a_double_click_says_nothing_data()
+    {
+        QTest::addColumn<QString>("when");
+        QTest::newRow("on no row") << "no row";
+        QTest::newRow("while speaking") << "speaking";
+        QTest::newRow("while asleep") << "asleep";
+        QTest::newRow("with another button") << "right button";
+    }
+
+    void a_double_click_says_nothing()
+    {
+        QFETCH(QString, when);
+        RunningApp app;
+        app->say("first");
+        QVERIFY(wait_until_quiet(*app.app));
+        app->show_history();
+        auto *list = window_titled(*app.app, "History")->findChild<QListWidget *>();
+        QPoint at = first_row(list);
+        if (when == "no row")
+            at = QPoint(list->viewport()->width() / 2, list->viewport()->height() - 5);
+        if (when == "speaking") {
+            app.world->hold_speech();
+            app->say("busy");
+        }
+        if (when == "asleep")
+            app->toggle_mute();
+        if (when == "right button") {
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
+            QTest::mouseDClick(list->viewport(), Qt::RightButton, {}, at);
+        } else {
+            double_click(list, at);
+        }
+        app.world->release_speech();
+        QVERIFY(wait_until_quiet(*app.app));
+        QCOMPARE(app->history().count("first"), 1);
+    }
+
+    void speak_text_says_the_entry_untrimmed()
+    {
+        RunningApp app;
+        app->speak_text_window();
+        QWidget *window = window_titled(*app.app, "Speak Text");
+        auto *entry = window->findChild<QLineEdit *>();
+        auto *button = window->findChild<QPushButton *>();
+        QCOMPARE(button->text(), QString("Say It"));
+        QVERIFY(!entry->hasFocus());
+        QTest::keyClick(entry, Qt::Key_Return); // empty: nothing
+        QVERIFY(app->history().isEmpty());
+        entry->setText("   ");
+        QTest::keyClick(entry, Qt::Key_Return);
+        QVERIFY(wait_until_quiet(*app.app));
+        entry->setText(" Hello ");
+        button->click();
+        QVERIFY(wait_until_quiet(*app.app));
+        QCOMPARE(app->history(), (QStringList{ "   ", " Hello " }));
+        QCOMPARE(entry->text(), QString(" Hello ")); // kept to be said again
+        QVERIFY(window->isVisible());
+    }
+
+    void say_it_twice_quickly_says_once()
+    {
+        RunningApp app;
+        app.world->hold_speech();
+        app->speak_text_window();
+        QWidget *window = window_titled(*app.app, "Speak Text");
+        window->findChild<QLineEdit *>()->setText("Once");
+        window->findChild<QPushButton *>()->click();
+        window->findChild<QPushButton *>()->click();
+        app.world->release_speech();
+        QVERIFY(wait_until_quiet(*app.app));
+        QCOMPARE(app->history(), QStringList{ "Once" });
+    }
+
+    void about_names_the_program_and_closes()
+    {
+        RunningApp app;
+        app->show_about();
+        QWidget *window = window_titled(*app.app, "About Dorvel");
+        QList<QLabel *> labels = window->findChildren<QLabel *>();
+        QCOMPARE(labels.size(), 5);
+        QCOMPARE(labels.first()->text(), QString("Jolking Dorvel v1.0"));
+        QCOMPARE(labels.first()->font().family(), QString("Arial"));
+        QCOMPARE(labels.first()->font().pointSize(), 16);
+        QVERIFY(labels.first()->font().bold());
+        QPointer<QWidget> guard(window);
+        window->findChild<QPushButton *>()->click();
+        QTRY_VERIFY(guard.isNull()); // destroyed, not just hidden
+    }
+};
+
+QTEST_MAIN(TestWindows)
+#include "test_windows.moc"
