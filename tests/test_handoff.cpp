@@ -29,6 +29,7 @@ int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
     QThread *ui = QThread::currentThread();
+    install_ui_handoff();
 
     // On the UI thread the work runs at once, without waiting for the loop.
     bool direct = false;
@@ -37,7 +38,7 @@ int main(int argc, char *argv[])
 
     // Requests made before the loop starts wait, then run on the UI thread in order.
     std::vector<int> order;
-    std::atomic<bool> early_done{ false };
+    std::atomic<bool> early_done { false };
     bool on_ui = true;
     std::thread early([&] {
         for (int i = 0; i < 3; ++i)
@@ -51,7 +52,7 @@ int main(int argc, char *argv[])
     check(!early_done && order.empty(), "a request made before the loop waits for it");
 
     std::string passed_on;
-    std::atomic<bool> failing_done{ false };
+    std::atomic<bool> failing_done { false };
     std::thread failing([&] {
         try {
             run_on_ui([] { throw std::runtime_error("no window"); });
@@ -73,7 +74,7 @@ int main(int argc, char *argv[])
     failing.join();
 
     check(status == 0, "the loop ran the waiting requests");
-    check(order == std::vector<int>{ 0, 1, 2 }, "requests run in the order made");
+    check(order == std::vector<int> { 0, 1, 2 }, "requests run in the order made");
     check(on_ui, "requests run on the UI thread");
     check(passed_on == "no window", "a failure in the work reaches the task");
 

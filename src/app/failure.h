@@ -8,8 +8,7 @@ void report_failure(const char *where, const std::exception_ptr &failure);
 
 // Runs f, reporting instead of passing on whatever it throws. Every slot, timer callback and
 // thread body goes through this: an exception never leaves them.
-template<typename F>
-void guarded(const char *where, F &&f) noexcept
+template <typename F> void guarded(const char *where, F &&f) noexcept
 {
     try {
         std::forward<F>(f)();

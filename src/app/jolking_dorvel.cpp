@@ -1,8 +1,8 @@
 #include "app/jolking_dorvel.h"
 
 #include "app/failure.h"
-#include "app/resources.h"
 #include "app/handoff.h"
+#include "app/resources.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -44,9 +44,9 @@ public:
     }
 };
 
-const QString BUBBLE_STYLE = QStringLiteral(
-    "QLabel { background-color: yellow; color: black; border: 1px solid black;"
-    " padding: 5px 10px 5px 10px; }");
+const QString BUBBLE_STYLE
+    = QStringLiteral("QLabel { background-color: yellow; color: black; border: 1px solid black;"
+                     " padding: 5px 10px 5px 10px; }");
 
 } // namespace
 
@@ -65,10 +65,14 @@ Services Services::system()
     return services;
 }
 
-JolkingDorvel::JolkingDorvel() : JolkingDorvel(Services::system()) { }
+JolkingDorvel::JolkingDorvel()
+    : JolkingDorvel(Services::system())
+{ }
 
-JolkingDorvel::JolkingDorvel(Services services_) : services(std::move(services_))
+JolkingDorvel::JolkingDorvel(Services services_)
+    : services(std::move(services_))
 {
+    install_ui_handoff();
     phrases = load_phrases();
     load_settings();
 
@@ -83,7 +87,8 @@ JolkingDorvel::JolkingDorvel(Services services_) : services(std::move(services_)
 
     base_image = load_image(resource_path(services.base_dir, BASE_IMAGE_FILE));
     for (const auto &[key, file] : MOUTH_FILES)
-        mouth_images.insert(QString::fromLatin1(key), load_image(resource_path(services.base_dir, file)));
+        mouth_images.insert(
+            QString::fromLatin1(key), load_image(resource_path(services.base_dir, file)));
 
     base_label = new QLabel(content);
     base_label->setPixmap(base_image);
@@ -111,7 +116,7 @@ JolkingDorvel::JolkingDorvel(Services services_) : services(std::move(services_)
     sleep_timer = new QTimer(this);
     sleep_timer->setSingleShot(true);
     QObject::connect(sleep_timer, &QTimer::timeout, this,
-                     [this] { guarded("sleep animation", [this] { animate_sleep(); }); });
+        [this] { guarded("sleep animation", [this] { animate_sleep(); }); });
 
     // The tasks start last: a construction that fails on a missing sleep frame must not leave
     // them running against an object that is being torn down.

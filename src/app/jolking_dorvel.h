@@ -79,13 +79,13 @@ public:
     // --- State ---
     const Services services;
 
-    QStringList phrases;       // read-only after construction
-    QStringList last_phrases;  // guarded by speak_lock
-    std::atomic<qint64> min_interval{ 20 };
-    std::atomic<qint64> max_interval{ 30 };
+    QStringList phrases; // read-only after construction
+    QStringList last_phrases; // guarded by speak_lock
+    std::atomic<qint64> min_interval { 20 };
+    std::atomic<qint64> max_interval { 30 };
     const QString voice = QStringLiteral("Fred");
-    std::atomic<bool> muted{ false };
-    bool speaking = false;     // guarded by speak_lock
+    std::atomic<bool> muted { false };
+    bool speaking = false; // guarded by speak_lock
     mutable std::mutex speak_lock;
     // Signalled under speak_lock whenever the gate opens or the character wakes.
     std::condition_variable gate_changed;

@@ -9,13 +9,13 @@
 
 namespace {
 
-QAction *add_command(QMenu *menu, const QString &label, JolkingDorvel *dorvel,
-                     void (JolkingDorvel::*command)())
+QAction *add_command(
+    QMenu *menu, const QString &label, JolkingDorvel *dorvel, void (JolkingDorvel::*command)())
 {
     QAction *action = menu->addAction(label);
     const QByteArray where = ("menu command \"" + label + '"').toUtf8();
     QObject::connect(action, &QAction::triggered, dorvel,
-                     [dorvel, command, where] { guarded(where.constData(), [&] { (dorvel->*command)(); }); });
+        [dorvel, command, where] { guarded(where.constData(), [&] { (dorvel->*command)(); }); });
     return action;
 }
 
@@ -44,10 +44,12 @@ void JolkingDorvel::setup_menu()
 
     special_menu = bar->addMenu(QStringLiteral("Special"));
     add_command(special_menu, QStringLiteral("Jolk Now"), this, &JolkingDorvel::show_lumse_now);
-    add_command(special_menu, QStringLiteral("Speak Text"), this, &JolkingDorvel::speak_text_window);
-    add_command(special_menu, QStringLiteral("Announce Time"), this,
-                &JolkingDorvel::announce_current_time);
-    add_command(special_menu, QStringLiteral("Go to sleep Dorvel!"), this, &JolkingDorvel::toggle_mute);
+    add_command(
+        special_menu, QStringLiteral("Speak Text"), this, &JolkingDorvel::speak_text_window);
+    add_command(
+        special_menu, QStringLiteral("Announce Time"), this, &JolkingDorvel::announce_current_time);
+    add_command(
+        special_menu, QStringLiteral("Go to sleep Dorvel!"), this, &JolkingDorvel::toggle_mute);
 
     for (QAction *action : bar->actions())
         action->menu()->setTearOffEnabled(false);

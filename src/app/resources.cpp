@@ -6,9 +6,9 @@
 
 QString find_base_dir()
 {
-    const QString program_dir =
-        QFileInfo(QFileInfo(QCoreApplication::applicationFilePath()).canonicalFilePath())
-            .absolutePath();
+    const QString program_dir
+        = QFileInfo(QFileInfo(QCoreApplication::applicationFilePath()).canonicalFilePath())
+              .absolutePath();
 #ifdef Q_OS_MACOS
     // Inside a bundle the program sits in Contents/MacOS and its data in Contents/Resources.
     const QDir resources(program_dir + QStringLiteral("/../Resources"));

@@ -22,8 +22,11 @@ inline constexpr std::array<std::pair<const char *, const char *>, 7> MOUTH_FILE
 } };
 
 inline constexpr std::array<const char *, 5> SLEEP_FRAME_FILES = {
-    "Dorvels/Sleeping_1.png", "Dorvels/Sleeping_2.png", "Dorvels/Sleeping_3.png",
-    "Dorvels/Sleeping_2.png", "Dorvels/Sleeping_1.png",
+    "Dorvels/Sleeping_1.png",
+    "Dorvels/Sleeping_2.png",
+    "Dorvels/Sleeping_3.png",
+    "Dorvels/Sleeping_2.png",
+    "Dorvels/Sleeping_1.png",
 };
 
 // Where every character layer's top-left corner sits in the main window.

@@ -14,7 +14,7 @@ int floor_half(int value)
 QPoint centred_position(QSize screen, QSize window)
 {
     return { floor_half(screen.width()) - floor_half(window.width()),
-             floor_half(screen.height()) - floor_half(window.height()) };
+        floor_half(screen.height()) - floor_half(window.height()) };
 }
 
 QWidget *new_child_window(QWidget *parent, const QString &title, QSize size)
