@@ -39,7 +39,7 @@ int main(int argc, char *argv[])
     clock.start();
     const int status = dorvel->run();
     std::printf("%s: the loop ended %lld ms after the close\n", status == 0 ? "PASS" : "FAIL",
-                clock.elapsed() - 300);
+        clock.elapsed() - 300);
     std::printf("%d passed, %d failed\n", status == 0 ? 1 : 0, status == 0 ? 0 : 1);
     end_process(status);
 }

@@ -8,7 +8,7 @@ namespace {
 // Runs one chatter round on a task of its own while the UI loop keeps going.
 void chatter_round_from_task(JolkingDorvel &app)
 {
-    std::atomic<bool> done{ false };
+    std::atomic<bool> done { false };
     std::thread task([&] {
         app.chatter_round();
         done = true;
@@ -38,9 +38,9 @@ private slots:
         QTest::newRow("negative minimum") << -5LL << 10LL << 0LL << 10LL;
         QTest::newRow("both negative") << -5LL << -1LL << 0LL << 0LL;
         QTest::newRow("both zero") << 0LL << 0LL << 0LL << 0LL;
-        QTest::newRow("64-bit limits") << std::numeric_limits<qint64>::min()
-                                       << std::numeric_limits<qint64>::max() << 0LL
-                                       << std::numeric_limits<qint64>::max();
+        QTest::newRow("64-bit limits")
+            << std::numeric_limits<qint64>::min() << std::numeric_limits<qint64>::max() << 0LL
+            << std::numeric_limits<qint64>::max();
     }
 
     void pause_range()
@@ -49,7 +49,7 @@ private slots:
         QFETCH(qint64, max);
         QFETCH(qint64, low);
         QFETCH(qint64, high);
-        QCOMPARE(::pause_range(min, max), (PauseRange{ low, high }));
+        QCOMPARE(::pause_range(min, max), (PauseRange { low, high }));
     }
 
     void time_announcement_data()
@@ -74,7 +74,7 @@ private slots:
     {
         RunningApp app;
         app->announce_current_time();
-        QCOMPARE(app->history(), QStringList{ "The current time is 03:07 PM" });
+        QCOMPARE(app->history(), QStringList { "The current time is 03:07 PM" });
     }
 
     void picks_the_drawn_phrase()
@@ -82,7 +82,7 @@ private slots:
         RunningApp app("first\nsecond\nthird\n");
         app.world->next_int = 1;
         app->show_lumse_now();
-        QCOMPARE(app->history(), QStringList{ "second" });
+        QCOMPARE(app->history(), QStringList { "second" });
     }
 
     void each_round_draws_from_the_current_intervals()
@@ -101,8 +101,8 @@ private slots:
         app->max_interval = -8;
         chatter_round_from_task(*app.app);
         QVERIFY(wait_until_quiet(*app.app));
-        QCOMPARE(app->history(), QStringList{ "Hello" });
-        QCOMPARE(app.world->sleeps(), (std::vector{ 30.0, 7.0, 9.0, 0.8 }));
+        QCOMPARE(app->history(), QStringList { "Hello" });
+        QCOMPARE(app.world->sleeps(), (std::vector { 30.0, 7.0, 9.0, 0.8 }));
     }
 
     void a_dropped_pick_is_not_retried()
@@ -115,7 +115,7 @@ private slots:
         QCOMPARE(app.world->int_draws.load(), 2); // one pause, one pick, no second try
         app.world->release_speech();
         QVERIFY(wait_until_quiet(*app.app));
-        QCOMPARE(app->history(), QStringList{ "busy" });
+        QCOMPARE(app->history(), QStringList { "busy" });
     }
 
     void with_no_pause_the_chatter_waits_for_the_gate()
@@ -126,7 +126,7 @@ private slots:
         app.world->hold_speech();
         app->say("busy");
         app.world->int_draws = 0;
-        std::atomic<bool> done{ false };
+        std::atomic<bool> done { false };
         std::thread chatter([&] {
             app->chatter_round();
             done = true;
@@ -139,8 +139,8 @@ private slots:
         QVERIFY(QTest::qWaitFor([&] { return done.load(); }));
         chatter.join();
         QVERIFY(wait_until_quiet(*app.app));
-        QCOMPARE(app->history(), (QStringList{ "busy", "Next" }));
-        QVERIFY(app.world->sleeps() == (std::vector{ 0.8, 0.8 }));
+        QCOMPARE(app->history(), (QStringList { "busy", "Next" }));
+        QVERIFY(app.world->sleeps() == (std::vector { 0.8, 0.8 }));
     }
 
     void an_empty_phrase_list_says_nothing_and_keeps_a_rhythm()
@@ -152,15 +152,15 @@ private slots:
         chatter_round_from_task(*app.app);
         app->show_lumse_now();
         QVERIFY(app->history().isEmpty());
-        QCOMPARE(app.world->sleeps(), (std::vector{ 1.0 }));
+        QCOMPARE(app.world->sleeps(), (std::vector { 1.0 }));
     }
 
     void a_missing_phrase_file_has_one_phrase()
     {
         RunningApp app;
-        QCOMPARE(app->phrases, QStringList{ "I have nothing to say!" });
+        QCOMPARE(app->phrases, QStringList { "I have nothing to say!" });
         app->show_lumse_now();
-        QCOMPARE(app->history(), QStringList{ "I have nothing to say!" });
+        QCOMPARE(app->history(), QStringList { "I have nothing to say!" });
     }
 };
 

@@ -39,24 +39,30 @@ private slots:
         QTest::newRow("short text at the minimum time") << "Hi"
                                                         << "uh ee mm"
                                                         << "236 355 157";
-        QTest::newRow("capitals as their lower case") << "BOW" << "mm oo oo mm"
+        QTest::newRow("capitals as their lower case") << "BOW"
+                                                      << "mm oo oo mm"
                                                       << "125 250 250 125";
-        QTest::newRow("t and other letters close the mouth") << "tk" << "mm mm mm"
+        QTest::newRow("t and other letters close the mouth") << "tk"
+                                                             << "mm mm mm"
                                                              << "250 250 250";
-        QTest::newRow("punctuation pauses for no time") << "!?." << "pause pause pause mm"
+        QTest::newRow("punctuation pauses for no time") << "!?."
+                                                        << "pause pause pause mm"
                                                         << "0 0 0 750";
         QTest::newRow("dotted capital I lowers to two characters")
-            << QStringLiteral("\u0130") << "ee mm mm" << "397 176 176";
+            << QStringLiteral("\u0130") << "ee mm mm"
+            << "397 176 176";
         QTest::newRow("ellipsis character is not a pause") << QStringLiteral("\u2026") << "mm mm"
                                                            << "375 375";
         QTest::newRow("accented vowel closes the mouth") << QStringLiteral("\u00e9") << "mm mm"
                                                          << "375 375";
-        QTest::newRow("astral character counts once") << QStringLiteral("a\U0001F600")
-                                                      << "uh mm mm" << "321 214 214";
+        QTest::newRow("astral character counts once") << QStringLiteral("a\U0001F600") << "uh mm mm"
+                                                      << "321 214 214";
         QTest::newRow("words split at any white space")
             << QStringLiteral("a\u00a0b\u3000 o") << "uh mm mm mm oo mm"
             << "150 100 100 100 200 100";
-        QTest::newRow("no words") << "   " << "" << "";
+        QTest::newRow("no words") << "   "
+                                  << ""
+                                  << "";
     }
 
     void plans_shapes_and_steps()

@@ -45,11 +45,11 @@ private slots:
         QTest::addColumn<QString>("menu");
         QTest::addColumn<QStringList>("entries");
         QTest::newRow("application menu")
-            << "Jolking Dorvel" << QStringList{ "About Jolking Dorvel", "Settings", "Quit" };
-        QTest::newRow("File") << "File" << QStringList{ "History" };
+            << "Jolking Dorvel" << QStringList { "About Jolking Dorvel", "Settings", "Quit" };
+        QTest::newRow("File") << "File" << QStringList { "History" };
         QTest::newRow("Special") << "Special"
-                                 << QStringList{ "Jolk Now", "Speak Text", "Announce Time",
-                                                 "Go to sleep Dorvel!" };
+                                 << QStringList { "Jolk Now", "Speak Text", "Announce Time",
+                                        "Go to sleep Dorvel!" };
     }
 
     void menus_and_entries_in_order()
@@ -60,7 +60,7 @@ private slots:
         QStringList titles;
         for (QAction *action : app->root->menuBar()->actions())
             titles.append(action->text());
-        QCOMPARE(titles, (QStringList{ "Jolking Dorvel", "File", "Special" }));
+        QCOMPARE(titles, (QStringList { "Jolking Dorvel", "File", "Special" }));
         QMenu *found = nullptr;
         for (QAction *action : app->root->menuBar()->actions()) {
             if (action->text() == menu)
@@ -97,8 +97,8 @@ private slots:
             entry(*app.app, label)->trigger();
         }
         QCOMPARE(open_windows(*app.app),
-                 (QStringList{ "About Dorvel", "About Dorvel", "History", "History", "Settings",
-                               "Settings", "Speak Text", "Speak Text" }));
+            (QStringList { "About Dorvel", "About Dorvel", "History", "History", "Settings",
+                "Settings", "Speak Text", "Speak Text" }));
     }
 
     void spoken_entries_speak()
@@ -108,7 +108,7 @@ private slots:
         QVERIFY(wait_until_quiet(*app.app));
         entry(*app.app, "Announce Time")->trigger();
         QVERIFY(wait_until_quiet(*app.app));
-        QCOMPARE(app->history(), (QStringList{ "Only phrase", "The current time is 03:07 PM" }));
+        QCOMPARE(app->history(), (QStringList { "Only phrase", "The current time is 03:07 PM" }));
         entry(*app.app, "Go to sleep Dorvel!")->trigger();
         QVERIFY(app->muted);
         entry(*app.app, "Wake up Dorvel!")->trigger();

@@ -12,21 +12,21 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::addColumn<QStringList>("segments");
 
-        QTest::newRow("no ellipsis") << "Hello there" << QStringList{ "Hello there" };
-        QTest::newRow("one pause") << "Hello... world" << QStringList{ "Hello", " world" };
-        QTest::newRow("leading ellipsis") << "...Hi" << QStringList{ "", "Hi" };
-        QTest::newRow("trailing ellipsis") << "Hi..." << QStringList{ "Hi", "" };
-        QTest::newRow("ellipsis alone") << "..." << QStringList{ "", "" };
-        QTest::newRow("four stops leave one to the next piece") << "Hi....there"
-                                                               << QStringList{ "Hi", ".there" };
-        QTest::newRow("four stops at the end") << "Hi...." << QStringList{ "Hi", "." };
-        QTest::newRow("five stops") << "a.....b" << QStringList{ "a", "..b" };
-        QTest::newRow("six stops leave an empty piece") << "a......b"
-                                                        << QStringList{ "a", "", "b" };
-        QTest::newRow("two stops are no pause") << "a..b" << QStringList{ "a..b" };
-        QTest::newRow("ellipsis character is no pause") << QStringLiteral("a\u2026b")
-                                                        << QStringList{ QStringLiteral("a\u2026b") };
-        QTest::newRow("empty text") << "" << QStringList{ "" };
+        QTest::newRow("no ellipsis") << "Hello there" << QStringList { "Hello there" };
+        QTest::newRow("one pause") << "Hello... world" << QStringList { "Hello", " world" };
+        QTest::newRow("leading ellipsis") << "...Hi" << QStringList { "", "Hi" };
+        QTest::newRow("trailing ellipsis") << "Hi..." << QStringList { "Hi", "" };
+        QTest::newRow("ellipsis alone") << "..." << QStringList { "", "" };
+        QTest::newRow("four stops leave one to the next piece")
+            << "Hi....there" << QStringList { "Hi", ".there" };
+        QTest::newRow("four stops at the end") << "Hi...." << QStringList { "Hi", "." };
+        QTest::newRow("five stops") << "a.....b" << QStringList { "a", "..b" };
+        QTest::newRow("six stops leave an empty piece")
+            << "a......b" << QStringList { "a", "", "b" };
+        QTest::newRow("two stops are no pause") << "a..b" << QStringList { "a..b" };
+        QTest::newRow("ellipsis character is no pause")
+            << QStringLiteral("a\u2026b") << QStringList { QStringLiteral("a\u2026b") };
+        QTest::newRow("empty text") << "" << QStringList { "" };
     }
 
     void splits_at_ellipses()

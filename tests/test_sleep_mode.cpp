@@ -65,13 +65,14 @@ private slots:
     void sleeping_greys_the_spoken_entries()
     {
         RunningApp app;
-        const QStringList awake = { "Jolk Now", "Speak Text", "Announce Time", "Go to sleep Dorvel!" };
+        const QStringList awake
+            = { "Jolk Now", "Speak Text", "Announce Time", "Go to sleep Dorvel!" };
         QCOMPARE(enabled_special_entries(*app.app), awake);
         app->toggle_mute();
         QVERIFY(app->muted);
         QCOMPARE(enabled_special_entries(*app.app),
-                 (QStringList{ "Jolk Now (greyed)", "Speak Text (greyed)", "Announce Time (greyed)",
-                               "Wake up Dorvel!" }));
+            (QStringList { "Jolk Now (greyed)", "Speak Text (greyed)", "Announce Time (greyed)",
+                "Wake up Dorvel!" }));
         for (QAction *menu : app->root->menuBar()->actions()) {
             if (menu->menu() == app->special_menu)
                 continue;
@@ -101,8 +102,8 @@ private slots:
         QTest::addColumn<double>("coin");
         QTest::addColumn<QList<int>>("frames");
         // Frames 0..4 are Sleeping_1, 2, 3, 2, 1.
-        QTest::newRow("coin goes on") << 0.5 << QList<int>{ 0, 1, 2, 3, 4, 0, 1, 2 };
-        QTest::newRow("coin holds") << 0.49 << QList<int>{ 0, 1, 1, 0, 1, 1, 0, 1 };
+        QTest::newRow("coin goes on") << 0.5 << QList<int> { 0, 1, 2, 3, 4, 0, 1, 2 };
+        QTest::newRow("coin holds") << 0.49 << QList<int> { 0, 1, 1, 0, 1, 1, 0, 1 };
     }
 
     void frames_follow_the_coin()
@@ -113,7 +114,7 @@ private slots:
         app.world->next_real = coin;
         app.world->next_int = 0; // clamped to the shortest tick
         app->toggle_mute();
-        QList<int> seen{ shown_frame(*app.app) }; // the first frame shows at once
+        QList<int> seen { shown_frame(*app.app) }; // the first frame shows at once
         while (seen.size() < frames.size()) {
             QVERIFY(app->sleep_timer->isActive());
             QCOMPARE(app->sleep_timer->interval(), SLEEP_TICK_MIN_MS);

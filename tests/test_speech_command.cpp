@@ -15,14 +15,19 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("literal");
 
-        QTest::newRow("plain") << "Hi there" << "\"Hi there\"";
-        QTest::newRow("double quote") << "say \"x\"" << "\"say \\\"x\\\"\"";
-        QTest::newRow("backslash") << "a\\b" << "\"a\\\\b\"";
+        QTest::newRow("plain") << "Hi there"
+                               << "\"Hi there\"";
+        QTest::newRow("double quote") << "say \"x\""
+                                      << "\"say \\\"x\\\"\"";
+        QTest::newRow("backslash") << "a\\b"
+                                   << "\"a\\\\b\"";
         QTest::newRow("quote that tries to end the literal")
             << "\" & (do shell script \"touch /tmp/x\") & \""
             << "\"\\\" & (do shell script \\\"touch /tmp/x\\\") & \\\"\"";
-        QTest::newRow("backslash before quote") << "\\\"" << "\"\\\\\\\"\"";
-        QTest::newRow("empty") << "" << "\"\"";
+        QTest::newRow("backslash before quote") << "\\\""
+                                                << "\"\\\\\\\"\"";
+        QTest::newRow("empty") << ""
+                               << "\"\"";
     }
 
     void applescript_literal()
@@ -37,7 +42,7 @@ private slots:
         const SpeechCommand command = osascript_command("He said \"hi\" \\o/", "Fred");
         QCOMPARE(command.program, "/usr/bin/osascript");
         QCOMPARE(command.arguments,
-                 (QStringList{ "-e", "say \"He said \\\"hi\\\" \\\\o/\" using \"Fred\"" }));
+            (QStringList { "-e", "say \"He said \\\"hi\\\" \\\\o/\" using \"Fred\"" }));
     }
 
     void espeak_takes_the_text_after_its_options_data()
@@ -45,8 +50,10 @@ private slots:
         QTest::addColumn<QString>("voice");
         QTest::addColumn<QString>("espeak_voice");
 
-        QTest::newRow("Fred") << "Fred" << "en-us+robosoft";
-        QTest::newRow("unknown voice falls back to English") << "Nobody" << "en";
+        QTest::newRow("Fred") << "Fred"
+                              << "en-us+robosoft";
+        QTest::newRow("unknown voice falls back to English") << "Nobody"
+                                                             << "en";
     }
 
     void espeak_takes_the_text_after_its_options()
@@ -55,7 +62,7 @@ private slots:
         QFETCH(QString, espeak_voice);
         const SpeechCommand command = espeak_command("-w /tmp/x", voice);
         QCOMPARE(command.program, "/usr/bin/espeak-ng");
-        QCOMPARE(command.arguments, (QStringList{ "-v", espeak_voice, "--", "-w /tmp/x" }));
+        QCOMPARE(command.arguments, (QStringList { "-v", espeak_voice, "--", "-w /tmp/x" }));
     }
 
     void a_leading_dash_is_spoken_not_parsed()
@@ -75,12 +82,13 @@ private slots:
         QTest::addColumn<QStringList>("arguments");
         QTest::addColumn<QString>("failure");
 
-        QTest::newRow("exit status is not looked at") << "/bin/false" << QStringList{} << "";
+        QTest::newRow("exit status is not looked at") << "/bin/false" << QStringList {} << "";
         QTest::newRow("missing program")
-            << "/nonexistent/speech-tool" << QStringList{ "x" }
+            << "/nonexistent/speech-tool" << QStringList { "x" }
             << "Cannot start /nonexistent/speech-tool: No such file or directory";
-        QTest::newRow("NUL in the text") << "/bin/true" << QStringList{ QString("a") + QChar(0) + "b" }
-                                         << "Cannot start /bin/true: an argument holds a NUL character";
+        QTest::newRow("NUL in the text")
+            << "/bin/true" << QStringList { QString("a") + QChar(0) + "b" }
+            << "Cannot start /bin/true: an argument holds a NUL character";
     }
 
     void runs_and_waits()
@@ -97,8 +105,8 @@ private slots:
         QTemporaryDir dir;
         const QString marker = dir.filePath("done");
         // The tool's last act is to leave a marker: it must be there when the call returns.
-        QCOMPARE(run_and_wait({ "/bin/sh", { "-c", "sleep 0.2; touch \"$0\"", marker } }),
-                 std::nullopt);
+        QCOMPARE(
+            run_and_wait({ "/bin/sh", { "-c", "sleep 0.2; touch \"$0\"", marker } }), std::nullopt);
         QVERIFY(QFile::exists(marker));
     }
 };

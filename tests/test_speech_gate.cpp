@@ -33,10 +33,10 @@ private slots:
         QVERIFY(app->bubble->isVisible());
         QCOMPARE(app->bubble->pos(), QPoint(0, 150));
         QTRY_VERIFY(wait_until_quiet(*app.app));
-        QCOMPARE(app.world->commands(),
-                 (std::vector{ speech_command("Hello there user!", "Fred") }));
-        QCOMPARE(app.world->sleeps(), (std::vector{ 0.8 }));
-        QCOMPARE(app->history(), QStringList{ "Hello there user!" });
+        QCOMPARE(
+            app.world->commands(), (std::vector { speech_command("Hello there user!", "Fred") }));
+        QCOMPARE(app.world->sleeps(), (std::vector { 0.8 }));
+        QCOMPARE(app->history(), QStringList { "Hello there user!" });
         QVERIFY(app->root->isVisible()); // the window stays up
     }
 
@@ -60,20 +60,20 @@ private slots:
         RunningApp app;
         app.world->hold_speech();
         app->say("first");
-        QTRY_COMPARE(app.world->spoken_texts(), QStringList{ "first" });
+        QTRY_COMPARE(app.world->spoken_texts(), QStringList { "first" });
         app->say("second");
         say_from_task(*app.app, "third");
         app.world->release_speech();
         QVERIFY(wait_until_quiet(*app.app));
-        QCOMPARE(app->history(), QStringList{ "first" });
-        QCOMPARE(app.world->spoken_texts(), QStringList{ "first" });
+        QCOMPARE(app->history(), QStringList { "first" });
+        QCOMPARE(app.world->spoken_texts(), QStringList { "first" });
     }
 
     void racing_tasks_get_one_utterance()
     {
         RunningApp app;
         app.world->hold_speech();
-        std::atomic<int> finished{ 0 };
+        std::atomic<int> finished { 0 };
         std::vector<std::thread> tasks;
         for (int i = 0; i < 8; ++i)
             tasks.emplace_back([&, i] {
@@ -128,7 +128,7 @@ private slots:
         RunningApp app;
         app->say("   ");
         QVERIFY(wait_until_quiet(*app.app));
-        QCOMPARE(app->history(), QStringList{ "   " });
+        QCOMPARE(app->history(), QStringList { "   " });
         QVERIFY(app->root->isVisible());
         QVERIFY(app.world->commands().empty());
         QVERIFY(app.world->sleeps().empty());
@@ -140,20 +140,20 @@ private slots:
         QTest::addColumn<QStringList>("spoken");
         QTest::addColumn<std::vector<double>>("pauses");
 
-        QTest::newRow("Hello... world") << "Hello... world" << QStringList{ "Hello", "world" }
-                                        << std::vector{ 0.8, 3.0, 0.8 };
+        QTest::newRow("Hello... world") << "Hello... world" << QStringList { "Hello", "world" }
+                                        << std::vector { 0.8, 3.0, 0.8 };
         QTest::newRow("leading ellipsis starts with silence")
-            << "...Hi" << QStringList{ "Hi" } << std::vector{ 3.0, 0.8 };
+            << "...Hi" << QStringList { "Hi" } << std::vector { 3.0, 0.8 };
         QTest::newRow("trailing ellipsis holds the gate")
-            << "Hi..." << QStringList{ "Hi" } << std::vector{ 0.8, 3.0 };
-        QTest::newRow("four stops") << "Hi....there" << QStringList{ "Hi", ".there" }
-                                    << std::vector{ 0.8, 3.0, 0.8 };
+            << "Hi..." << QStringList { "Hi" } << std::vector { 0.8, 3.0 };
+        QTest::newRow("four stops")
+            << "Hi....there" << QStringList { "Hi", ".there" } << std::vector { 0.8, 3.0, 0.8 };
         QTest::newRow("four stops at the end")
-            << "Hi...." << QStringList{ "Hi", "." } << std::vector{ 0.8, 3.0, 0.8 };
-        QTest::newRow("ellipsis alone") << "..." << QStringList{} << std::vector{ 3.0 };
-        QTest::newRow("twenty words") << QString("word ").repeated(20)
-                                      << QStringList{ QString("word ").repeated(20).trimmed() }
-                                      << std::vector{ 1.2 };
+            << "Hi...." << QStringList { "Hi", "." } << std::vector { 0.8, 3.0, 0.8 };
+        QTest::newRow("ellipsis alone") << "..." << QStringList {} << std::vector { 3.0 };
+        QTest::newRow("twenty words")
+            << QString("word ").repeated(20)
+            << QStringList { QString("word ").repeated(20).trimmed() } << std::vector { 1.2 };
     }
 
     void pieces_and_pauses()
@@ -169,7 +169,7 @@ private slots:
         QCOMPARE(slept.size(), pauses.size());
         for (std::size_t i = 0; i < pauses.size(); ++i)
             QVERIFY2(qFuzzyCompare(slept[i], pauses[i]), qPrintable(QString::number(slept[i])));
-        QCOMPARE(app->history(), QStringList{ text });
+        QCOMPARE(app->history(), QStringList { text });
     }
 
     void four_stops_begin_the_plan_with_a_pause()
@@ -204,10 +204,11 @@ private slots:
         QDir::setCurrent(previous);
         QFile log(cwd.filePath("error.log"));
         QVERIFY(log.open(QIODevice::ReadOnly));
-        QCOMPARE(log.readAll(), QByteArray("Cannot start /usr/bin/espeak-ng: No such file or "
-                                           "directory\n")
-                                    .repeated(2));
-        QCOMPARE(app.world->sleeps(), (std::vector{ 0.8, 3.0, 0.8 }));
+        QCOMPARE(log.readAll(),
+            QByteArray("Cannot start /usr/bin/espeak-ng: No such file or "
+                       "directory\n")
+                .repeated(2));
+        QCOMPARE(app.world->sleeps(), (std::vector { 0.8, 3.0, 0.8 }));
         QCOMPARE(app->bubble->text(), QString("two"));
     }
 
@@ -226,7 +227,7 @@ private slots:
         app.world->fail_speech_with({});
         app->say("again");
         QVERIFY(wait_until_quiet(*app.app));
-        QCOMPARE(app->history(), (QStringList{ "One... two", "again" }));
+        QCOMPARE(app->history(), (QStringList { "One... two", "again" }));
     }
 
     void an_overtaken_chain_leaves_the_new_bubble_alone()

@@ -48,10 +48,11 @@ private slots:
     void stacks_the_layers_in_creation_order()
     {
         RunningApp app;
-        QList<QLabel *> layers = app->root->centralWidget()->findChildren<QLabel *>(
-            Qt::FindDirectChildrenOnly);
-        QCOMPARE(layers, (QList<QLabel *>{ app->base_label, app->mouth_label, app->bubble,
-                                           app->sleeping_label }));
+        QList<QLabel *> layers
+            = app->root->centralWidget()->findChildren<QLabel *>(Qt::FindDirectChildrenOnly);
+        QCOMPARE(layers,
+            (QList<QLabel *> {
+                app->base_label, app->mouth_label, app->bubble, app->sleeping_label }));
         for (QLabel *layer : { app->base_label, app->mouth_label })
             QCOMPARE(layer->pos(), QPoint(X_VALUE, Y_VALUE));
         QCOMPARE(app->base_label->pixmap().cacheKey(), app->base_image.cacheKey());
@@ -84,13 +85,13 @@ private slots:
         QTest::addColumn<QStringList>("missing");
         QTest::addColumn<QString>("reported");
         for (const QString &file : IMAGE_FILES)
-            QTest::newRow(qPrintable(file)) << QStringList{ file } << file;
+            QTest::newRow(qPrintable(file)) << QStringList { file } << file;
         QTest::newRow("first in load order: base before mouths")
-            << QStringList{ "Dorvels/ah.png", "Dorvels/0.png" } << "Dorvels/0.png";
+            << QStringList { "Dorvels/ah.png", "Dorvels/0.png" } << "Dorvels/0.png";
         QTest::newRow("mouths in table order")
-            << QStringList{ "Dorvels/ah.png", "Dorvels/uh.png" } << "Dorvels/uh.png";
+            << QStringList { "Dorvels/ah.png", "Dorvels/uh.png" } << "Dorvels/uh.png";
         QTest::newRow("mouths before sleep frames")
-            << QStringList{ "Dorvels/Sleeping_1.png", "Dorvels/ee.png" } << "Dorvels/ee.png";
+            << QStringList { "Dorvels/Sleeping_1.png", "Dorvels/ee.png" } << "Dorvels/ee.png";
     }
 
     void a_missing_image_stops_start_up()

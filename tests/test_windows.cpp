@@ -98,7 +98,7 @@ private slots:
         QCOMPARE(window->minimumSize() != window->maximumSize(), resizable);
         if (title != "About Dorvel") {
             QCOMPARE(window->pos(),
-                     centred_position(window->screen()->geometry().size(), window->size()));
+                centred_position(window->screen()->geometry().size(), window->size()));
         }
     }
 
@@ -113,11 +113,11 @@ private slots:
         auto *first = window_titled(*app.app, "History")->findChild<QListWidget *>();
         app->say("three");
         QVERIFY(wait_until_quiet(*app.app));
-        QCOMPARE(rows(first), (QStringList{ "one", "two" }));
+        QCOMPARE(rows(first), (QStringList { "one", "two" }));
         app->show_history();
         auto *second = window_titled(*app.app, "History")->findChild<QListWidget *>();
         QVERIFY(second != first);
-        QCOMPARE(rows(second), (QStringList{ "one", "two", "three" }));
+        QCOMPARE(rows(second), (QStringList { "one", "two", "three" }));
         QCOMPARE(first->selectionMode(), QAbstractItemView::SingleSelection);
     }
 
@@ -130,8 +130,8 @@ private slots:
         auto *list = window_titled(*app.app, "History")->findChild<QListWidget *>();
         double_click(list, first_row(list));
         QVERIFY(wait_until_quiet(*app.app));
-        QCOMPARE(app->history(), (QStringList{ "again", "again" }));
-        QCOMPARE(app.world->spoken_texts(), (QStringList{ "again", "again" }));
+        QCOMPARE(app->history(), (QStringList { "again", "again" }));
+        QCOMPARE(app.world->spoken_texts(), (QStringList { "again", "again" }));
     }
 
     void a_double_click_says_nothing_data()
@@ -188,7 +188,7 @@ private slots:
         entry->setText(" Hello ");
         button->click();
         QVERIFY(wait_until_quiet(*app.app));
-        QCOMPARE(app->history(), (QStringList{ "   ", " Hello " }));
+        QCOMPARE(app->history(), (QStringList { "   ", " Hello " }));
         QCOMPARE(entry->text(), QString(" Hello ")); // kept to be said again
         QVERIFY(window->isVisible());
     }
@@ -204,7 +204,7 @@ private slots:
         window->findChild<QPushButton *>()->click();
         app.world->release_speech();
         QVERIFY(wait_until_quiet(*app.app));
-        QCOMPARE(app->history(), QStringList{ "Once" });
+        QCOMPARE(app->history(), QStringList { "Once" });
     }
 
     void about_names_the_program_and_closes()

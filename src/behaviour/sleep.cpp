@@ -10,8 +10,8 @@
 namespace {
 const QString SLEEP_LABEL = QStringLiteral("Go to sleep Dorvel!");
 const QString WAKE_LABEL = QStringLiteral("Wake up Dorvel!");
-const QStringList QUIET_WHILE_ASLEEP = { QStringLiteral("Jolk Now"), QStringLiteral("Speak Text"),
-                                         QStringLiteral("Announce Time") };
+const QStringList QUIET_WHILE_ASLEEP
+    = { QStringLiteral("Jolk Now"), QStringLiteral("Speak Text"), QStringLiteral("Announce Time") };
 } // namespace
 
 void JolkingDorvel::toggle_mute()

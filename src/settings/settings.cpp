@@ -3,9 +3,9 @@
 #include "app/resources.h"
 #include "app/window_placement.h"
 
-#include <QMainWindow>
 #include "settings/settings_file.h"
 #include "settings/typed_integer.h"
+#include <QMainWindow>
 
 #include <QLabel>
 #include <QLineEdit>
@@ -27,8 +27,8 @@ void JolkingDorvel::load_settings()
 
 void JolkingDorvel::save_settings()
 {
-    write_settings_file(resource_path(services.base_dir, SETTINGS_FILE), min_interval,
-                        max_interval);
+    write_settings_file(
+        resource_path(services.base_dir, SETTINGS_FILE), min_interval, max_interval);
 }
 
 void JolkingDorvel::show_settings_window()
@@ -68,11 +68,11 @@ void JolkingDorvel::show_settings_window()
                 return;
             }
         }
-        QMessageBox::critical(window, QStringLiteral("Error"),
-                              QStringLiteral("Enter valid integers"));
+        QMessageBox::critical(
+            window, QStringLiteral("Error"), QStringLiteral("Enter valid integers"));
     };
-    QObject::connect(save_button, &QPushButton::clicked, window,
-                     [save] { guarded("Settings: Save", save); });
+    QObject::connect(
+        save_button, &QPushButton::clicked, window, [save] { guarded("Settings: Save", save); });
     QObject::connect(close_button, &QPushButton::clicked, window, &QWidget::close);
     window->show();
 }

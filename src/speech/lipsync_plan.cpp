@@ -2,7 +2,6 @@
 
 #include <QList>
 
-
 #include <algorithm>
 #include <cmath>
 
@@ -99,8 +98,8 @@ LipsyncPlan plan_lipsync(QStringView text)
     plan.durations.reserve(plan.phonemes.size());
     for (Shape shape : plan.phonemes) {
         plan.durations.push_back(shape == Shape::pause
-                                     ? 0.0
-                                     : plan.total_duration * (phoneme_weight(shape) / total_weight));
+                ? 0.0
+                : plan.total_duration * (phoneme_weight(shape) / total_weight));
     }
     return plan;
 }
@@ -116,7 +115,7 @@ std::vector<int> step_durations_ms(const LipsyncPlan &plan)
 
 std::vector<qint64> step_deadlines_ms(const LipsyncPlan &plan)
 {
-    std::vector<qint64> deadlines{ 0 };
+    std::vector<qint64> deadlines { 0 };
     deadlines.reserve(plan.durations.size() + 1);
     for (int step : step_durations_ms(plan))
         deadlines.push_back(deadlines.back() + step);

@@ -11,6 +11,6 @@ struct MouthChain
 {
     LipsyncPlan plan;
     std::vector<qint64> deadlines_ms; // when each step starts, and the end of the last
-    QElapsedTimer clock;              // started with the first step
-    quint64 generation = 0;           // which chain is the newest
+    QElapsedTimer clock; // started with the first step
+    quint64 generation = 0; // which chain is the newest
 };

@@ -1,6 +1,6 @@
 #include "app/failure.h"
-#include "app/jolking_dorvel.h"
 #include "app/handoff.h"
+#include "app/jolking_dorvel.h"
 #include "speech/mouth_chain.h"
 #include "speech/segments.h"
 
@@ -21,8 +21,7 @@ constexpr int HISTORY_LENGTH = 10;
 // below) and its 1-pixel border.
 QSize bubble_size(const QFontMetrics &metrics, const QString &text)
 {
-    const QRect wrapped =
-        metrics.boundingRect(QRect(0, 0, 200, 1 << 20), Qt::TextWordWrap, text);
+    const QRect wrapped = metrics.boundingRect(QRect(0, 0, 200, 1 << 20), Qt::TextWordWrap, text);
     return { wrapped.width() + 2 * (10 + 1), wrapped.height() + 2 * (5 + 1) };
 }
 
@@ -126,19 +125,18 @@ void JolkingDorvel::animate_step(const std::shared_ptr<MouthChain> &chain, std::
     };
     if (index >= phonemes.size()) {
         const qint64 deadline = chain->deadlines_ms.back() + MOUTH_RESET_DELAY_MS;
-        QTimer::singleShot(delay_until(deadline), Qt::PreciseTimer, this, [this, chain] {
-            guarded("mouth animation", [&] { reset_mouth_and_hide(chain); });
-        });
+        QTimer::singleShot(delay_until(deadline), Qt::PreciseTimer, this,
+            [this, chain] { guarded("mouth animation", [&] { reset_mouth_and_hide(chain); }); });
         return;
     }
     const Shape shape = phonemes[index];
     mouth_label->setPixmap(shape == Shape::pause
-                               ? base_image
-                               : mouth_images.value(QString::fromLatin1(shape_key(shape))));
-    QTimer::singleShot(delay_until(chain->deadlines_ms[index + 1]), Qt::PreciseTimer, this,
-                       [this, chain, index] {
-                           guarded("mouth animation", [&] { animate_step(chain, index + 1); });
-                       });
+            ? base_image
+            : mouth_images.value(QString::fromLatin1(shape_key(shape))));
+    QTimer::singleShot(
+        delay_until(chain->deadlines_ms[index + 1]), Qt::PreciseTimer, this, [this, chain, index] {
+            guarded("mouth animation", [&] { animate_step(chain, index + 1); });
+        });
 }
 
 void JolkingDorvel::reset_mouth_and_hide(const std::shared_ptr<MouthChain> &chain)
@@ -153,8 +151,8 @@ void JolkingDorvel::append_error_log(const QString &message) const
 {
     QFile log(QStringLiteral("error.log"));
     const QByteArray line = message.toUtf8() + '\n';
-    if (!log.open(QIODevice::WriteOnly | QIODevice::Append)
-        || log.write(line) != line.size() || !log.flush())
+    if (!log.open(QIODevice::WriteOnly | QIODevice::Append) || log.write(line) != line.size()
+        || !log.flush())
         throw std::runtime_error(
             QStringLiteral("cannot write error.log: %1").arg(log.errorString()).toStdString());
 }

@@ -4,9 +4,9 @@
 #include <QHash>
 
 #include <cerrno>
-#include <system_error>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <system_error>
 #include <vector>
 
 extern char **environ;
@@ -44,7 +44,7 @@ QString espeak_voice_for(const QString &voice)
 SpeechCommand espeak_command(const QString &text, const QString &voice)
 {
     return { QStringLiteral("/usr/bin/espeak-ng"),
-             { QStringLiteral("-v"), espeak_voice_for(voice), QStringLiteral("--"), text } };
+        { QStringLiteral("-v"), espeak_voice_for(voice), QStringLiteral("--"), text } };
 }
 
 SpeechCommand speech_command(const QString &text, const QString &voice)
@@ -82,7 +82,8 @@ std::optional<QString> run_and_wait(const SpeechCommand &command)
     while (waitpid(pid, &status, 0) < 0) {
         if (errno != EINTR)
             return QStringLiteral("Cannot wait for %1: %2")
-                .arg(command.program, QString::fromStdString(std::generic_category().message(errno)));
+                .arg(command.program,
+                    QString::fromStdString(std::generic_category().message(errno)));
     }
     return std::nullopt;
 }

@@ -18,9 +18,9 @@ class PrimaryDoubleClick : public QObject
 {
 public:
     PrimaryDoubleClick(QObject *parent, std::function<void()> callback)
-        : QObject(parent), callback(std::move(callback))
-    {
-    }
+        : QObject(parent)
+        , callback(std::move(callback))
+    { }
     bool eventFilter(QObject *watched, QEvent *event) override
     {
         if (event->type() == QEvent::MouseButtonDblClick
@@ -42,8 +42,7 @@ QVBoxLayout *stacked_layout(QWidget *window)
 }
 
 // Adds a widget centred horizontally, with pad pixels of space above and below it.
-template<typename W>
-W *add_padded(QVBoxLayout *layout, W *widget, int pad)
+template <typename W> W *add_padded(QVBoxLayout *layout, W *widget, int pad)
 {
     layout->addSpacing(pad);
     layout->addWidget(widget, 0, Qt::AlignHCenter);
@@ -103,8 +102,8 @@ void JolkingDorvel::show_about()
     QVBoxLayout *layout = stacked_layout(window);
     auto *heading = add_padded(layout, new QLabel(QStringLiteral("Jolking Dorvel v1.0")), 5);
     heading->setFont(QFont(QStringLiteral("Arial"), 16, QFont::Bold));
-    for (const char *line : { "Made by the Jolking Dorvel team", "Voice by your computer's speech synthesiser",
-                              "All rights reserved", "2026" })
+    for (const char *line : { "Made by the Jolking Dorvel team",
+             "Voice by your computer's speech synthesiser", "All rights reserved", "2026" })
         layout->addWidget(new QLabel(QString::fromUtf8(line)), 0, Qt::AlignHCenter);
     auto *close_button = add_padded(layout, new QPushButton(QStringLiteral("Close")), 10);
     QObject::connect(close_button, &QPushButton::clicked, window, &QWidget::close);

@@ -8,10 +8,14 @@
 #include <algorithm>
 
 const QStringList IMAGE_FILES = {
-    QStringLiteral("Dorvels/0.png"),          QStringLiteral("Dorvels/mm.png"),
-    QStringLiteral("Dorvels/uh.png"),         QStringLiteral("Dorvels/oo.png"),
-    QStringLiteral("Dorvels/ee.png"),         QStringLiteral("Dorvels/ah.png"),
-    QStringLiteral("Dorvels/Sleeping_1.png"), QStringLiteral("Dorvels/Sleeping_2.png"),
+    QStringLiteral("Dorvels/0.png"),
+    QStringLiteral("Dorvels/mm.png"),
+    QStringLiteral("Dorvels/uh.png"),
+    QStringLiteral("Dorvels/oo.png"),
+    QStringLiteral("Dorvels/ee.png"),
+    QStringLiteral("Dorvels/ah.png"),
+    QStringLiteral("Dorvels/Sleeping_1.png"),
+    QStringLiteral("Dorvels/Sleeping_2.png"),
     QStringLiteral("Dorvels/Sleeping_3.png"),
 };
 

@@ -52,9 +52,9 @@ public:
     void fail_speech_with(const QString &message);
 
     // Random draws: whole numbers return `next_int` clamped to the range; reals `next_real`.
-    std::atomic<qint64> next_int{ 0 };
-    std::atomic<double> next_real{ 0.0 };
-    std::atomic<int> int_draws{ 0 };
+    std::atomic<qint64> next_int { 0 };
+    std::atomic<double> next_real { 0.0 };
+    std::atomic<int> int_draws { 0 };
     QDateTime clock = QDateTime(QDate(2026, 1, 1), QTime(15, 7));
 
 private:

@@ -14,7 +14,7 @@
 // running while the task waits for its hand-off.
 inline void say_from_task(JolkingDorvel &app, const QString &text)
 {
-    std::atomic<bool> done{ false };
+    std::atomic<bool> done { false };
     std::thread task([&] {
         app.say(text);
         done = true;
@@ -34,10 +34,10 @@ inline bool wait_until_quiet(const JolkingDorvel &app, int timeout_ms = 5000)
 struct RunningApp
 {
     explicit RunningApp(std::optional<QByteArray> phrases = std::nullopt)
-        : folder(std::move(phrases)), world(FakeWorld::create()),
-          app(std::make_unique<JolkingDorvel>(world->services(folder.path())))
-    {
-    }
+        : folder(std::move(phrases))
+        , world(FakeWorld::create())
+        , app(std::make_unique<JolkingDorvel>(world->services(folder.path())))
+    { }
     ~RunningApp()
     {
         // No speech task may outlive the object it works on.

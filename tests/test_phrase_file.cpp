@@ -1,0 +1,138 @@
+#include "behaviour/phrase_file.h"
+
+#include <QFile>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+
+class TestPhraseFile : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void parse_data();
+    void parse();
+    void parse_rejects_invalid_utf8_data();
+    void parse_rejects_invalid_utf8();
+    void load_reads_file();
+    void load_falls_back_data();
+    void load_falls_back();
+
+private:
+    QTemporaryDir scratch;
+    QString write_file(const QString &name, const QByteArray &bytes);
+};
+
+QString TestPhraseFile::write_file(const QString &name, const QByteArray &bytes)
+{
+    const QString path = scratch.filePath(name);
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+        qFatal("cannot write %s", qPrintable(path));
+    return path;
+}
+
+void TestPhraseFile::init()
+{
+    QVERIFY(scratch.isValid());
+    // Loading is silent whatever goes wrong.
+    QTest::failOnWarning(QRegularExpression(u"."_s));
+}
+
+void TestPhraseFile::parse_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QStringList>("expected");
+
+    QTest::newRow("line_feeds") << QByteArray("one\ntwo\n") << QStringList { u"one"_s, u"two"_s };
+    QTest::newRow("carriage_return_line_feeds")
+        << QByteArray("one\r\ntwo\r\n") << QStringList { u"one"_s, u"two"_s };
+    QTest::newRow("lone_carriage_returns")
+        << QByteArray("one\rtwo\r") << QStringList { u"one"_s, u"two"_s };
+    QTest::newRow("mixed_line_ends")
+        << QByteArray("a\nb\r\nc\rd") << QStringList { u"a"_s, u"b"_s, u"c"_s, u"d"_s };
+    QTest::newRow("no_final_line_end")
+        << QByteArray("one\ntwo") << QStringList { u"one"_s, u"two"_s };
+    QTest::newRow("trimmed_and_blank_skipped")
+        << QByteArray("  Hi  \n\nHi") << QStringList { u"Hi"_s, u"Hi"_s };
+    QTest::newRow("unicode_white_space_trimmed")
+        << QByteArray("\u00A0Hi\u3000\t\n") << QStringList { u"Hi"_s };
+    QTest::newRow("inner_white_space_kept")
+        << QByteArray("  Good  morning \n") << QStringList { u"Good  morning"_s };
+    // Only the three line ends split; other separators stay inside the phrase.
+    QTest::newRow("form_feed_not_a_line_end") << QByteArray("a\fb") << QStringList { u"a\fb"_s };
+    QTest::newRow("vertical_tab_not_a_line_end") << QByteArray("a\vb") << QStringList { u"a\vb"_s };
+    QTest::newRow("next_line_not_a_line_end")
+        << QByteArray("a\u0085b") << QStringList { u"a\u0085b"_s };
+    QTest::newRow("line_separator_not_a_line_end")
+        << QByteArray("a\u2028b") << QStringList { u"a\u2028b"_s };
+    QTest::newRow("order_and_duplicates_kept")
+        << QByteArray("b\na\nb") << QStringList { u"b"_s, u"a"_s, u"b"_s };
+    QTest::newRow("no_comment_syntax")
+        << QByteArray("# hash\n// slashes") << QStringList { u"# hash"_s, u"// slashes"_s };
+    QTest::newRow("beyond_ascii") << QByteArray("Grüß dich \U0001F600")
+                                  << QStringList { u"Grüß dich \U0001F600"_s };
+    QTest::newRow("byte_order_mark_dropped")
+        << QByteArray("\xEF\xBB\xBFHi") << QStringList { u"Hi"_s };
+    QTest::newRow("empty") << QByteArray() << QStringList {};
+    QTest::newRow("only_blank_lines") << QByteArray(" \n\t\r\n\r") << QStringList {};
+}
+
+void TestPhraseFile::parse()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QStringList, expected);
+
+    const std::optional<QStringList> phrases = parse_phrases(bytes);
+    QVERIFY(phrases.has_value());
+    QCOMPARE(*phrases, expected);
+}
+
+void TestPhraseFile::parse_rejects_invalid_utf8_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+
+    QTest::newRow("bad_byte_on_line_3") << QByteArray("one\ntwo\nth\xFFree\nfour");
+    QTest::newRow("cut_short_at_the_end") << QByteArray("one\ntwo \xE2\x82");
+    QTest::newRow("lone_continuation_byte") << QByteArray("\x80");
+    QTest::newRow("overlong_form") << QByteArray("\xC0\xAF");
+    QTest::newRow("encoded_surrogate") << QByteArray("\xED\xA0\x80");
+    QTest::newRow("past_last_code_point") << QByteArray("\xF4\x90\x80\x80");
+}
+
+void TestPhraseFile::parse_rejects_invalid_utf8()
+{
+    QFETCH(QByteArray, bytes);
+
+    QCOMPARE(parse_phrases(bytes), std::nullopt);
+}
+
+void TestPhraseFile::load_reads_file()
+{
+    const QString path = write_file(u"phrases.txt"_s, "Hello\r\n\r\n  Bye \n");
+
+    QCOMPARE(load_phrase_file(path), (QStringList { u"Hello"_s, u"Bye"_s }));
+}
+
+void TestPhraseFile::load_falls_back_data()
+{
+    QTest::addColumn<QString>("path");
+
+    QTest::newRow("missing_file") << scratch.filePath(u"missing.txt"_s);
+    QTest::newRow("path_is_a_folder") << scratch.path();
+    QTest::newRow("invalid_utf8") << write_file(
+        u"invalid.txt"_s, "good\nalso good\nbad \xFF\nlast\n");
+}
+
+void TestPhraseFile::load_falls_back()
+{
+    QFETCH(QString, path);
+
+    QCOMPARE(load_phrase_file(path), QStringList { FALLBACK_PHRASE });
+}
+
+QTEST_GUILESS_MAIN(TestPhraseFile)
+#include "test_phrase_file.moc"

@@ -1,0 +1,277 @@
+#include "settings/settings_file.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <limits>
+#include <stdexcept>
+#include <unistd.h>
+
+using namespace Qt::StringLiterals;
+
+using Parsed = std::optional<IntervalSettings>;
+Q_DECLARE_METATYPE(Parsed)
+
+char *toString(const Parsed &parsed)
+{
+    if (!parsed)
+        return qstrdup("does not count");
+    const auto show
+        = [](std::optional<qint64> v) { return v ? QByteArray::number(*v) : QByteArray("absent"); };
+    return qstrdup("{" + show(parsed->min_interval) + ", " + show(parsed->max_interval) + "}");
+}
+
+namespace {
+
+constexpr qint64 HIGHEST = std::numeric_limits<qint64>::max();
+constexpr qint64 LOWEST = std::numeric_limits<qint64>::min();
+
+Parsed both(qint64 min_interval, qint64 max_interval)
+{
+    return IntervalSettings { min_interval, max_interval };
+}
+
+Parsed min_only(qint64 min_interval)
+{
+    return IntervalSettings { min_interval, std::nullopt };
+}
+
+QByteArray read_all(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(unreadable)");
+}
+
+void write_bytes(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QCOMPARE(file.write(bytes), bytes.size());
+}
+
+} // namespace
+
+class TestSettingsFile : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void parse_data();
+    void parse();
+    void format_data();
+    void format();
+    void read_missing_file();
+    void write_then_read();
+    void write_creates_folders_and_truncates();
+    void write_in_place();
+    void write_failure_throws_data();
+    void write_failure_throws();
+
+private:
+    QTemporaryDir scratch;
+};
+
+void TestSettingsFile::init()
+{
+    // Reading and writing are silent; failures travel as return values and exceptions.
+    QTest::failOnWarning(QRegularExpression(u"."_s));
+}
+
+void TestSettingsFile::parse_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<Parsed>("expected");
+
+    const Parsed no = std::nullopt;
+    const auto with_min
+        = [](const QByteArray &value) { return "{\"min_interval\": " + value + "}"; };
+
+    QTest::newRow("written_form") << format_settings(20, 30) << both(20, 30);
+    QTest::newRow("white_space_around_and_inside")
+        << QByteArray(" \t\r\n{ \"max_interval\" :\n30 ,\"min_interval\":20 }\n ") << both(20, 30);
+    QTest::newRow("other_members_ignored")
+        << QByteArray(R"({"name": "x\"y\\", "min_interval": 5, "list": [1.5, "s", null, {}],)"
+                      R"( "max_interval": 6, "flag": true})")
+        << both(5, 6);
+    QTest::newRow("nested_keys_not_read")
+        << QByteArray(R"({"max_interval": 7, "inner": {"max_interval": 99, "min_interval": "x"}})")
+        << Parsed(IntervalSettings { std::nullopt, 7 });
+    QTest::newRow("empty_object") << QByteArray("{}") << Parsed(IntervalSettings {});
+    QTest::newRow("only_min") << with_min("5") << min_only(5);
+    QTest::newRow("duplicate_last_wins")
+        << QByteArray(R"({"min_interval": 1, "max_interval": 2, "min_interval": 3})") << both(3, 2);
+    QTest::newRow("duplicate_last_is_number")
+        << QByteArray(R"({"min_interval": "x", "min_interval": 4})") << min_only(4);
+    QTest::newRow("escaped_key") << QByteArray(R"({"min\u005finterval": 4})") << min_only(4);
+    QTest::newRow("negative") << with_min("-5") << min_only(-5);
+    QTest::newRow("point_zero") << with_min("1.0") << min_only(1);
+    QTest::newRow("exponent") << with_min("2e1") << min_only(20);
+    QTest::newRow("fraction_with_exponent") << with_min("1.5E+1") << min_only(15);
+    QTest::newRow("zero_with_exponent") << with_min("0.0e-999") << min_only(0);
+    QTest::newRow("minus_zero") << with_min("-0") << min_only(0);
+    QTest::newRow("past_2_pow_53") << with_min("9007199254740993") << min_only(9007199254740993);
+    QTest::newRow("past_2_pow_53_point_zero")
+        << with_min("9007199254740993.0") << min_only(9007199254740993);
+    QTest::newRow("highest") << with_min("9223372036854775807") << min_only(HIGHEST);
+    QTest::newRow("highest_with_exponent")
+        << with_min("9.223372036854775807e18") << min_only(HIGHEST);
+    QTest::newRow("lowest") << with_min("-9223372036854775808") << min_only(LOWEST);
+    QTest::newRow("huge_number_in_ignored_member")
+        << QByteArray(R"({"other": 99999999999999999999, "min_interval": 1})") << min_only(1);
+
+    QTest::newRow("empty") << QByteArray() << no;
+    QTest::newRow("blank") << QByteArray(" \n") << no;
+    QTest::newRow("byte_order_mark") << "\xEF\xBB\xBF" + format_settings(20, 30) << no;
+    QTest::newRow("top_level_list") << QByteArray("[{\"min_interval\": 5}]") << no;
+    QTest::newRow("top_level_number") << QByteArray("5") << no;
+    QTest::newRow("not_json") << QByteArray("min_interval = 5") << no;
+    QTest::newRow("unterminated") << QByteArray("{\"min_interval\": 5") << no;
+    QTest::newRow("text_after_object") << format_settings(1, 2) + " x" << no;
+    QTest::newRow("invalid_utf8_in_ignored_member")
+        << QByteArray("{\"name\": \"\xFF\", \"min_interval\": 5}") << no;
+    QTest::newRow("utf8_encoded_surrogate")
+        << QByteArray("{\"name\": \"\xED\xA0\x80\", \"min_interval\": 5}") << no;
+    QTest::newRow("raw_tab_in_string") << QByteArray("{\"name\": \"a\tb\"}") << no;
+    QTest::newRow("unknown_escape") << QByteArray(R"({"name": "\q"})") << no;
+    QTest::newRow("leading_point_in_ignored_member") << QByteArray(R"({"other": .5})") << no;
+    QTest::newRow("trailing_point") << with_min("5.") << no;
+    QTest::newRow("leading_zero") << with_min("007") << no;
+    QTest::newRow("string_value") << with_min("\"5\"") << no;
+    QTest::newRow("null_value") << with_min("null") << no;
+    QTest::newRow("object_value") << with_min("{}") << no;
+    QTest::newRow("fraction") << with_min("4.5") << no;
+    QTest::newRow("fraction_past_double_precision") << with_min("4.0000000000000000001") << no;
+    QTest::newRow("small_exponent") << with_min("1e-5") << no;
+    QTest::newRow("exponent_past_64_bits") << with_min("1e20") << no;
+    QTest::newRow("digits_past_64_bits") << with_min("99999999999999999999") << no;
+    QTest::newRow("one_past_highest") << with_min("9223372036854775808") << no;
+    QTest::newRow("one_below_lowest") << with_min("-9223372036854775809") << no;
+    QTest::newRow("huge_exponent") << with_min("1e99999999999999999999") << no;
+    QTest::newRow("bad_max_spoils_good_min")
+        << QByteArray(R"({"min_interval": 5, "max_interval": 4.5})") << no;
+    QTest::newRow("duplicate_last_not_number")
+        << QByteArray(R"({"min_interval": 4, "min_interval": "x"})") << no;
+    QTest::newRow("unclosed_deep_nesting") << QByteArray(100'000, '[') << no;
+    QTest::newRow("closed_deep_nesting")
+        << "{\"other\": " + QByteArray(100'000, '[') + QByteArray(100'000, ']') + "}" << no;
+}
+
+void TestSettingsFile::parse()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(Parsed, expected);
+
+    QCOMPARE(parse_settings(bytes), expected);
+}
+
+void TestSettingsFile::format_data()
+{
+    QTest::addColumn<qint64>("min_interval");
+    QTest::addColumn<qint64>("max_interval");
+    QTest::addColumn<QByteArray>("expected");
+
+    QTest::newRow("usual") << qint64(20) << qint64(30)
+                           << QByteArray(R"({"min_interval": 20, "max_interval": 30})");
+    QTest::newRow("zero_and_negative")
+        << qint64(0) << qint64(-7) << QByteArray(R"({"min_interval": 0, "max_interval": -7})");
+    QTest::newRow("limits")
+        << LOWEST << HIGHEST
+        << QByteArray(
+               R"({"min_interval": -9223372036854775808, "max_interval": 9223372036854775807})");
+}
+
+void TestSettingsFile::format()
+{
+    QFETCH(qint64, min_interval);
+    QFETCH(qint64, max_interval);
+    QFETCH(QByteArray, expected);
+
+    QCOMPARE(format_settings(min_interval, max_interval), expected);
+    QCOMPARE(parse_settings(expected), both(min_interval, max_interval));
+}
+
+void TestSettingsFile::read_missing_file()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+
+    QCOMPARE(read_settings_file(dir.filePath(u"settings.json"_s)), std::nullopt);
+}
+
+void TestSettingsFile::write_then_read()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(u"settings.json"_s);
+
+    write_settings_file(path, 25, 40);
+
+    QCOMPARE(read_all(path), format_settings(25, 40));
+    QCOMPARE(read_settings_file(path), both(25, 40));
+}
+
+void TestSettingsFile::write_creates_folders_and_truncates()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(u"a/b/settings.json"_s);
+
+    write_settings_file(path, 1, 2);
+    QCOMPARE(read_all(path), format_settings(1, 2));
+
+    write_bytes(path, QByteArray(500, ' '));
+    write_settings_file(path, 3, 4);
+    QCOMPARE(read_all(path), format_settings(3, 4));
+}
+
+void TestSettingsFile::write_in_place()
+{
+    // A second hard link sees the new bytes only when the file itself was rewritten, not
+    // replaced by another file renamed over it.
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(u"settings.json"_s);
+    const QString other_name = dir.filePath(u"other_name.json"_s);
+    write_bytes(path, "{}");
+    QCOMPARE(
+        ::link(QFile::encodeName(path).constData(), QFile::encodeName(other_name).constData()), 0);
+
+    write_settings_file(path, 5, 6);
+
+    QCOMPARE(read_all(other_name), format_settings(5, 6));
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files).size(), 2);
+}
+
+void TestSettingsFile::write_failure_throws_data()
+{
+    QTest::addColumn<QString>("path");
+
+    QVERIFY(scratch.isValid());
+    const QString file = scratch.filePath(u"plain_file"_s);
+    write_bytes(file, "x");
+
+    QTest::newRow("folder_cannot_be_made") << file + u"/sub/settings.json"_s;
+    QTest::newRow("path_is_a_folder") << scratch.path();
+    if (QFile::exists(u"/dev/full"_s))
+        QTest::newRow("device_full") << u"/dev/full"_s;
+}
+
+void TestSettingsFile::write_failure_throws()
+{
+    QFETCH(QString, path);
+
+    try {
+        write_settings_file(path, 20, 30);
+    } catch (const std::runtime_error &error) {
+        QVERIFY2(QString::fromUtf8(error.what()).contains(path), error.what());
+        return;
+    }
+    QFAIL("no exception");
+}
+
+QTEST_GUILESS_MAIN(TestSettingsFile)
+#include "test_settings_file.moc"
