@@ -13,4 +13,6 @@ struct MouthChain
     std::vector<qint64> deadlines_ms; // when each step starts, and the end of the last
     QElapsedTimer clock; // started with the first step
     quint64 generation = 0; // which chain is the newest
+    // When each step and the reset actually ran, on the chain's clock: how well it kept time.
+    std::vector<qint64> fired_ms;
 };

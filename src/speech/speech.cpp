@@ -107,6 +107,7 @@ std::shared_ptr<MouthChain> JolkingDorvel::start_mouth_chain(const QString &text
     auto chain = std::make_shared<MouthChain>();
     chain->plan = plan_lipsync(text);
     chain->deadlines_ms = step_deadlines_ms(chain->plan);
+    chain->fired_ms.reserve(chain->deadlines_ms.size() + 1);
     show_bubble(text);
     chain->generation = ++mouth_generation;
     chain->clock.start();
@@ -118,6 +119,7 @@ void JolkingDorvel::animate_step(const std::shared_ptr<MouthChain> &chain, std::
 {
     if (chain->generation != mouth_generation)
         return; // overtaken by a newer segment's chain
+    chain->fired_ms.push_back(chain->clock.elapsed());
     const std::vector<Shape> &phonemes = chain->plan.phonemes;
     // Each timer aims at the step's deadline on the chain's own clock, so delays do not add up.
     const auto delay_until = [&](qint64 deadline) {
@@ -143,6 +145,7 @@ void JolkingDorvel::reset_mouth_and_hide(const std::shared_ptr<MouthChain> &chai
 {
     if (chain->generation != mouth_generation)
         return;
+    chain->fired_ms.push_back(chain->clock.elapsed());
     mouth_label->setPixmap(base_image);
     bubble->hide();
 }

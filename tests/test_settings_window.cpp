@@ -1,0 +1,196 @@
+#include "support/running_app.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
+
+namespace {
+
+struct SettingsWindow
+{
+    QWidget *window = nullptr;
+    QLineEdit *minimum = nullptr;
+    QLineEdit *maximum = nullptr;
+    QPushButton *save = nullptr;
+    QPushButton *close = nullptr;
+};
+
+SettingsWindow open_settings(JolkingDorvel &app)
+{
+    app.show_settings_window();
+    SettingsWindow found;
+    for (QWidget *widget : app.root->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+        if (widget->isWindow() && widget->windowTitle() == "Settings")
+            found.window = widget;
+    }
+    const QList<QLineEdit *> entries = found.window->findChildren<QLineEdit *>();
+    const QList<QPushButton *> buttons = found.window->findChildren<QPushButton *>();
+    found.minimum = entries.value(0);
+    found.maximum = entries.value(1);
+    found.save = buttons.value(0);
+    found.close = buttons.value(1);
+    return found;
+}
+
+// Presses Save; returns the text of the message box it brought up, answered at once, if any.
+QString press_save(const SettingsWindow &settings)
+{
+    QString message;
+    QTimer::singleShot(0, [&] {
+        if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+            message = box->windowTitle() + ": " + box->text();
+            QCOMPARE(box->buttons().size(), 1);
+            box->accept();
+        }
+    });
+    settings.save->click();
+    QCoreApplication::processEvents();
+    return message;
+}
+
+QByteArray file_bytes(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(none)");
+}
+
+} // namespace
+
+class TestSettingsWindow : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void reads_the_settings_file_at_start_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<qint64>("min");
+        QTest::addColumn<qint64>("max");
+        QTest::newRow("no file") << QByteArray() << 20LL << 30LL;
+        QTest::newRow("both values")
+            << QByteArray("{\"min_interval\": 5, \"max_interval\": 9}") << 5LL << 9LL;
+        QTest::newRow("only the maximum") << QByteArray("{\"max_interval\": 60}") << 20LL << 60LL;
+        QTest::newRow("a list") << QByteArray("[1, 2]") << 20LL << 30LL;
+        QTest::newRow("not JSON") << QByteArray("min=5") << 20LL << 30LL;
+        QTest::newRow("empty file") << QByteArray("") << 20LL << 30LL;
+        QTest::newRow("byte-order mark")
+            << QByteArray("\xEF\xBB\xBF{\"min_interval\": 5}") << 20LL << 30LL;
+        QTest::newRow("one value not a whole number")
+            << QByteArray("{\"min_interval\": 5, \"max_interval\": \"9\"}") << 20LL << 30LL;
+    }
+
+    void reads_the_settings_file_at_start()
+    {
+        QFETCH(QByteArray, file);
+        QFETCH(qint64, min);
+        QFETCH(qint64, max);
+        ResourceFolder folder;
+        if (QTest::currentDataTag() != QByteArray("no file"))
+            folder.write("lumsettings.json", file);
+        auto world = FakeWorld::create();
+        JolkingDorvel app(world->services(folder.path()));
+        QCOMPARE(app.min_interval.load(), min);
+        QCOMPARE(app.max_interval.load(), max);
+    }
+
+    void opens_with_the_current_values()
+    {
+        RunningApp app;
+        app->min_interval = 7;
+        const SettingsWindow settings = open_settings(*app.app);
+        QCOMPARE(settings.minimum->text(), QString("7"));
+        QCOMPARE(settings.maximum->text(), QString("30"));
+        QCOMPARE(settings.save->text(), QString("Save"));
+        QCOMPARE(settings.close->text(), QString("Close"));
+        QList<QLabel *> labels = settings.window->findChildren<QLabel *>();
+        QCOMPARE(labels.value(0)->text(), QString("Minimum Interval (seconds):"));
+        QCOMPARE(labels.value(1)->text(), QString("Maximum Interval (seconds):"));
+    }
+
+    void save_stores_writes_and_closes()
+    {
+        RunningApp app;
+        const SettingsWindow settings = open_settings(*app.app);
+        QPointer<QWidget> window(settings.window);
+        settings.minimum->setText(" 45 ");
+        settings.maximum->setText("+090");
+        QTest::keyClick(settings.minimum, Qt::Key_Return); // Return alone saves nothing
+        QVERIFY(!QFile::exists(app.folder.file("lumsettings.json")));
+        QCOMPARE(press_save(settings), QString());
+        QCOMPARE(app->min_interval.load(), 45);
+        QCOMPARE(app->max_interval.load(), 90);
+        QCOMPARE(file_bytes(app.folder.file("lumsettings.json")),
+            QByteArray("{\"min_interval\": 45, \"max_interval\": 90}"));
+        QTRY_VERIFY(window.isNull());
+    }
+
+    void invalid_input_shows_an_error_data()
+    {
+        QTest::addColumn<QString>("minimum");
+        QTest::addColumn<QString>("maximum");
+        QTest::addColumn<qint64>("min_after");
+        QTest::newRow("fraction") << "4.5"
+                                  << "30" << 20LL;
+        QTest::newRow("space after the sign") << "- 5"
+                                              << "30" << 20LL;
+        QTest::newRow("double underscore in the maximum") << "20"
+                                                          << "1__0" << 20LL;
+        QTest::newRow("valid minimum, invalid maximum") << "10"
+                                                        << "abc" << 10LL;
+    }
+
+    void invalid_input_shows_an_error()
+    {
+        QFETCH(QString, minimum);
+        QFETCH(QString, maximum);
+        QFETCH(qint64, min_after);
+        RunningApp app;
+        app.folder.write("lumsettings.json", "{\"min_interval\": 20, \"max_interval\": 30}");
+        const SettingsWindow settings = open_settings(*app.app);
+        settings.minimum->setText(minimum);
+        settings.maximum->setText(maximum);
+        QCOMPARE(press_save(settings), QString("Error: Enter valid integers"));
+        // The minimum takes effect as soon as it parses; the file keeps its content.
+        QCOMPARE(app->min_interval.load(), min_after);
+        QCOMPARE(app->max_interval.load(), 30);
+        QCOMPARE(file_bytes(app.folder.file("lumsettings.json")),
+            QByteArray("{\"min_interval\": 20, \"max_interval\": 30}"));
+        QVERIFY(settings.window->isVisible());
+        QCOMPARE(settings.minimum->text(), minimum);
+    }
+
+    void a_failed_write_keeps_the_window_and_the_values()
+    {
+        RunningApp app;
+        // A folder where the file should be: the write fails even for the superuser.
+        QDir(app.folder.path()).mkdir("lumsettings.json");
+        const SettingsWindow settings = open_settings(*app.app);
+        settings.minimum->setText("40");
+        settings.maximum->setText("30");
+        QCOMPARE(press_save(settings), QString());
+        QCOMPARE(app->min_interval.load(), 40);
+        QCOMPARE(app->max_interval.load(), 30);
+        QVERIFY(settings.window->isVisible());
+    }
+
+    void close_saves_nothing()
+    {
+        RunningApp app;
+        const SettingsWindow settings = open_settings(*app.app);
+        QPointer<QWidget> window(settings.window);
+        settings.minimum->setText("1");
+        settings.close->click();
+        QTRY_VERIFY(window.isNull());
+        QCOMPARE(app->min_interval.load(), 20);
+        QVERIFY(!QFile::exists(app.folder.file("lumsettings.json")));
+    }
+};
+
+QTEST_MAIN(TestSettingsWindow)
+#include "test_settings_window.moc"
