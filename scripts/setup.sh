@@ -10,6 +10,8 @@ packages=(
     xvfb xauth xdotool x11-utils  # a display for the whole-program checks
 )
 
+packages+=("$@") # extra packages a caller needs
+
 missing=()
 for package in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' \

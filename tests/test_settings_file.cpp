@@ -6,8 +6,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <csignal>
 #include <limits>
 #include <stdexcept>
+#include <sys/resource.h>
 #include <unistd.h>
 
 using namespace Qt::StringLiterals;
@@ -51,6 +53,27 @@ void write_bytes(const QString &path, const QByteArray &bytes)
     QVERIFY(file.open(QIODevice::WriteOnly));
     QCOMPARE(file.write(bytes), bytes.size());
 }
+
+// While it lives, this process cannot grow a file past a few bytes: writes fail as on a full
+// disk, without touching anything outside the test's own folder.
+class FileSizeLimit
+{
+public:
+    FileSizeLimit()
+    {
+        getrlimit(RLIMIT_FSIZE, &saved);
+        rlimit small = saved;
+        small.rlim_cur = 8;
+        std::signal(SIGXFSZ, SIG_IGN);
+        setrlimit(RLIMIT_FSIZE, &small);
+    }
+    ~FileSizeLimit() { setrlimit(RLIMIT_FSIZE, &saved); }
+    FileSizeLimit(const FileSizeLimit &) = delete;
+    FileSizeLimit &operator=(const FileSizeLimit &) = delete;
+
+private:
+    rlimit saved {};
+};
 
 } // namespace
 
@@ -155,9 +178,9 @@ void TestSettingsFile::parse_data()
         << QByteArray(R"({"min_interval": 5, "max_interval": 4.5})") << no;
     QTest::newRow("duplicate_last_not_number")
         << QByteArray(R"({"min_interval": 4, "min_interval": "x"})") << no;
-    QTest::newRow("unclosed_deep_nesting") << QByteArray(100'000, '[') << no;
+    QTest::newRow("unclosed_deep_nesting") << QByteArray(100000, '[') << no;
     QTest::newRow("closed_deep_nesting")
-        << "{\"other\": " + QByteArray(100'000, '[') + QByteArray(100'000, ']') + "}" << no;
+        << "{\"other\": " + QByteArray(100000, '[') + QByteArray(100000, ']') + "}" << no;
 }
 
 void TestSettingsFile::parse()
@@ -249,28 +272,35 @@ void TestSettingsFile::write_in_place()
 void TestSettingsFile::write_failure_throws_data()
 {
     QTest::addColumn<QString>("path");
+    QTest::addColumn<bool>("disk_full");
 
     QVERIFY(scratch.isValid());
     const QString file = scratch.filePath(u"plain_file"_s);
     write_bytes(file, "x");
 
-    QTest::newRow("folder_cannot_be_made") << file + u"/sub/settings.json"_s;
-    QTest::newRow("path_is_a_folder") << scratch.path();
-    if (QFile::exists(u"/dev/full"_s))
-        QTest::newRow("device_full") << u"/dev/full"_s;
+    QTest::newRow("folder_cannot_be_made") << file + u"/sub/settings.json"_s << false;
+    QTest::newRow("path_is_a_folder") << scratch.path() << false;
+    QTest::newRow("disk_full") << scratch.filePath(u"settings.json"_s) << true;
 }
 
 void TestSettingsFile::write_failure_throws()
 {
     QFETCH(QString, path);
+    QFETCH(bool, disk_full);
 
-    try {
-        write_settings_file(path, 20, 30);
-    } catch (const std::runtime_error &error) {
-        QVERIFY2(QString::fromUtf8(error.what()).contains(path), error.what());
-        return;
+    std::optional<std::runtime_error> error;
+    {
+        std::optional<FileSizeLimit> limit;
+        if (disk_full)
+            limit.emplace();
+        try {
+            write_settings_file(path, 20, 30);
+        } catch (const std::runtime_error &thrown) {
+            error = thrown;
+        }
     }
-    QFAIL("no exception");
+    QVERIFY2(error, "no exception");
+    QVERIFY2(QString::fromUtf8(error->what()).contains(path), error->what());
 }
 
 QTEST_GUILESS_MAIN(TestSettingsFile)

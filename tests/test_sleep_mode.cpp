@@ -128,7 +128,7 @@ private slots:
     void the_tick_is_drawn_from_half_a_second_to_1400_ms()
     {
         RunningApp app;
-        app.world->next_int = 1'000'000;
+        app.world->next_int = 1000000;
         app->toggle_mute();
         QCOMPARE(app->sleep_timer->interval(), SLEEP_TICK_MAX_MS);
     }

@@ -33,11 +33,16 @@ inline bool wait_until_quiet(const JolkingDorvel &app, int timeout_ms = 5000)
 // An application built on a resource folder and a fake world, with no background tasks.
 struct RunningApp
 {
-    explicit RunningApp(std::optional<QByteArray> phrases = std::nullopt)
+    explicit RunningApp(std::optional<QByteArray> phrases = std::nullopt,
+        const std::function<void(Services &)> &adjust = {})
         : folder(std::move(phrases))
         , world(FakeWorld::create())
-        , app(std::make_unique<JolkingDorvel>(world->services(folder.path())))
-    { }
+    {
+        Services services = world->services(folder.path());
+        if (adjust)
+            adjust(services);
+        app = std::make_unique<JolkingDorvel>(std::move(services));
+    }
     ~RunningApp()
     {
         // No speech task may outlive the object it works on.

@@ -1,0 +1,41 @@
+// Any text to say: the pieces put back together give the text, and every piece's mouth plan
+// is whole: one duration per shape, none negative, adding up to the planned time.
+#include "check.h"
+#include "speech/lipsync_plan.h"
+#include "speech/segments.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    const QString text = QString::fromUtf8(reinterpret_cast<const char *>(data), qsizetype(size));
+    const QStringList segments = split_segments(text);
+    FUZZ_CHECK(!segments.isEmpty());
+    FUZZ_CHECK(segments.join(QStringLiteral("...")) == text);
+    for (const QString &segment : segments) {
+        const QString trimmed = segment.trimmed();
+        FUZZ_CHECK(tail_pause_seconds(trimmed) >= 0.8);
+        const LipsyncPlan plan = plan_lipsync(trimmed);
+        FUZZ_CHECK(plan.phonemes.size() == plan.durations.size());
+        FUZZ_CHECK(plan.total_duration >= 0.5);
+        double sum = 0;
+        bool any_weight = false;
+        for (std::size_t i = 0; i < plan.phonemes.size(); ++i) {
+            FUZZ_CHECK(plan.phonemes[i] != Shape::ah && plan.phonemes[i] != Shape::th);
+            FUZZ_CHECK(plan.durations[i] >= 0);
+            any_weight = any_weight || plan.phonemes[i] != Shape::pause;
+            sum += plan.durations[i];
+        }
+        if (any_weight)
+            FUZZ_CHECK(std::abs(sum - plan.total_duration) < 1e-6 * plan.total_duration);
+        // Every word ends with a closed mouth.
+        if (!plan.phonemes.empty())
+            FUZZ_CHECK(plan.phonemes.back() == Shape::mm);
+        const std::vector<qint64> deadlines = step_deadlines_ms(plan);
+        FUZZ_CHECK(deadlines.size() == plan.phonemes.size() + 1);
+        FUZZ_CHECK(std::is_sorted(deadlines.begin(), deadlines.end()));
+    }
+    return 0;
+}

@@ -1,0 +1,23 @@
+#!/usr/bin/env bash
+# Sets up a fresh Debian machine, then builds and runs the tests under the address and
+# undefined-behaviour checkers, the threaded suites under the thread checker, and every fuzz
+# target for a bounded time ($FUZZ_SECONDS each, 60 by default). Any report fails the run.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/setup.sh clang libclang-rt-14-dev
+
+export ASAN_OPTIONS="detect_leaks=1:strict_string_checks=1:detect_stack_use_after_return=1"
+export LSAN_OPTIONS="suppressions=$PWD/tests/sanitizers/lsan.supp:print_suppressions=0"
+export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1"
+
+echo "== address and undefined-behaviour checkers: every test"
+scripts/build.sh build-asan -DDORVEL_SANITIZE=address,undefined -DDORVEL_WERROR=ON
+ctest --test-dir build-asan --output-on-failure -j2
+
+echo "== thread checker: the suites where threads meet"
+scripts/build.sh build-tsan -DDORVEL_SANITIZE=thread -DDORVEL_WERROR=ON
+ctest --test-dir build-tsan --output-on-failure -j2 -L threads
+
+echo "== fuzz targets"
+fuzz/run.sh "${FUZZ_SECONDS:-60}"

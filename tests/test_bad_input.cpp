@@ -1,0 +1,131 @@
+// Awkward texts handed to the speech gate reach the speech tool as data, one argument each,
+// exactly as split; none of them runs anything.
+#include "support/running_app.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QTemporaryDir>
+
+namespace {
+
+// A stand-in speech tool that appends its last argument, NUL-terminated, to a file.
+QString write_recording_tool(const QTemporaryDir &dir)
+{
+    const QString path = dir.filePath("record-speech");
+    QFile tool(path);
+    if (!tool.open(QIODevice::WriteOnly))
+        qFatal("cannot write the recording tool");
+    tool.write("#!/bin/sh\nfor last; do :; done\nprintf '%s\\0' \"$last\" >> \"$0.log\"\n");
+    tool.close();
+    tool.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    return path;
+}
+
+QStringList recorded(const QString &tool)
+{
+    QFile log(tool + ".log");
+    if (!log.open(QIODevice::ReadOnly))
+        return {};
+    QStringList texts;
+    for (const QByteArray &text : log.readAll().split('\0'))
+        texts.append(QString::fromUtf8(text));
+    texts.removeLast(); // after the last terminator
+    return texts;
+}
+
+} // namespace
+
+class TestBadInput : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void texts_reach_the_tool_unchanged_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QStringList>("spoken");
+        QTest::addColumn<QString>("logged");
+        const QString marker = "/tmp/dorvel-should-not-exist";
+        QTest::newRow("double quotes and backslashes")
+            << "He said \"hi\" \\ \\\" bye" << QStringList { "He said \"hi\" \\ \\\" bye" }
+            << QString();
+        QTest::newRow("command substitution")
+            << "$(touch " + marker + ")" << QStringList { "$(touch " + marker + ")" } << QString();
+        QTest::newRow("backticks")
+            << "`touch " + marker + "`" << QStringList { "`touch " + marker + "`" } << QString();
+        QTest::newRow("leading dash")
+            << "-w " + marker << QStringList { "-w " + marker } << QString();
+        QTest::newRow("semicolons and pipes")
+            << "a; touch " + marker + " | cat" << QStringList { "a; touch " + marker + " | cat" }
+            << QString();
+        QTest::newRow("right-to-left script")
+            << QStringLiteral("\u05e9\u05dc\u05d5\u05dd \u0645\u0631\u062d\u0628\u0627")
+            << QStringList { QStringLiteral(
+                   "\u05e9\u05dc\u05d5\u05dd \u0645\u0631\u062d\u0628\u0627") }
+            << QString();
+        QTest::newRow("emoji and combining marks")
+            << QStringLiteral("\U0001F600 e\u0301\u0302 \U0001F468\u200D\U0001F469")
+            << QStringList { QStringLiteral("\U0001F600 e\u0301\u0302 \U0001F468\u200D\U0001F469") }
+            << QString();
+        QTest::newRow("only four stops") << "...." << QStringList { "." } << QString();
+        // Far beyond what one argument may hold: the tool cannot start, and that is logged.
+        QTest::newRow("one megabyte")
+            << QString("word ").repeated(200000) << QStringList {} << "Argument list too long";
+    }
+
+    void texts_reach_the_tool_unchanged()
+    {
+        QFETCH(QString, text);
+        QFETCH(QStringList, spoken);
+        QFETCH(QString, logged);
+        QTemporaryDir dir;
+        const QString tool = write_recording_tool(dir);
+        const QString previous = QDir::currentPath();
+        QDir::setCurrent(dir.path());
+        RunningApp app(std::nullopt, [&](Services &services) {
+            services.run_speech_tool = [tool](const SpeechCommand &command) {
+                return run_and_wait({ tool, command.arguments });
+            };
+        });
+        app->say(text);
+        QVERIFY(wait_until_quiet(*app.app, 20000));
+        QDir::setCurrent(previous);
+        QCOMPARE(recorded(tool), spoken);
+        QFile log(dir.filePath("error.log"));
+        const QString log_text
+            = log.open(QIODevice::ReadOnly) ? QString::fromUtf8(log.readAll()) : QString();
+        if (logged.isEmpty())
+            QCOMPARE(log_text, QString());
+        else
+            QVERIFY2(log_text.contains(logged), qPrintable(log_text));
+        QVERIFY(!QFile::exists("/tmp/dorvel-should-not-exist"));
+        QCOMPARE(app->history(), QStringList { text });
+    }
+
+    void a_nul_is_logged_and_shown_but_not_spoken()
+    {
+        QTemporaryDir dir;
+        const QString tool = write_recording_tool(dir);
+        const QString previous = QDir::currentPath();
+        QDir::setCurrent(dir.path());
+        RunningApp app(std::nullopt, [&](Services &services) {
+            services.run_speech_tool = [tool](const SpeechCommand &command) {
+                return run_and_wait({ tool, command.arguments });
+            };
+        });
+        const QString text = QString("before") + QChar(0) + "after";
+        app->say(text);
+        QVERIFY(wait_until_quiet(*app.app));
+        QDir::setCurrent(previous);
+        QVERIFY(recorded(tool).isEmpty());
+        QFile log(dir.filePath("error.log"));
+        QVERIFY(log.open(QIODevice::ReadOnly));
+        QCOMPARE(log.readAll(),
+            QByteArray("Cannot start " + tool.toUtf8() + ": an argument holds a NUL character\n"));
+        QCOMPARE(app->bubble->text(), text);
+    }
+};
+
+QTEST_MAIN(TestBadInput)
+#include "test_bad_input.moc"
