@@ -71,6 +71,8 @@ private slots:
         RunningApp app;
         app->start_mouth_chain("A few words to wrap in the bubble, more than fit on one line");
         QLabel *bubble = app->bubble;
+        // Screen readers hear what the bubble says.
+        QCOMPARE(bubble->accessibleName(), bubble->text());
         QCOMPARE(bubble->font().family(), QString("Arial"));
         QCOMPARE(bubble->font().pointSize(), 11);
         QVERIFY(bubble->width() <= 200 + 2 * 11);
