@@ -49,8 +49,10 @@ void drain()
         } catch (...) {
             failure = std::current_exception();
         }
+        // Handed over under the lock and not kept here: the caller is the exception's only
+        // owner from now on.
         std::lock_guard lock(queue_lock);
-        request->failure = failure;
+        request->failure = std::move(failure);
         request->done = true;
         request_done.notify_all();
     }
