@@ -1,12 +1,81 @@
-# The program keeps its settings file beside itself, so it is installed as one folder
-# (program and data) that its user can write, with a link to it in bin/.
+# How the program is installed.
+#
+# The program keeps its settings file beside itself, so on Linux it is installed as one folder
+# (program and data) that its user can write, under a prefix the user owns such as ~/.local,
+# with a link to it in bin/ and the desktop entry, metainfo and icons in share/.
+#
+# Components:
+#   program   <libdir>/jolking-dorvel/ (program, phrases_v6.txt, Dorvels/) and bin/JolkingDorvelv6
+#   desktop   share/applications, share/metainfo and share/icons/hicolor
+#   portable  the program's folder (on macOS, the bundle) at the top of the prefix; left out of a
+#             plain install, it is what the CPack archive holds
 include(GNUInstallDirs)
+
+if(APPLE)
+    # The bundle carries its data and icon (cmake/packaging.cmake).
+    install(TARGETS JolkingDorvelv6 BUNDLE DESTINATION . COMPONENT portable)
+    return()
+endif()
+
+function(dorvel_install_program_folder destination component)
+    install(TARGETS JolkingDorvelv6 RUNTIME DESTINATION ${destination}
+            COMPONENT ${component} ${ARGN})
+    install(FILES ${DORVEL_RESOURCE_DIR}/phrases_v6.txt DESTINATION ${destination}
+            COMPONENT ${component} ${ARGN})
+    install(FILES ${DORVEL_IMAGES} DESTINATION ${destination}/Dorvels
+            COMPONENT ${component} ${ARGN})
+endfunction()
+
+# The installed program uses the system's Qt only: no library path of its own (Qt's project
+# setup would give it $ORIGIN, which lets a library lying beside it take Qt's place).
+set_target_properties(JolkingDorvelv6 PROPERTIES INSTALL_RPATH "")
+
 set(DORVEL_APP_DIR ${CMAKE_INSTALL_LIBDIR}/jolking-dorvel)
-install(TARGETS JolkingDorvelv6 RUNTIME DESTINATION ${DORVEL_APP_DIR})
-install(FILES ${DORVEL_RESOURCE_DIR}/phrases_v6.txt DESTINATION ${DORVEL_APP_DIR})
-install(FILES ${DORVEL_IMAGES} DESTINATION ${DORVEL_APP_DIR}/Dorvels)
+dorvel_install_program_folder(${DORVEL_APP_DIR} program)
+dorvel_install_program_folder(. portable EXCLUDE_FROM_ALL)
+
+# bin/JolkingDorvelv6 is a relative link to the program, which resolves it and finds its data
+# beside the real file.
+foreach(dir IN ITEMS CMAKE_INSTALL_BINDIR CMAKE_INSTALL_LIBDIR)
+    if(IS_ABSOLUTE "${${dir}}")
+        message(FATAL_ERROR "${dir} must be relative to the prefix, not ${${dir}}")
+    endif()
+endforeach()
+cmake_path(RELATIVE_PATH DORVEL_APP_DIR BASE_DIRECTORY ${CMAKE_INSTALL_BINDIR}
+           OUTPUT_VARIABLE dorvel_link_target)
+set(dorvel_link ${CMAKE_CURRENT_BINARY_DIR}/install-link/JolkingDorvelv6)
+file(MAKE_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/install-link)
+file(CREATE_LINK ${dorvel_link_target}/JolkingDorvelv6 ${dorvel_link} SYMBOLIC)
+install(FILES ${dorvel_link} DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT program)
+
+install(FILES ${DORVEL_PACKAGING_DIR}/${DORVEL_APP_ID}.metainfo.xml
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo COMPONENT desktop)
+install(DIRECTORY ${DORVEL_RESOURCE_DIR}/icons/hicolor
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/icons COMPONENT desktop)
+
+# The desktop entry starts the program by the full path of its link, so it works whatever the
+# prefix, also one whose bin/ is not on PATH. That path is known only at install time.
 install(CODE "
-    file(MAKE_DIRECTORY \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}\")
-    file(CREATE_LINK \"../${DORVEL_APP_DIR}/JolkingDorvelv6\"
-         \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/JolkingDorvelv6\" SYMBOLIC)
-")
+    set(dorvel_desktop_template \"${DORVEL_PACKAGING_DIR}/${DORVEL_APP_ID}.desktop.in\")
+    set(dorvel_desktop_file \"${CMAKE_CURRENT_BINARY_DIR}/${DORVEL_APP_ID}.desktop\")
+    set(dorvel_bindir \"${CMAKE_INSTALL_BINDIR}\")
+    set(dorvel_datadir \"${CMAKE_INSTALL_DATADIR}\")
+" COMPONENT desktop)
+install(CODE [[
+    get_filename_component(dorvel_prefix "${CMAKE_INSTALL_PREFIX}" ABSOLUTE)
+    set(DORVEL_EXEC "${dorvel_prefix}/${dorvel_bindir}/JolkingDorvelv6")
+    # A path with other characters than these goes in double quotes, inside which \ " ` and $
+    # take a backslash; the value's own escaping then doubles every backslash.
+    if(NOT DORVEL_EXEC MATCHES "^[A-Za-z0-9/._+-]+$")
+        foreach(reserved IN ITEMS "\\" "\"" "`" "$")
+            string(REPLACE "${reserved}" "\\${reserved}" DORVEL_EXEC "${DORVEL_EXEC}")
+        endforeach()
+        set(DORVEL_EXEC "\"${DORVEL_EXEC}\"")
+    endif()
+    string(REPLACE "\\" "\\\\" DORVEL_EXEC "${DORVEL_EXEC}")
+    string(REPLACE "%" "%%" DORVEL_EXEC "${DORVEL_EXEC}")
+    set(DORVEL_WM_CLASS JolkingDorvelv6)
+    configure_file("${dorvel_desktop_template}" "${dorvel_desktop_file}" @ONLY)
+    file(INSTALL DESTINATION "${dorvel_prefix}/${dorvel_datadir}/applications"
+         TYPE FILE FILES "${dorvel_desktop_file}")
+]] COMPONENT desktop)

@@ -10,6 +10,8 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Jolking Dorvel"));
     QApplication::setApplicationVersion(QStringLiteral("1.0"));
+    // Lets the desktop match the window to its installed entry and icon.
+    QGuiApplication::setDesktopFileName(QStringLiteral("io.github.jolkingdorvel.JolkingDorvel"));
     QApplication::setQuitOnLastWindowClosed(false);
     JolkingDorvel *dorvel = nullptr;
     try {

@@ -1,0 +1,253 @@
+#!/usr/bin/env bash
+# Checks Jolking Dorvel as a user gets it: installed with `cmake --install` into a temporary
+# prefix (with a space in its path), and packed by CPack and unpacked into a temporary folder.
+# The program runs on a virtual X display (Xvfb) and is driven with xdotool.
+# Prints one PASS or FAIL line per check and exits non-zero when any check fails. It is not one
+# of the unit tests that ctest runs.
+# Usage: scripts/check_install.sh [build folder]   (default build/, built first when out of date)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build="${1:-build}"
+
+if [ -z "${DORVEL_CHECK_XVFB:-}" ]; then
+    scripts/setup.sh
+    missing=()
+    for package in desktop-file-utils appstream libglib2.0-bin binutils; do
+        dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' \
+            || missing+=("$package")
+    done
+    if ((${#missing[@]})); then
+        echo "Installing: ${missing[*]}"
+        sudo=""
+        [ "$(id -u)" -eq 0 ] || sudo="sudo"
+        $sudo apt-get update -qq
+        DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends \
+            "${missing[@]}" >/dev/null
+    fi
+    log="$(mktemp)"
+    if ! scripts/build.sh "$build" >"$log" 2>&1; then
+        cat "$log" >&2
+        rm -f "$log"
+        exit 1
+    fi
+    rm -f "$log"
+    exec xvfb-run -a -s "-screen 0 1024x768x24" env DORVEL_CHECK_XVFB=1 "$0" "$@"
+fi
+
+build="$(cd "$build" && pwd)"
+sources="$PWD/resources"
+tmp="$(mktemp -d)"
+prefix="$tmp/user prefix"
+app_dir="$prefix/lib/jolking-dorvel"
+app_id=io.github.jolkingdorvel.JolkingDorvel
+desktop_file="$prefix/share/applications/$app_id.desktop"
+metainfo_file="$prefix/share/metainfo/$app_id.metainfo.xml"
+unpacked="$tmp/unpacked"
+elsewhere="$tmp/elsewhere" # the current folder of every program run here
+mkdir -p "$unpacked" "$elsewhere"
+
+pid=""
+stop_program() {
+    if [ -n "$pid" ]; then
+        kill "$pid" 2>/dev/null || true
+        wait "$pid" 2>/dev/null || true
+        # One started through its desktop entry is no child of this shell: wait for it to go.
+        for _ in $(seq 50); do
+            kill -0 "$pid" 2>/dev/null || break
+            sleep 0.1
+        done
+        pid=""
+    fi
+}
+trap 'stop_program; rm -rf "$tmp"' EXIT
+
+# Speech goes to ALSA's null device: the voice runs its course silently and cleanly.
+printf 'pcm.!default { type null }\nctl.!default { type null }\n' >"$tmp/asound.conf"
+export ALSA_CONFIG_PATH="$tmp/asound.conf"
+
+failures=0
+# check NAME COMMAND...: runs the command, prints PASS or FAIL, and on failure what it said.
+check() {
+    local name="$1"
+    shift
+    if "$@" >"$tmp/said" 2>&1; then
+        echo "PASS: $name"
+    else
+        echo "FAIL: $name"
+        sed 's/^/    /' "$tmp/said"
+        failures=$((failures + 1))
+    fi
+}
+
+# The files a program folder must hold, one per line, sorted.
+expected_folder() {
+    {
+        echo JolkingDorvelv6
+        (cd "$sources" && ls phrases_v6.txt Dorvels/*.png)
+    } | LC_ALL=C sort
+}
+
+# folder_holds DIR: the folder holds exactly the program and its data, copied unchanged.
+folder_holds() {
+    local dir="$1" file
+    diff <(expected_folder) <(cd "$dir" && find . -type f -printf '%P\n' | LC_ALL=C sort) \
+        || return 1
+    [ -x "$dir/JolkingDorvelv6" ] || { echo "the program is not executable"; return 1; }
+    while read -r file; do
+        [ "$file" = JolkingDorvelv6 ] || cmp "$sources/$file" "$dir/$file" || return 1
+    done < <(expected_folder)
+}
+
+install_prefix() {
+    cmake --install "$build" --prefix "$prefix" >/dev/null
+}
+
+bin_link_is_relative() {
+    local link="$prefix/bin/JolkingDorvelv6" target
+    [ -L "$link" ] || { echo "$link is not a link"; return 1; }
+    target="$(readlink "$link")"
+    [ "${target#/}" = "$target" ] || { echo "the link is absolute: $target"; return 1; }
+    [ "$(realpath "$link")" = "$(realpath "$app_dir/JolkingDorvelv6")" ] \
+        || { echo "the link leads to $(realpath "$link")"; return 1; }
+}
+
+folder_is_users() {
+    # As root every folder is writable, so look at the owner and the owner's write bit.
+    local owner mode
+    read -r owner mode < <(stat -c '%u %A' "$app_dir")
+    { [ "$owner" = "$(id -u)" ] && [ "${mode:2:1}" = w ]; } \
+        || { echo "$app_dir: owner $owner, mode $mode"; return 1; }
+}
+
+desktop_parts_agree() {
+    local icon id launchable
+    icon="$(sed -n 's/^Icon=//p' "$desktop_file")"
+    [ -f "$prefix/share/icons/hicolor/48x48/apps/$icon.png" ] \
+        || { echo "no 48x48 icon named '$icon'"; return 1; }
+    id="$(sed -n 's|.*<id>\(.*\)</id>.*|\1|p' "$metainfo_file")"
+    launchable="$(sed -n 's|.*<launchable type="desktop-id">\(.*\)</launchable>.*|\1|p' \
+        "$metainfo_file")"
+    { [ "$id.desktop" = "$(basename "$desktop_file")" ] && [ "$launchable" = "$id.desktop" ]; } \
+        || { echo "id '$id', launchable '$launchable'"; return 1; }
+}
+
+# system_qt_only PROGRAM: no library path of its own, every library found, Qt from the system.
+system_qt_only() {
+    local program="$1" libraries
+    if readelf -d "$program" | grep -E 'RPATH|RUNPATH'; then
+        return 1
+    fi
+    libraries="$(ldd "$program")"
+    if grep 'not found' <<<"$libraries"; then
+        return 1
+    fi
+    if grep -E 'libQt6[A-Za-z]*\.so' <<<"$libraries" | grep -vE '=> /(usr/)?lib/'; then
+        return 1
+    fi
+    grep -q 'libQt6Widgets.so' <<<"$libraries" || { echo "no Qt Widgets library"; return 1; }
+}
+
+# start_program PROGRAM: started from a folder of its own; sets pid and window.
+start_program() {
+    stop_program
+    (cd "$elsewhere" && exec "$1") >"$tmp/program.log" 2>&1 &
+    pid=$!
+    wait_for_window
+}
+
+# Prints "X Y WIDTH HEIGHT" of a window.
+geometry() {
+    local X Y WIDTH HEIGHT
+    eval "$(xdotool getwindowgeometry --shell "$1" | grep -E '^(X|Y|WIDTH|HEIGHT)=')"
+    echo "$X $Y $WIDTH $HEIGHT"
+}
+
+# Sets window to the main window's id once it is visible.
+wait_for_window() {
+    local width height
+    window="$(timeout 20 xdotool search --sync --onlyvisible --name '^Jolking Dorvel$' \
+        | head -n 1)" || { echo "no window"; cat "$tmp/program.log"; return 1; }
+    read -r _ _ width height < <(geometry "$window")
+    # The content area is 250 x 200, below the menu bar.
+    { [ "$width" = 250 ] && [ "$height" -gt 200 ]; } \
+        || { echo "window is ${width}x$height"; return 1; }
+}
+
+# Writes lumsettings.json in another layout than the program's own, starts the installed
+# program, opens Settings from the first menu, types a new maximum and saves. The saved file
+# must keep the minimum it read at start-up and hold the new maximum, in the program's layout.
+settings_round_trip() {
+    local settings="$app_dir/lumsettings.json" saved="" x y
+    printf '{ "max_interval" : 44 ,\n  "min_interval" : 33 }\n' >"$settings"
+    start_program "$prefix/bin/JolkingDorvelv6" || return 1
+    sleep 1
+    read -r x y _ < <(geometry "$window")
+    xdotool mousemove "$((x + 30))" "$((y + 9))" click 1 # the menu titled "Jolking Dorvel"
+    sleep 0.5
+    xdotool key Down Down Return # its second entry, Settings
+    local dialog
+    dialog="$(timeout 10 xdotool search --sync --onlyvisible --name '^Settings$' | head -n 1)" \
+        || { echo "the Settings window did not open"; return 1; }
+    xdotool windowfocus --sync "$dialog"
+    # Focus starts in the minimum; the maximum and then Save follow it.
+    xdotool key Tab ctrl+a
+    xdotool type 55
+    xdotool key Tab space
+    for _ in $(seq 50); do
+        saved="$(cat "$settings")"
+        [ "$saved" = '{"min_interval": 33, "max_interval": 55}' ] && break
+        sleep 0.1
+    done
+    [ "$saved" = '{"min_interval": 33, "max_interval": 55}' ] \
+        || { echo "lumsettings.json holds: $saved"; return 1; }
+    [ ! -e "$elsewhere/lumsettings.json" ] \
+        || { echo "a lumsettings.json was written in the current folder too"; return 1; }
+}
+
+exec_line_starts_program() {
+    stop_program
+    gio launch "$desktop_file" || return 1
+    wait_for_window || return 1
+    pid="$(xdotool getwindowpid "$window")"
+    [ "$(readlink "/proc/$pid/exe")" = "$(realpath "$app_dir/JolkingDorvelv6")" ] \
+        || { echo "the window belongs to $(readlink "/proc/$pid/exe")"; return 1; }
+}
+
+pack_and_unpack() {
+    cpack --config "$build/CPackConfig.cmake" -B "$tmp/pack" >/dev/null || return 1
+    local archives=("$tmp"/pack/*.tar.gz)
+    [ "${#archives[@]}" = 1 ] || { echo "archives: ${archives[*]}"; return 1; }
+    tar -xzf "${archives[0]}" -C "$unpacked" || return 1
+    local top=("$unpacked"/*)
+    { [ "${#top[@]}" = 1 ] && [ -d "${top[0]}" ]; } \
+        || { echo "the archive does not unpack into one folder"; return 1; }
+    unpacked_dir="${top[0]}"
+}
+
+check "cmake --install into a temporary prefix" install_prefix
+check "the program folder holds the program, phrases_v6.txt and Dorvels/" folder_holds "$app_dir"
+check "bin/JolkingDorvelv6 is a relative link to the program" bin_link_is_relative
+check "the program folder belongs to its user, who can write it" folder_is_users
+check "the desktop entry passes desktop-file-validate" desktop-file-validate "$desktop_file"
+check "the metainfo passes appstreamcli validate" appstreamcli validate --no-net "$metainfo_file"
+check "the desktop entry, metainfo and icon name each other" desktop_parts_agree
+check "the installed program uses the system's Qt only" system_qt_only "$app_dir/JolkingDorvelv6"
+check "the installed program starts from bin/ and shows its window" \
+    start_program "$prefix/bin/JolkingDorvelv6"
+check "Settings reads and saves lumsettings.json in the installed folder" settings_round_trip
+check "the desktop entry's Exec starts the installed program" exec_line_starts_program
+stop_program
+
+unpacked_dir=""
+check "cpack makes an archive that unpacks into one folder" pack_and_unpack
+if [ -n "$unpacked_dir" ]; then
+    check "the unpacked folder holds the program, phrases_v6.txt and Dorvels/" \
+        folder_holds "$unpacked_dir"
+    check "the unpacked program uses the system's Qt only" \
+        system_qt_only "$unpacked_dir/JolkingDorvelv6"
+    check "the unpacked program starts and shows its window" \
+        start_program "$unpacked_dir/JolkingDorvelv6"
+    stop_program
+fi
+
+((failures == 0)) || { echo "$failures check(s) failed"; exit 1; }

@@ -1,0 +1,135 @@
+#!/usr/bin/env bash
+# Takes the README's screenshots of the real program on a virtual X display (Xvfb):
+#   docs/screenshots/greeting.png  Dorvel greets you, with the bubble
+#   docs/screenshots/asleep.png    after Special > "Go to sleep Dorvel!"
+#   docs/screenshots/settings.png  with the Settings window open
+# Usage: scripts/screenshots.sh [build folder]   (default build/, built first when out of date)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build="${1:-build}"
+out=docs/screenshots
+
+if [ -z "${DORVEL_SCREENSHOTS_XVFB:-}" ]; then
+    scripts/setup.sh
+    missing=()
+    for package in imagemagick x11-xserver-utils; do
+        dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' \
+            || missing+=("$package")
+    done
+    if ((${#missing[@]})); then
+        echo "Installing: ${missing[*]}"
+        sudo=""
+        [ "$(id -u)" -eq 0 ] || sudo="sudo"
+        $sudo apt-get update -qq
+        DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends \
+            "${missing[@]}" >/dev/null
+    fi
+    log="$(mktemp)"
+    if ! scripts/build.sh "$build" >"$log" 2>&1; then
+        cat "$log" >&2
+        rm -f "$log"
+        exit 1
+    fi
+    rm -f "$log"
+    # 800 x 500 leaves the centred Settings window clear of Dorvel's window at the top left;
+    # -noreset keeps the desktop colour set below when its client (xsetroot) leaves.
+    exec xvfb-run -a -s "-screen 0 800x500x24 -noreset" env DORVEL_SCREENSHOTS_XVFB=1 "$0" "$@"
+fi
+
+program="$PWD/$build/JolkingDorvelv6"
+work="$(mktemp -d)"
+pid=""
+stop_program() {
+    if [ -n "$pid" ]; then
+        kill "$pid" 2>/dev/null || true
+        wait "$pid" 2>/dev/null || true
+        pid=""
+    fi
+}
+trap 'stop_program; rm -rf "$work"' EXIT
+mkdir -p "$out"
+rm -f "$out/greeting.png" "$out/asleep.png" "$out/settings.png"
+
+# Speech goes to ALSA's null device: the voice runs its course silently and cleanly.
+printf 'pcm.!default { type null }\nctl.!default { type null }\n' >"$work/asound.conf"
+export ALSA_CONFIG_PATH="$work/asound.conf"
+# A plain desktop colour behind the windows, which have no frames here.
+xsetroot -solid '#c3ccd6'
+
+fail() {
+    echo "screenshots: $*" >&2
+    [ -s "$work/program.log" ] && sed 's/^/  program: /' "$work/program.log" >&2
+    exit 1
+}
+
+# Starts the program (from a scratch folder, so any error.log lands there) and sets main to its
+# window's id once the window is visible.
+start_program() {
+    stop_program
+    (cd "$work" && exec "$program") >"$work/program.log" 2>&1 &
+    pid=$!
+    main=$(timeout 20 xdotool search --sync --onlyvisible --name '^Jolking Dorvel$' | head -n 1) \
+        || fail "the window did not appear"
+}
+
+# Prints "X Y WIDTH HEIGHT" of a window.
+geometry() {
+    local X Y WIDTH HEIGHT
+    eval "$(xdotool getwindowgeometry --shell "$1" | grep -E '^(X|Y|WIDTH|HEIGHT)=')"
+    echo "$X $Y $WIDTH $HEIGHT"
+}
+
+# capture FILE WINDOW...: the part of the screen that holds all the windows given.
+capture() {
+    local file="$1" left=100000 top=100000 right=0 bottom=0 x y w h
+    shift
+    for window in "$@"; do
+        read -r x y w h < <(geometry "$window")
+        ((x < left)) && left=$x
+        ((y < top)) && top=$y
+        ((x + w > right)) && right=$((x + w))
+        ((y + h > bottom)) && bottom=$((y + h))
+    done
+    import -window root -crop "$((right - left))x$((bottom - top))+$left+$top" +repage "$file"
+}
+
+# The first menu of the menu bar at the top of the window, then keys within the menus.
+menu_keys() {
+    local x y w h
+    read -r x y w h < <(geometry "$1")
+    shift
+    xdotool mousemove "$((x + 30))" "$((y + 9))" click 1
+    sleep 0.5
+    xdotool key "$@"
+}
+
+# (a) The greeting: the bubble shows while Dorvel speaks. It sits at the content area's left
+# edge, 150 pixels down (the content is the window's lowest 200 pixels, below the menu bar).
+start_program
+read -r _ _ _ height < <(geometry "$main")
+bubble_y=$((height - 200 + 150 + 3))
+for _ in $(seq 100); do
+    capture "$work/greeting.png" "$main"
+    if [ "$(convert "$work/greeting.png" -format "%[hex:p{4,$bubble_y}]" info:)" = FFFF00 ]; then
+        mv "$work/greeting.png" "$out/greeting.png"
+        break
+    fi
+    sleep 0.05
+done
+[ -f "$out/greeting.png" ] || fail "no greeting bubble seen"
+
+# (b) Asleep: Special is the third menu; its last entry sends Dorvel to sleep.
+start_program
+sleep 3 # the greeting ends
+menu_keys "$main" Right Right Up Return
+sleep 2 # the sleeping frames begin
+capture "$out/asleep.png" "$main"
+
+# (c) The Settings window, second entry of the first menu, beside Dorvel.
+start_program
+sleep 3
+menu_keys "$main" Down Down Return
+settings=$(timeout 10 xdotool search --sync --onlyvisible --name '^Settings$' | head -n 1) \
+    || fail "the Settings window did not appear"
+sleep 0.5
+capture "$out/settings.png" "$main" "$settings"
