@@ -36,7 +36,12 @@ echo -e "second\trss_kb\tthreads\tfds\tchildren\tzombies" >"$samples"
 end=$((SECONDS + minutes * 60))
 second=0
 while ((SECONDS < end)); do
-    kill -0 "$pid" 2>/dev/null || { echo "FAIL: the program ended early"; tail "$work/program.log"; exit 1; }
+    if ! kill -0 "$pid" 2>/dev/null; then
+        wait "$pid" && status=0 || status=$?
+        echo "FAIL: the program ended early, after $second s, with status $status"
+        tail -n 5 "$work/program.log"
+        exit 1
+    fi
     rss=$(awk '/^VmRSS/ {print $2}' "/proc/$pid/status")
     threads=$(awk '/^Threads/ {print $2}' "/proc/$pid/status")
     fds=$(ls "/proc/$pid/fd" | wc -l)

@@ -103,6 +103,62 @@ private slots:
         QCOMPARE(app->history(), QStringList { text });
     }
 
+    void awkward_settings_files_change_nothing_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<qint64>("min");
+        QTest::addColumn<qint64>("max");
+        QTest::newRow("ten megabytes of digits")
+            << "{\"min_interval\": " + QByteArray(10 << 20, '7') + ", \"max_interval\": 9}" << 20LL
+            << 30LL;
+        QTest::newRow("NUL inside")
+            << QByteArray("{\"min_interval\": 5,") + '\0' + QByteArray(" \"max_interval\": 9}")
+            << 20LL << 30LL;
+        QTest::newRow("invalid UTF-8")
+            << QByteArray("{\"min_interval\": 5, \"\xff\": 1}") << 20LL << 30LL;
+        QTest::newRow("deep nesting") << "{\"a\": " + QByteArray(100000, '[') << 20LL << 30LL;
+        QTest::newRow("sane file still read")
+            << QByteArray("{\"min_interval\": 5, \"max_interval\": 9}") << 5LL << 9LL;
+    }
+
+    void awkward_settings_files_change_nothing()
+    {
+        QFETCH(QByteArray, file);
+        QFETCH(qint64, min);
+        QFETCH(qint64, max);
+        RunningApp app(std::nullopt, [&](Services &services) {
+            QFile settings(services.base_dir + "/lumsettings.json");
+            QVERIFY(settings.open(QIODevice::WriteOnly));
+            settings.write(file);
+        });
+        QCOMPARE(app->min_interval.load(), min);
+        QCOMPARE(app->max_interval.load(), max);
+    }
+
+    void awkward_phrase_files_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<QStringList>("phrases");
+        QByteArray junk;
+        for (int i = 0; i < 4096; ++i)
+            junk.append(char((i * 7919 + 13) % 256));
+        QTest::newRow("binary junk") << junk << QStringList { "I have nothing to say!" };
+        QTest::newRow("carriage returns only")
+            << QByteArray("one\rtwo\r\rthree") << QStringList { "one", "two", "three" };
+        QTest::newRow("invalid UTF-8 on the last line") << QByteArray(
+            "fine\nalso fine\nbad \xc3\x28") << QStringList { "I have nothing to say!" };
+        QTest::newRow("one line of a megabyte")
+            << QByteArray(1 << 20, 'x') << QStringList { QString(1 << 20, u'x') };
+    }
+
+    void awkward_phrase_files()
+    {
+        QFETCH(QByteArray, file);
+        QFETCH(QStringList, phrases);
+        RunningApp app(file);
+        QCOMPARE(app->phrases, phrases);
+    }
+
     void a_nul_is_logged_and_shown_but_not_spoken()
     {
         QTemporaryDir dir;
