@@ -10,20 +10,7 @@ cd "$(dirname "$0")/.."
 build="${1:-build}"
 
 if [ -z "${DORVEL_CHECK_XVFB:-}" ]; then
-    scripts/setup.sh
-    missing=()
-    for package in desktop-file-utils appstream libglib2.0-bin binutils; do
-        dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' \
-            || missing+=("$package")
-    done
-    if ((${#missing[@]})); then
-        echo "Installing: ${missing[*]}"
-        sudo=""
-        [ "$(id -u)" -eq 0 ] || sudo="sudo"
-        $sudo apt-get update -qq
-        DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends \
-            "${missing[@]}" >/dev/null
-    fi
+    scripts/setup.sh desktop-file-utils appstream libglib2.0-bin binutils
     log="$(mktemp)"
     if ! scripts/build.sh "$build" >"$log" 2>&1; then
         cat "$log" >&2

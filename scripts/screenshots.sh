@@ -10,20 +10,7 @@ build="${1:-build}"
 out=docs/screenshots
 
 if [ -z "${DORVEL_SCREENSHOTS_XVFB:-}" ]; then
-    scripts/setup.sh
-    missing=()
-    for package in imagemagick x11-xserver-utils; do
-        dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' \
-            || missing+=("$package")
-    done
-    if ((${#missing[@]})); then
-        echo "Installing: ${missing[*]}"
-        sudo=""
-        [ "$(id -u)" -eq 0 ] || sudo="sudo"
-        $sudo apt-get update -qq
-        DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends \
-            "${missing[@]}" >/dev/null
-    fi
+    scripts/setup.sh imagemagick x11-xserver-utils
     log="$(mktemp)"
     if ! scripts/build.sh "$build" >"$log" 2>&1; then
         cat "$log" >&2
