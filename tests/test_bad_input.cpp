@@ -9,30 +9,57 @@
 
 namespace {
 
-// A stand-in speech tool that appends its last argument, NUL-terminated, to a file.
-QString write_recording_tool(const QTemporaryDir &dir)
+// A stand-in speech tool that appends its last argument, NUL-terminated, to a file, run the
+// way the real one is. It works in a folder of its own, which is also the current folder (where
+// error.log goes) while it lives.
+class RecordingTool
 {
-    const QString path = dir.filePath("record-speech");
-    QFile tool(path);
-    if (!tool.open(QIODevice::WriteOnly))
-        qFatal("cannot write the recording tool");
-    tool.write("#!/bin/sh\nfor last; do :; done\nprintf '%s\\0' \"$last\" >> \"$0.log\"\n");
-    tool.close();
-    tool.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    return path;
-}
+public:
+    RecordingTool()
+        : previous(QDir::currentPath())
+    {
+        QFile tool(path);
+        if (!tool.open(QIODevice::WriteOnly))
+            qFatal("cannot write the recording tool");
+        tool.write("#!/bin/sh\nfor last; do :; done\nprintf '%s\\0' \"$last\" >> \"$0.log\"\n");
+        tool.close();
+        tool.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QDir::setCurrent(dir.path());
+    }
+    ~RecordingTool() { QDir::setCurrent(previous); }
 
-QStringList recorded(const QString &tool)
-{
-    QFile log(tool + ".log");
-    if (!log.open(QIODevice::ReadOnly))
-        return {};
-    QStringList texts;
-    for (const QByteArray &text : log.readAll().split('\0'))
-        texts.append(QString::fromUtf8(text));
-    texts.removeLast(); // after the last terminator
-    return texts;
-}
+    // Makes the application speak through this tool.
+    std::function<void(Services &)> installer() const
+    {
+        return [tool = path](Services &services) {
+            services.run_speech_tool = [tool](const SpeechCommand &command) {
+                return run_and_wait({ tool, command.arguments });
+            };
+        };
+    }
+
+    QStringList recorded() const
+    {
+        QStringList texts;
+        for (const QByteArray &text : read(path + ".log").split('\0'))
+            texts.append(QString::fromUtf8(text));
+        texts.removeLast(); // after the last terminator
+        return texts;
+    }
+
+    QString error_log() const { return QString::fromUtf8(read(dir.filePath("error.log"))); }
+
+    const QString previous;
+    QTemporaryDir dir;
+    const QString path = dir.filePath("record-speech");
+
+private:
+    static QByteArray read(const QString &file)
+    {
+        QFile f(file);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+};
 
 } // namespace
 
@@ -79,26 +106,15 @@ private slots:
         QFETCH(QString, text);
         QFETCH(QStringList, spoken);
         QFETCH(QString, logged);
-        QTemporaryDir dir;
-        const QString tool = write_recording_tool(dir);
-        const QString previous = QDir::currentPath();
-        QDir::setCurrent(dir.path());
-        RunningApp app(std::nullopt, [&](Services &services) {
-            services.run_speech_tool = [tool](const SpeechCommand &command) {
-                return run_and_wait({ tool, command.arguments });
-            };
-        });
+        const RecordingTool tool;
+        RunningApp app(std::nullopt, tool.installer());
         app->say(text);
         QVERIFY(wait_until_quiet(*app.app, 20000));
-        QDir::setCurrent(previous);
-        QCOMPARE(recorded(tool), spoken);
-        QFile log(dir.filePath("error.log"));
-        const QString log_text
-            = log.open(QIODevice::ReadOnly) ? QString::fromUtf8(log.readAll()) : QString();
+        QCOMPARE(tool.recorded(), spoken);
         if (logged.isEmpty())
-            QCOMPARE(log_text, QString());
+            QCOMPARE(tool.error_log(), QString());
         else
-            QVERIFY2(log_text.contains(logged), qPrintable(log_text));
+            QVERIFY2(tool.error_log().contains(logged), qPrintable(tool.error_log()));
         QVERIFY(!QFile::exists("/tmp/dorvel-should-not-exist"));
         QCOMPARE(app->history(), QStringList { text });
     }
@@ -161,24 +177,14 @@ private slots:
 
     void a_nul_is_logged_and_shown_but_not_spoken()
     {
-        QTemporaryDir dir;
-        const QString tool = write_recording_tool(dir);
-        const QString previous = QDir::currentPath();
-        QDir::setCurrent(dir.path());
-        RunningApp app(std::nullopt, [&](Services &services) {
-            services.run_speech_tool = [tool](const SpeechCommand &command) {
-                return run_and_wait({ tool, command.arguments });
-            };
-        });
+        const RecordingTool tool;
+        RunningApp app(std::nullopt, tool.installer());
         const QString text = QString("before") + QChar(0) + "after";
         app->say(text);
         QVERIFY(wait_until_quiet(*app.app));
-        QDir::setCurrent(previous);
-        QVERIFY(recorded(tool).isEmpty());
-        QFile log(dir.filePath("error.log"));
-        QVERIFY(log.open(QIODevice::ReadOnly));
-        QCOMPARE(log.readAll(),
-            QByteArray("Cannot start " + tool.toUtf8() + ": an argument holds a NUL character\n"));
+        QVERIFY(tool.recorded().isEmpty());
+        QCOMPARE(tool.error_log(),
+            "Cannot start " + tool.path + ": an argument holds a NUL character\n");
         QCOMPARE(app->bubble->text(), text);
     }
 };
