@@ -111,6 +111,18 @@ private slots:
         QList<QLabel *> labels = settings.window->findChildren<QLabel *>();
         QCOMPARE(labels.value(0)->text(), QString("Minimum Interval (seconds):"));
         QCOMPARE(labels.value(1)->text(), QString("Maximum Interval (seconds):"));
+        QCOMPARE(labels.value(0)->buddy(), settings.minimum);
+        QCOMPARE(labels.value(1)->buddy(), settings.maximum);
+        // From the keyboard alone: the first entry, the second, Save, Close, in that order.
+        const auto next_tab_stop = [](QWidget *widget) {
+            do
+                widget = widget->nextInFocusChain();
+            while (!(widget->focusPolicy() & Qt::TabFocus));
+            return widget;
+        };
+        QCOMPARE(next_tab_stop(settings.minimum), settings.maximum);
+        QCOMPARE(next_tab_stop(settings.maximum), settings.save);
+        QCOMPARE(next_tab_stop(settings.save), settings.close);
     }
 
     void save_stores_writes_and_closes()

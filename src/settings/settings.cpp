@@ -42,11 +42,16 @@ void JolkingDorvel::show_settings_window()
         layout->addWidget(widget, 0, Qt::AlignHCenter);
         return widget;
     };
-    add(new QLabel(QStringLiteral("Minimum Interval (seconds):")));
+    // Each label names its entry for screen readers.
+    auto *min_label = new QLabel(QStringLiteral("Minimum Interval (seconds):"));
     auto *min_entry = new QLineEdit(QString::number(min_interval.load()));
+    min_label->setBuddy(min_entry);
+    add(min_label);
     add(min_entry);
-    add(new QLabel(QStringLiteral("Maximum Interval (seconds):")));
+    auto *max_label = new QLabel(QStringLiteral("Maximum Interval (seconds):"));
     auto *max_entry = new QLineEdit(QString::number(max_interval.load()));
+    max_label->setBuddy(max_entry);
+    add(max_label);
     add(max_entry);
     layout->addSpacing(5);
     auto *save_button = new QPushButton(QStringLiteral("Save"));
