@@ -7,6 +7,7 @@
 #include <QLayout>
 #include <QMainWindow>
 #include <QMenuBar>
+#include <QTemporaryDir>
 
 namespace {
 
@@ -112,6 +113,33 @@ private slots:
         folder.write("Dorvels/oo.png", "not a picture");
         const QString failure = construction_failure(folder);
         QVERIFY2(failure.startsWith(folder.file("Dorvels/oo.png") + ": "), qPrintable(failure));
+    }
+
+    void images_become_eight_bit_rgba_data()
+    {
+        QTest::addColumn<int>("format");
+        QTest::addColumn<bool>("has_alpha");
+        QTest::newRow("grey") << int(QImage::Format_Grayscale8) << false;
+        QTest::newRow("no alpha") << int(QImage::Format_RGB888) << false;
+        QTest::newRow("16 bits a channel") << int(QImage::Format_RGBA64) << true;
+        QTest::newRow("already RGBA") << int(QImage::Format_ARGB32) << true;
+    }
+
+    void images_become_eight_bit_rgba()
+    {
+        QFETCH(int, format);
+        QFETCH(bool, has_alpha);
+        QTemporaryDir dir;
+        QImage source(30, 20, QImage::Format_ARGB32);
+        source.fill(QColor(10, 200, 30));
+        source.setPixelColor(0, 0, Qt::transparent);
+        source = source.convertToFormat(QImage::Format(format));
+        QVERIFY(source.save(dir.filePath("x.png"), "PNG"));
+        const QImage shown = JolkingDorvel::load_image(dir.filePath("x.png")).toImage();
+        QCOMPARE(shown.size(), QSize(30, 20));
+        QCOMPARE(shown.depth(), 32);
+        QCOMPARE(shown.pixelColor(5, 5).toRgb(), source.pixelColor(5, 5).toRgb());
+        QCOMPARE(shown.pixelColor(0, 0).alpha(), has_alpha ? 0 : 255);
     }
 
     void missing_data_files_do_not_stop_start_up()

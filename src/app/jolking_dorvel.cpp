@@ -145,7 +145,13 @@ QPixmap JolkingDorvel::load_image(const QString &path)
     if (image.isNull())
         throw std::runtime_error(
             QStringLiteral("%1: %2").arg(path, reader.errorString()).toStdString());
-    return QPixmap::fromImage(image.convertToFormat(QImage::Format_RGBA8888));
+    // Red, green, blue and alpha at 8 bits each, in the channel order the raster engine paints
+    // from: whatever the PNG held (palette, grey, 16 bits) is converted once, in place, and the
+    // pixmap then takes the pixels over without another copy.
+    if (image.format() != QImage::Format_ARGB32
+        && image.format() != QImage::Format_ARGB32_Premultiplied)
+        image.convertTo(QImage::Format_ARGB32);
+    return QPixmap::fromImage(std::move(image));
 }
 
 void JolkingDorvel::start_task(const char *name, std::function<void()> body)
