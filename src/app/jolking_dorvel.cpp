@@ -7,7 +7,6 @@
 #include <QApplication>
 #include <QEvent>
 #include <QFileInfo>
-#include <QImageReader>
 #include <QLabel>
 #include <QLayout>
 #include <QMainWindow>
@@ -15,6 +14,7 @@
 #include <QTimer>
 
 #include <chrono>
+#include <future>
 #include <stdexcept>
 #include <thread>
 
@@ -73,6 +73,10 @@ JolkingDorvel::JolkingDorvel(Services services_)
     : services(std::move(services_))
 {
     install_ui_handoff();
+    // The images decode on a second core while the data files are read and the window is
+    // built; each becomes a pixmap here, on the UI thread, in load order.
+    auto decoding = std::async(
+        std::launch::async, decode_images, image_paths_in_load_order(services.base_dir));
     phrases = load_phrases();
     load_settings();
 
@@ -85,10 +89,13 @@ JolkingDorvel::JolkingDorvel(Services services_)
     root->layout()->setSizeConstraint(QLayout::SetFixedSize);
     root->installEventFilter(new CloseQuits(root));
 
-    base_image = load_image(resource_path(services.base_dir, BASE_IMAGE_FILE));
+    std::vector<QImage> decoded = decoding.get(); // the first missing or broken file, if any
+    auto next_image = [&decoded, next = std::size_t(0)]() mutable {
+        return QPixmap::fromImage(std::move(decoded[next++]));
+    };
+    base_image = next_image();
     for (const auto &[key, file] : MOUTH_FILES)
-        mouth_images.insert(
-            QString::fromLatin1(key), load_image(resource_path(services.base_dir, file)));
+        mouth_images.insert(QString::fromLatin1(key), next_image());
 
     base_label = new QLabel(content);
     base_label->setPixmap(base_image);
@@ -107,8 +114,8 @@ JolkingDorvel::JolkingDorvel(Services services_)
 
     setup_menu();
 
-    for (const char *file : SLEEP_FRAME_FILES)
-        sleep_frames.push_back(load_image(resource_path(services.base_dir, file)));
+    for (std::size_t frame = 0; frame < SLEEP_FRAME_FILES.size(); ++frame)
+        sleep_frames.push_back(next_image());
     sleep_index = 0;
     sleep_animating = false;
     sleeping_label = new QLabel(content);
@@ -138,20 +145,7 @@ int JolkingDorvel::run()
 
 QPixmap JolkingDorvel::load_image(const QString &path)
 {
-    if (!QFileInfo(path).isFile())
-        throw std::runtime_error(("Missing file: " + path).toStdString());
-    QImageReader reader(path, "png");
-    QImage image = reader.read();
-    if (image.isNull())
-        throw std::runtime_error(
-            QStringLiteral("%1: %2").arg(path, reader.errorString()).toStdString());
-    // Red, green, blue and alpha at 8 bits each, in the channel order the raster engine paints
-    // from: whatever the PNG held (palette, grey, 16 bits) is converted once, in place, and the
-    // pixmap then takes the pixels over without another copy.
-    if (image.format() != QImage::Format_ARGB32
-        && image.format() != QImage::Format_ARGB32_Premultiplied)
-        image.convertTo(QImage::Format_ARGB32);
-    return QPixmap::fromImage(std::move(image));
+    return QPixmap::fromImage(decode_image(path));
 }
 
 void JolkingDorvel::start_task(const char *name, std::function<void()> body)

@@ -3,6 +3,11 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QImageReader>
+
+#include <future>
+#include <iterator>
+#include <stdexcept>
 
 QString find_base_dir()
 {
@@ -21,4 +26,58 @@ QString find_base_dir()
 QString resource_path(const QString &base_dir, const char *relative)
 {
     return QDir(base_dir).filePath(QString::fromUtf8(relative));
+}
+
+QStringList image_paths_in_load_order(const QString &base_dir)
+{
+    QStringList paths { resource_path(base_dir, BASE_IMAGE_FILE) };
+    for (const auto &[key, file] : MOUTH_FILES)
+        paths.append(resource_path(base_dir, file));
+    for (const char *file : SLEEP_FRAME_FILES)
+        paths.append(resource_path(base_dir, file));
+    return paths;
+}
+
+QImage decode_image(const QString &path)
+{
+    if (!QFileInfo(path).isFile())
+        throw std::runtime_error(("Missing file: " + path).toStdString());
+    QImageReader reader(path, "png");
+    QImage image = reader.read();
+    if (image.isNull())
+        throw std::runtime_error(
+            QStringLiteral("%1: %2").arg(path, reader.errorString()).toStdString());
+    // The channel order the raster engine paints from: whatever the PNG held (palette, grey,
+    // 16 bits) is converted once, in place, so that a pixmap can take the pixels over as they
+    // are.
+    if (image.format() != QImage::Format_ARGB32
+        && image.format() != QImage::Format_ARGB32_Premultiplied)
+        image.convertTo(QImage::Format_ARGB32);
+    return image;
+}
+
+namespace {
+
+std::vector<QImage> decode_in_order(const QStringList &paths)
+{
+    std::vector<QImage> images;
+    images.reserve(std::size_t(paths.size()));
+    for (const QString &path : paths)
+        images.push_back(decode_image(path));
+    return images;
+}
+
+} // namespace
+
+std::vector<QImage> decode_images(const QStringList &paths)
+{
+    // Two halves side by side: decoding is most of start-up's work. The first half's failure
+    // is thrown first, so the file reported is still the first bad one in load order.
+    const qsizetype half = paths.size() / 2;
+    auto later = std::async(std::launch::async, decode_in_order, paths.sliced(half));
+    std::vector<QImage> images = decode_in_order(paths.first(half));
+    std::vector<QImage> rest = later.get();
+    images.insert(
+        images.end(), std::make_move_iterator(rest.begin()), std::make_move_iterator(rest.end()));
+    return images;
 }

@@ -1,9 +1,12 @@
 #pragma once
 
+#include <QImage>
 #include <QString>
+#include <QStringList>
 
 #include <array>
 #include <utility>
+#include <vector>
 
 // Data files, relative to the resource folder.
 inline constexpr auto PHRASES_FILE = "phrases_v6.txt";
@@ -39,3 +42,14 @@ QString find_base_dir();
 
 // A file under the resource folder.
 QString resource_path(const QString &base_dir, const char *relative);
+
+// The nine image files as they are loaded at start: the base image, the mouth rows in table
+// order, then the sleep frames. A file named twice is decoded twice.
+QStringList image_paths_in_load_order(const QString &base_dir);
+
+// A PNG decoded to red, green, blue and alpha at 8 bits each. Throws "Missing file: " and the
+// path when there is no file, or the decoder's error when it cannot be read.
+QImage decode_image(const QString &path);
+
+// Decodes every path (on two threads); throws the first failure in the order given.
+std::vector<QImage> decode_images(const QStringList &paths);
