@@ -29,24 +29,8 @@ die() {
 # --- Packages, then a display of our own ------------------------------------------------------
 
 if [ -z "${DORVEL_BENCH_XVFB:-}" ]; then
-    # The project's own packages first, then what only the benchmark needs.
-    if [ -x "$repo/scripts/setup.sh" ]; then
-        "$repo/scripts/setup.sh"
-    fi
-    wanted=(cmake g++ qt6-base-dev libgl-dev libx11-dev xvfb xauth xdotool espeak-ng)
-    missing=()
-    for package in "${wanted[@]}"; do
-        dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' \
-            || missing+=("$package")
-    done
-    if ((${#missing[@]})); then
-        say "Installing: ${missing[*]}"
-        sudo=""
-        [ "$(id -u)" -eq 0 ] || sudo="sudo"
-        $sudo apt-get update -qq
-        DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends \
-            "${missing[@]}" >/dev/null
-    fi
+    # The project's own packages, and the X library the map watcher needs.
+    "$repo/scripts/setup.sh" libx11-dev
     # Always a fresh Xvfb, even on a desktop: no window manager, no other clients.
     DORVEL_BENCH_XVFB=1 exec xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp" \
         bash "$here/run.sh" "$@"

@@ -11,13 +11,7 @@ build="${1:-build}"
 
 if [ -z "${DORVEL_CHECK_XVFB:-}" ]; then
     scripts/setup.sh desktop-file-utils appstream libglib2.0-bin binutils
-    log="$(mktemp)"
-    if ! scripts/build.sh "$build" >"$log" 2>&1; then
-        cat "$log" >&2
-        rm -f "$log"
-        exit 1
-    fi
-    rm -f "$log"
+    DORVEL_QUIET_BUILD=1 scripts/build.sh "$build"
     exec xvfb-run -a -s "-screen 0 1024x768x24" env DORVEL_CHECK_XVFB=1 "$0" "$@"
 fi
 

@@ -11,13 +11,7 @@ out=docs/screenshots
 
 if [ -z "${DORVEL_SCREENSHOTS_XVFB:-}" ]; then
     scripts/setup.sh imagemagick x11-xserver-utils
-    log="$(mktemp)"
-    if ! scripts/build.sh "$build" >"$log" 2>&1; then
-        cat "$log" >&2
-        rm -f "$log"
-        exit 1
-    fi
-    rm -f "$log"
+    DORVEL_QUIET_BUILD=1 scripts/build.sh "$build"
     # 800 x 500 leaves the centred Settings window clear of Dorvel's window at the top left;
     # -noreset keeps the desktop colour set below when its client (xsetroot) leaves.
     exec xvfb-run -a -s "-screen 0 800x500x24 -noreset" env DORVEL_SCREENSHOTS_XVFB=1 "$0" "$@"
