@@ -5,17 +5,10 @@
 
 namespace {
 
-// Runs one chatter round on a task of its own while the UI loop keeps going.
+// One chatter round, on a task of its own as the chatter runs.
 void chatter_round_from_task(JolkingDorvel &app)
 {
-    std::atomic<bool> done { false };
-    std::thread task([&] {
-        app.chatter_round();
-        done = true;
-    });
-    while (!done)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    task.join();
+    run_as_task([&] { app.chatter_round(); });
 }
 
 } // namespace

@@ -91,8 +91,7 @@ private slots:
         app->say("Hi");
         app->show_lumse_now();
         app->announce_current_time();
-        std::thread chatter([&] { app->chatter_round(); });
-        chatter.join(); // the pause is a recorded sleep and the pick is dropped
+        run_as_task([&] { app->chatter_round(); }); // a recorded pause, then a dropped pick
         QVERIFY(app->history().isEmpty());
         QVERIFY(app->root->isHidden());
     }

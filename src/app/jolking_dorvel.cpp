@@ -6,7 +6,6 @@
 
 #include <QApplication>
 #include <QEvent>
-#include <QFileInfo>
 #include <QLabel>
 #include <QLayout>
 #include <QMainWindow>
@@ -15,7 +14,6 @@
 
 #include <chrono>
 #include <future>
-#include <stdexcept>
 #include <thread>
 
 namespace {

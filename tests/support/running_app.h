@@ -7,21 +7,28 @@
 #include <QTest>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <thread>
 
-// Calls say from a background task, as the greeting and the chatter do, keeping the UI loop
-// running while the task waits for its hand-off.
-inline void say_from_task(JolkingDorvel &app, const QString &text)
+// Runs work on a background task of its own, as the greeting and the chatter run, keeping the
+// UI loop going while the task waits for its hand-offs; returns when the work is done.
+inline void run_as_task(const std::function<void()> &work)
 {
     std::atomic<bool> done { false };
     std::thread task([&] {
-        app.say(text);
+        work();
         done = true;
     });
     while (!done)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     task.join();
+}
+
+// Calls say from a background task, as the greeting and the chatter do.
+inline void say_from_task(JolkingDorvel &app, const QString &text)
+{
+    run_as_task([&] { app.say(text); });
 }
 
 // Keeps the UI loop running until the speech gate is open again.
