@@ -70,14 +70,15 @@ private slots:
     void draws_the_bubble_yellow_with_a_black_border()
     {
         RunningApp app;
-        app->start_mouth_chain("A few words to wrap in the bubble, more than fit on one line");
+        const QString text = "A few words to wrap in the bubble, more than fit on one line";
+        app->start_mouth_chain(text);
         QLabel *bubble = app->bubble;
         // Screen readers hear what the bubble says.
-        QCOMPARE(bubble->accessibleName(), bubble->text());
+        QCOMPARE(bubble->accessibleName(), text);
         QCOMPARE(bubble->font().family(), QString("Arial"));
         QCOMPARE(bubble->font().pointSize(), 11);
         QVERIFY(bubble->width() <= 200 + 2 * 11);
-        QVERIFY(bubble->height() > 50); // taller than the window shows: cut off below
+        QVERIFY(bubble->parentWidget()->rect().contains(bubble->geometry()));
         const QImage look = bubble->grab().toImage();
         QCOMPARE(look.pixelColor(0, 0), QColor(Qt::black));
         QCOMPARE(look.pixelColor(3, 3), QColor(Qt::yellow));

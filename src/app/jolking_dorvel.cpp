@@ -103,7 +103,7 @@ JolkingDorvel::JolkingDorvel(Services services_)
     mouth_label->setGeometry(X_VALUE, Y_VALUE, base_image.width(), base_image.height());
 
     bubble = new QLabel(content);
-    bubble->setWordWrap(true);
+    bubble->setWordWrap(false); // show_bubble breaks the lines itself
     bubble->setIndent(0);
     bubble->setTextFormat(Qt::PlainText);
     bubble->setFont(QFont(QStringLiteral("Arial"), 11));

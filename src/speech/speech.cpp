@@ -1,6 +1,7 @@
 #include "app/failure.h"
 #include "app/handoff.h"
 #include "app/jolking_dorvel.h"
+#include "speech/bubble_layout.h"
 #include "speech/mouth_chain.h"
 #include "speech/segments.h"
 
@@ -16,14 +17,6 @@
 namespace {
 
 constexpr int HISTORY_LENGTH = 10;
-
-// The bubble wraps its text at 200 pixels and adds its padding (10 left and right, 5 above and
-// below) and its 1-pixel border.
-QSize bubble_size(const QFontMetrics &metrics, const QString &text)
-{
-    const QRect wrapped = metrics.boundingRect(QRect(0, 0, 200, 1 << 20), Qt::TextWordWrap, text);
-    return { wrapped.width() + 2 * (10 + 1), wrapped.height() + 2 * (5 + 1) };
-}
 
 } // namespace
 
@@ -93,10 +86,11 @@ void JolkingDorvel::speak_with_lipsync(const QString &text)
 
 void JolkingDorvel::show_bubble(const QString &text)
 {
-    bubble->setText(text);
+    // The lines are broken here, so the label shows exactly what was measured.
+    const BubbleLayout layout = layout_bubble(bubble->font(), text, bubble->parentWidget()->size());
+    bubble->setText(layout.shown);
     bubble->setAccessibleName(text);
-    bubble->resize(bubble_size(bubble->fontMetrics(), text));
-    bubble->move(0, 150);
+    bubble->setGeometry(layout.geometry);
     bubble->show();
     QAccessibleEvent announce(bubble, QAccessible::NameChanged);
     QAccessible::updateAccessibility(&announce);
