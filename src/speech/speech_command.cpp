@@ -1,5 +1,7 @@
 #include "speech/speech_command.h"
 
+#include "speech/voice_pace.h"
+
 #include <QByteArray>
 #include <QHash>
 
@@ -43,8 +45,13 @@ QString espeak_voice_for(const QString &voice)
 
 SpeechCommand espeak_command(const QString &text, const QString &voice)
 {
-    return { QStringLiteral("/usr/bin/espeak-ng"),
-        { QStringLiteral("-v"), espeak_voice_for(voice), QStringLiteral("--"), text } };
+    const VoicePace pace = voice_pace(text);
+    QStringList arguments { QStringLiteral("-v"), espeak_voice_for(voice), QStringLiteral("-s"),
+        QString::number(pace.words_per_minute) };
+    if (pace.word_gap > 0)
+        arguments << QStringLiteral("-g") << QString::number(pace.word_gap);
+    arguments << QStringLiteral("--") << text;
+    return { QStringLiteral("/usr/bin/espeak-ng"), arguments };
 }
 
 SpeechCommand speech_command(const QString &text, const QString &voice)

@@ -23,7 +23,8 @@ SpeechCommand osascript_command(const QString &text, const QString &voice);
 // The espeak-ng voice closest in spirit to a system voice name; plain English when unknown.
 QString espeak_voice_for(const QString &voice);
 
-// Linux: espeak-ng directly, the text after "--" so that a leading "-" is spoken, not parsed.
+// Linux: espeak-ng directly, paced so that the voice lasts as long as the mouth moves, the text
+// after "--" so that a leading "-" is spoken, not parsed.
 SpeechCommand espeak_command(const QString &text, const QString &voice);
 
 // The command for the platform this program was built for.
