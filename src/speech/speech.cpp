@@ -79,8 +79,10 @@ void JolkingDorvel::speak_with_lipsync(const QString &text)
 {
     if (text.isEmpty())
         return;
+    // Built before the mouth starts, so that the voice follows the first shape at once.
+    const SpeechCommand command = speech_command(text, voice);
     run_on_ui([&] { start_mouth_chain(text); });
-    if (const auto failure = services.run_speech_tool(speech_command(text, voice)))
+    if (const auto failure = services.run_speech_tool(command))
         append_error_log(*failure);
 }
 
