@@ -3,6 +3,8 @@
 #   docs/screenshots/greeting.png  Dorvel greets you, with the bubble
 #   docs/screenshots/asleep.png    after Special > "Go to sleep Dorvel!"
 #   docs/screenshots/settings.png  with the Settings window open
+#   docs/screenshots/long_phrase.png  a three-line phrase typed into Speak Text, shown whole,
+#                                  under a window manager (openbox)
 # Usage: scripts/screenshots.sh [build folder]   (default build/, built first when out of date)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -10,7 +12,7 @@ build="${1:-build}"
 out=docs/screenshots
 
 if [ -z "${DORVEL_SCREENSHOTS_XVFB:-}" ]; then
-    scripts/setup.sh imagemagick x11-xserver-utils
+    scripts/setup.sh imagemagick x11-xserver-utils openbox
     DORVEL_QUIET_BUILD=1 scripts/build.sh "$build"
     # 800 x 500 leaves the centred Settings window clear of Dorvel's window at the top left;
     # -noreset keeps the desktop colour set below when its client (xsetroot) leaves.
@@ -27,9 +29,10 @@ stop_program() {
         pid=""
     fi
 }
-trap 'stop_program; rm -rf "$work"' EXIT
+wm=""
+trap 'stop_program; [ -z "$wm" ] || kill "$wm" 2>/dev/null; rm -rf "$work"' EXIT
 mkdir -p "$out"
-rm -f "$out/greeting.png" "$out/asleep.png" "$out/settings.png"
+rm -f "$out/greeting.png" "$out/asleep.png" "$out/settings.png" "$out/long_phrase.png"
 
 # Speech goes to ALSA's null device: the voice runs its course silently and cleanly.
 printf 'pcm.!default { type null }\nctl.!default { type null }\n' >"$work/asound.conf"
@@ -53,11 +56,13 @@ start_program() {
         || fail "the window did not appear"
 }
 
-# Prints "X Y WIDTH HEIGHT" of a window.
+# Prints "X Y WIDTH HEIGHT" of a window: its inside, on the screen (also under a window manager,
+# which puts a frame around it).
 geometry() {
-    local X Y WIDTH HEIGHT
-    eval "$(xdotool getwindowgeometry --shell "$1" | grep -E '^(X|Y|WIDTH|HEIGHT)=')"
-    echo "$X $Y $WIDTH $HEIGHT"
+    xwininfo -id "$1" | awk '
+        /Absolute upper-left X:/ { x = $NF } /Absolute upper-left Y:/ { y = $NF }
+        /^ *Width:/ { w = $NF } /^ *Height:/ { h = $NF }
+        END { print x, y, w, h }'
 }
 
 # capture FILE WINDOW...: the part of the screen that holds all the windows given.
@@ -114,3 +119,31 @@ settings=$(timeout 10 xdotool search --sync --onlyvisible --name '^Settings$' | 
     || fail "the Settings window did not appear"
 sleep 0.5
 capture "$out/settings.png" "$main" "$settings"
+
+# (d) A phrase of three lines, typed into Speak Text (second entry of Special) with a window
+# manager running: the bubble moves up so that its last line rests on the window's lower edge.
+openbox >"$work/openbox.log" 2>&1 &
+wm=$!
+start_program
+# The window manager centres the window; the Speak Text window, centred too, would lie beneath.
+xdotool windowmove "$main" 0 0
+sleep 3
+menu_keys "$main" Right Right Down Return
+speak=$(timeout 10 xdotool search --sync --onlyvisible --name '^Speak Text$' | head -n 1) \
+    || fail "the Speak Text window did not appear"
+read -r x y w h < <(geometry "$speak")
+xdotool mousemove "$((x + w / 2))" "$((y + 45))" click 1 # into the entry
+xdotool type --delay 5 "My favourite colour is whatever colour your wallpaper is."
+xdotool key Return
+read -r _ _ _ height < <(geometry "$main")
+for _ in $(seq 100); do
+    capture "$work/long_phrase.png" "$main"
+    # The bubble's lower left corner, just inside its border, at the content's bottom edge.
+    if [ "$(convert "$work/long_phrase.png" -format "%[hex:p{4,$((height - 4))}]" info:)" = FFFF00 ]
+    then
+        mv "$work/long_phrase.png" "$out/long_phrase.png"
+        break
+    fi
+    sleep 0.05
+done
+[ -f "$out/long_phrase.png" ] || fail "no three-line bubble seen"
