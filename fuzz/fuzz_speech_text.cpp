@@ -1,8 +1,11 @@
 // Any text to say: the pieces put back together give the text, and every piece's mouth plan
-// is whole: one duration per shape, none negative, adding up to the planned time.
+// is whole: one duration per shape, none negative, adding up to the planned time; and the
+// speech tool's command keeps the text after "--", its pace within bounds.
 #include "check.h"
 #include "speech/lipsync_plan.h"
 #include "speech/segments.h"
+#include "speech/speech_command.h"
+#include "speech/voice_pace.h"
 
 #include <algorithm>
 #include <cmath>
@@ -36,6 +39,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         const std::vector<qint64> deadlines = step_deadlines_ms(plan);
         FUZZ_CHECK(deadlines.size() == plan.phonemes.size() + 1);
         FUZZ_CHECK(std::is_sorted(deadlines.begin(), deadlines.end()));
+
+        const VoicePace pace = voice_pace(trimmed);
+        FUZZ_CHECK(pace.words_per_minute >= SLOWEST_WORDS_PER_MINUTE);
+        FUZZ_CHECK(pace.words_per_minute <= FASTEST_WORDS_PER_MINUTE);
+        FUZZ_CHECK(pace.word_gap >= 0 && pace.word_gap <= WIDEST_WORD_GAP);
+        const QStringList arguments = espeak_command(trimmed, QStringLiteral("Fred")).arguments;
+        FUZZ_CHECK(arguments.size() >= 2 && arguments.back() == trimmed);
+        FUZZ_CHECK(arguments.indexOf(QStringLiteral("--")) == arguments.size() - 2);
     }
     return 0;
 }
