@@ -239,6 +239,8 @@ for run in $(seq 1 "$runs"); do
 done
 "$build/bench_throughput" lipsync 1 "$runs" >"$work/lipsync.txt"
 cat "$work/lipsync.txt" >>"$raw"
+QT_QPA_PLATFORM=offscreen "$build/bench_throughput" bubble 1 "$runs" >"$work/bubble.txt"
+cat "$work/bubble.txt" >>"$raw"
 "$build/bench_throughput" touch 256 >"$work/touch.txt"
 cat "$work/touch.txt" >>"$raw"
 load_end="$(load)"
@@ -273,6 +275,7 @@ awk -v runs="$runs" -v starts="$((runs + extra_starts))" -v idle="$idle_seconds"
     -v peak="$(awk '$1 == "reading" { print $9 }' "$raw" | median)" \
     -v ls_ms="$(cut -d' ' -f3- "$work/lipsync.txt" | tr ' ' '\n' | median)" \
     -v ls_steps="$(cut -d' ' -f2 "$work/lipsync.txt")" \
+    -v bubble_ms="$(cut -d' ' -f3- "$work/bubble.txt" | tr ' ' '\n' | median)" \
     -v touch="$(cut -d' ' -f2 "$work/touch.txt")" \
     -v q_dorvel="$(awk '$1 == "dorvel" && $2 == "start" { print $3 }' "$raw" | quartiles)" \
     -v q_floor="$(awk '$1 == "floor" && $2 == "start" { print $3 }' "$raw" | quartiles)" \
@@ -321,6 +324,8 @@ BEGIN {
     row("  reader peak resident (MB)", sprintf("%.0f", peak / 1024), "", "", "", "")
     row(sprintf("plan_lipsync, 1 MB text (ms; %d steps)", ls_steps), sprintf("%.0f", ls_ms), "",
         sprintf("%.1f MB/s", 1000 / ls_ms), "", "")
+    row("layout_bubble, 1 MB text (ms, UI thread)", sprintf("%.2f", bubble_ms), "", "",
+        "<= 50 ms", verdict(bubble_ms <= 50))
     row("Machine: first write to 256 MB (ms)", sprintf("%.0f", touch), "", "", "", "")
     printf "\nStart-up quartiles (ms): Dorvel %s, floor %s, floor with menu bar %s\n", q_dorvel, q_floor, q_menus
 }' | tee "$build/bench-table.txt"

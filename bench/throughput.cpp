@@ -1,18 +1,22 @@
 // bench_throughput make-phrases FILE MEGABYTES   writes a phrase file of about that size
 // bench_throughput phrases FILE REPEATS          reads it with load_phrase_file
 // bench_throughput lipsync MEGABYTES REPEATS     plans the mouth for one text of that size
+// bench_throughput bubble MEGABYTES REPEATS      lays the bubble out for one text of that size
 // bench_throughput touch MEGABYTES               writes once to that much fresh memory
 //
-// The readings print one line: "phrases LINES PEAK_KB MS...", "lipsync STEPS MS..." or
-// "touch MS", one time per repeat. The script compares the phrase reading with `wc -l` on the
-// same file; "touch" tells what first use of memory costs on the machine, which bounds any
-// reader that has to hold what it read.
+// The readings print one line: "phrases LINES PEAK_KB MS...", "lipsync STEPS MS...",
+// "bubble LINES MS..." or "touch MS", one time per repeat. The script compares the phrase reading
+// with `wc -l` on the same file; "touch" tells what first use of memory costs on the machine, which
+// bounds any reader that has to hold what it read.
 #include "behaviour/phrase_file.h"
+#include "speech/bubble_layout.h"
 #include "speech/lipsync_plan.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFont>
+#include <QGuiApplication>
 
 #include <cmath>
 #include <cstdio>
@@ -66,8 +70,11 @@ long peak_rss_kb()
 
 int main(int argc, char *argv[])
 {
-    QCoreApplication app(argc, argv);
     const QByteArray mode = argc > 1 ? QByteArray(argv[1]) : QByteArray();
+    // Only the bubble needs fonts, and with them a display (or the offscreen platform).
+    const std::unique_ptr<QCoreApplication> app = mode == "bubble"
+        ? std::make_unique<QGuiApplication>(argc, argv)
+        : std::make_unique<QCoreApplication>(argc, argv);
     if (mode == "make-phrases" && argc == 4) {
         QFile file(QString::fromLocal8Bit(argv[2]));
         const QByteArray text = sample_text(qint64(megabytes(argv[3])), '\n');
@@ -124,6 +131,27 @@ int main(int argc, char *argv[])
         std::printf("\n");
         return 0;
     }
+    if (mode == "bubble" && argc == 4) {
+        const QString text = QString::fromUtf8(sample_text(qint64(megabytes(argv[2])), ' '));
+        const QFont font(QStringLiteral("Arial"), 11); // as the program's bubble
+        std::printf("bubble");
+        for (int run = 0; run < std::atoi(argv[3]); ++run) {
+            QElapsedTimer clock;
+            clock.start();
+            const BubbleLayout layout = layout_bubble(font, text, QSize(250, 200));
+            const double ms = clock.nsecsElapsed() / 1e6;
+            // A layout that shows nothing, or all of it, did not do the work being timed.
+            if (!layout.elided || layout.shown.isEmpty()) {
+                std::cerr << "bench_throughput: the bubble did not lay out a prefix\n";
+                return 1;
+            }
+            if (run == 0)
+                std::printf(" %lld", static_cast<long long>(layout.shown.count(u'\n') + 1));
+            std::printf(" %.3f", ms);
+        }
+        std::printf("\n");
+        return 0;
+    }
     if (mode == "touch" && argc == 3) {
         const auto bytes = std::size_t(megabytes(argv[2]));
         const std::unique_ptr<char[]> memory(new char[bytes]);
@@ -137,6 +165,6 @@ int main(int argc, char *argv[])
         return 0;
     }
     std::cerr << "usage: bench_throughput make-phrases FILE MB | phrases FILE REPEATS"
-                 " | lipsync MB REPEATS | touch MB\n";
+                 " | lipsync MB REPEATS | bubble MB REPEATS | touch MB\n";
     return 2;
 }
