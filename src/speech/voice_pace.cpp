@@ -16,10 +16,6 @@ const std::array<const char *, VOICE_FEATURE_COUNT> VOICE_FEATURE_NAMES
 
 namespace {
 
-// espeak-ng's voice length at each speed, as a sum of weights per feature of the text. Fitted by
-// bench/voice_fit.py on the shipped phrases (the letters, words and pauses) and on a separate list
-// of numbers, capitals, symbols and other alphabets (their extra cost), the audio measured with
-// leading and trailing silence trimmed.
 // Indexes into VoiceFeatures, in the order of VOICE_FEATURE_NAMES.
 enum Feature {
     constant,
@@ -35,6 +31,10 @@ enum Feature {
     symbol
 };
 
+// espeak-ng's voice length at each speed, as a sum of weights per feature of the text. Fitted by
+// bench/voice_fit.py on the shipped phrases (the letters, words and pauses) and on a separate list
+// of numbers, capitals, symbols and other alphabets (their extra cost), the audio measured with
+// leading and trailing silence trimmed.
 struct SpeedRow
 {
     int words_per_minute;
@@ -114,24 +114,21 @@ VoiceFeatures voice_features(QStringView text)
             if (std::u32string_view(U"#$%&*+/=@<>|~^_\\{}[]()-").find(c)
                 != std::u32string_view::npos)
                 ++f[symbol];
-            // A clause mark or a sentence's end followed by white space (a clause also by the
-            // end): the pauses the voice makes inside a segment.
+            // A clause mark before white space or the end: a pause the voice makes.
             const bool next_space_or_end = i + 1 == original.size() || QChar::isSpace(at(i + 1));
             if (std::u32string_view(U",;:").find(c) != std::u32string_view::npos
                 && next_space_or_end)
                 ++f[clause_break];
-            if (std::u32string_view(U".!?").find(c) != std::u32string_view::npos) {
+            // A run of sentence marks counts once, at its last mark, when a word follows.
+            const auto is_mark = [](char32_t m) {
+                return m != 0 && std::u32string_view(U".!?").find(m) != std::u32string_view::npos;
+            };
+            if (is_mark(c) && !is_mark(at(i + 1)) && QChar::isSpace(at(i + 1))) {
                 std::size_t j = i + 1;
-                while (std::u32string_view(U".!?").find(at(j)) != std::u32string_view::npos
-                    && j < original.size())
+                while (j < original.size() && QChar::isSpace(at(j)))
                     ++j;
-                // Counted once for a run of marks, at its last one.
-                if (j == i + 1 && j < original.size() && QChar::isSpace(at(j))) {
-                    while (j < original.size() && QChar::isSpace(at(j)))
-                        ++j;
-                    if (j < original.size())
-                        ++f[sentence_break];
-                }
+                if (j < original.size())
+                    ++f[sentence_break];
             }
         }
         // Runs of word characters made of two or more capitals are spelled out letter by letter.
