@@ -47,6 +47,8 @@ private slots:
         QTest::newRow("taller than the area")
             << QString("All work and no play makes a dull companion. ").repeated(12) << 10 << false
             << true;
+        QTest::newRow("cut among characters outside the basic plane")
+            << QString("\U0001F642").repeated(100'000) << 10 << false << true;
         QTest::newRow("a huge text lays out only what shows")
             << QString("la ").repeated(500'000) << 10 << false << true;
     }
@@ -71,7 +73,9 @@ private slots:
         // Tall enough for every line it shows: none is cut through.
         QVERIFY(layout.geometry.height() >= shown.size() * metrics.height() + BUBBLE_FRAME_HEIGHT);
 
-        // Nothing is dropped or reordered before the "…", and only an elided text has one.
+        // No character is cut in half, nothing is dropped or reordered before the "…", and
+        // only an elided text has one.
+        QCOMPARE(QString::fromUtf8(layout.shown.toUtf8()), layout.shown);
         QCOMPARE(layout.elided, elided);
         QCOMPARE(layout.shown.endsWith(ELLIPSIS), elided);
         QString kept = without_space(layout.shown);
