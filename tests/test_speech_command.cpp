@@ -174,6 +174,8 @@ private slots:
                                                    << "capitals" << 7.0;
         QTest::newRow("symbols") << "a/b + c*d (e)"
                                  << "symbol" << 5.0;
+        QTest::newRow("a hyphen is named between digits, not inside a word") << "to-do 555-0199 -x"
+                                                                             << "symbol" << 2.0;
     }
 
     void voice_features()

@@ -111,8 +111,12 @@ VoiceFeatures voice_features(QStringView text)
             in_word = !space;
             if (c >= U'0' && c <= U'9')
                 ++f[digit];
+            // Symbols the voice names; a hyphen joining two letters ("to-do") it does not.
+            const bool joining_hyphen
+                = c == U'-' && i > 0 && QChar::isLetter(at(i - 1)) && QChar::isLetter(at(i + 1));
             if (std::u32string_view(U"#$%&*+/=@<>|~^_\\{}[]()-").find(c)
-                != std::u32string_view::npos)
+                    != std::u32string_view::npos
+                && !joining_hyphen)
                 ++f[symbol];
             // A clause mark before white space or the end: a pause the voice makes.
             const bool next_space_or_end = i + 1 == original.size() || QChar::isSpace(at(i + 1));
