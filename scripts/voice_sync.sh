@@ -61,8 +61,11 @@ measure_segment() {
     "$program" -w "$wav" "$@" </dev/null
     local voice
     voice=$(voice_seconds "$wav")
-    awk -v m="$mouth_ms" -v v="$voice" -v s="${*: -1}" -v a="${*:1:$(($# - 2))}" \
-        'BEGIN { printf "%7.2f %7.2f %+7.2f  %-22s %s\n", m / 1000, v, v - m / 1000, a, s }'
+    # Text goes through the environment: awk -v would read backslashes in it as escapes.
+    SEGMENT="${*: -1}" OPTIONS="${*:1:$(($# - 2))}" awk -v m="$mouth_ms" -v v="$voice" 'BEGIN {
+        printf "%7.2f %7.2f %+7.2f  %-22s %s\n", m / 1000, v, v - m / 1000, ENVIRON["OPTIONS"],
+            ENVIRON["SEGMENT"]
+    }'
 }
 
 # Median, 90th percentile (nearest rank) and worst of the absolute differences in column 3.
