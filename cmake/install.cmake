@@ -5,7 +5,8 @@
 # with a link to it in bin/ and the desktop entry, metainfo and icons in share/.
 #
 # Components:
-#   program   <libdir>/jolking-dorvel/ (program, phrases_v6.txt, Dorvels/) and bin/JolkingDorvelv6
+#   program   <libdir>/jolking-dorvel/ (program, phrases_v6.txt, Dorvels/, icons/) and
+#             bin/JolkingDorvelv6
 #   desktop   share/applications, share/metainfo and share/icons/hicolor
 #   portable  the program's folder (on macOS, the bundle) at the top of the prefix; left out of a
 #             plain install, it is what the CPack archive holds
@@ -23,6 +24,8 @@ function(dorvel_install_program_folder destination component)
     install(FILES ${DORVEL_RESOURCE_DIR}/phrases_v6.txt DESTINATION ${destination}
             COMPONENT ${component} ${ARGN})
     install(FILES ${DORVEL_IMAGES} DESTINATION ${destination}/Dorvels
+            COMPONENT ${component} ${ARGN})
+    install(DIRECTORY ${DORVEL_RESOURCE_DIR}/icons/hicolor DESTINATION ${destination}/icons
             COMPONENT ${component} ${ARGN})
 endfunction()
 

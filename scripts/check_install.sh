@@ -65,6 +65,7 @@ expected_folder() {
     {
         echo JolkingDorvelv6
         (cd "$sources" && ls phrases_v6.txt Dorvels/*.png)
+        (cd "$sources" && find icons/hicolor -type f)
     } | LC_ALL=C sort
 }
 
@@ -206,7 +207,8 @@ pack_and_unpack() {
 }
 
 check "cmake --install into a temporary prefix" install_prefix
-check "the program folder holds the program, phrases_v6.txt and Dorvels/" folder_holds "$app_dir"
+check "the program folder holds the program, phrases_v6.txt, Dorvels/ and icons/" \
+    folder_holds "$app_dir"
 check "bin/JolkingDorvelv6 is a relative link to the program" bin_link_is_relative
 check "the program folder belongs to its user, who can write it" folder_is_users
 check "the desktop entry passes desktop-file-validate" desktop-file-validate "$desktop_file"
@@ -222,7 +224,7 @@ stop_program
 unpacked_dir=""
 check "cpack makes an archive that unpacks into one folder" pack_and_unpack
 if [ -n "$unpacked_dir" ]; then
-    check "the unpacked folder holds the program, phrases_v6.txt and Dorvels/" \
+    check "the unpacked folder holds the program, phrases_v6.txt, Dorvels/ and icons/" \
         folder_holds "$unpacked_dir"
     check "the unpacked program uses the system's Qt only" \
         system_qt_only "$unpacked_dir/JolkingDorvelv6"

@@ -1,8 +1,10 @@
 #include "app/resources.h"
 #include "support/running_app.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLayout>
 #include <QMainWindow>
@@ -140,6 +142,54 @@ private slots:
         QCOMPARE(shown.depth(), 32);
         QCOMPARE(shown.pixelColor(5, 5).toRgb(), source.pixelColor(5, 5).toRgb());
         QCOMPARE(shown.pixelColor(0, 0).alpha(), has_alpha ? 0 : 255);
+    }
+
+    void window_icon_data()
+    {
+        QTest::addColumn<QList<int>>("files");
+        QTest::addColumn<int>("broken");
+        QTest::addColumn<QList<int>>("sizes");
+        QTest::newRow("every size the art has") << QList<int> { 16, 32, 48, 64, 128, 256, 512 } << 0
+                                                << QList<int> { 16, 32, 48, 64, 128, 256 };
+        QTest::newRow("some sizes") << QList<int> { 48, 16 } << 0 << QList<int> { 16, 48 };
+        QTest::newRow("a file that is no picture")
+            << QList<int> { 16, 32 } << 32 << QList<int> { 16 };
+        QTest::newRow("no icon files") << QList<int> {} << 0 << QList<int> {};
+    }
+
+    void window_icon()
+    {
+        QFETCH(QList<int>, files);
+        QFETCH(int, broken);
+        QFETCH(QList<int>, sizes);
+        ResourceFolder folder;
+        const auto colour = [](int size) { return QColor::fromHsv(size % 360, 255, 200); };
+        for (int size : files) {
+            const QString path = window_icon_path(folder.path(), size);
+            QVERIFY(QDir().mkpath(QFileInfo(path).path()));
+            QImage image(size, size, QImage::Format_ARGB32);
+            image.fill(colour(size));
+            QVERIFY(image.save(path, "PNG"));
+        }
+        if (broken != 0)
+            folder.write(window_icon_path({}, broken), "not a picture");
+
+        const QIcon icon = load_window_icon(folder.path());
+        QList<QSize> expected;
+        for (int size : sizes)
+            expected.append(QSize(size, size));
+        QCOMPARE(icon.availableSizes(), expected);
+        // Each size is drawn from its own file.
+        for (int size : sizes)
+            QCOMPARE(icon.pixmap(size).toImage().pixel(size / 2, size / 2), colour(size).rgb());
+        // No icon, or a bad one, never stops start-up; every window gets the icon there is.
+        auto world = FakeWorld::create();
+        JolkingDorvel app(world->services(folder.path()));
+        if (!sizes.isEmpty()) {
+            app.show_about();
+            for (QWidget *window : QApplication::topLevelWidgets())
+                QCOMPARE(window->windowIcon().availableSizes(), expected);
+        }
     }
 
     void missing_data_files_do_not_stop_start_up()

@@ -78,6 +78,10 @@ JolkingDorvel::JolkingDorvel(Services services_)
     phrases = load_phrases();
     load_settings();
 
+    // Every window shows it in its title bar and in window lists; without its files, the
+    // desktop's generic icon shows instead.
+    if (const QIcon icon = load_window_icon(services.base_dir); !icon.isNull())
+        QApplication::setWindowIcon(icon);
     root = new QMainWindow;
     root->setWindowTitle(QStringLiteral("Jolking Dorvel"));
     auto *content = new QWidget(root);

@@ -38,6 +38,23 @@ QStringList image_paths_in_load_order(const QString &base_dir)
     return paths;
 }
 
+QString window_icon_path(const QString &base_dir, int size)
+{
+    return QDir(base_dir).filePath(
+        QStringLiteral("icons/hicolor/%1x%1/apps/jolking-dorvel.png").arg(size));
+}
+
+QIcon load_window_icon(const QString &base_dir)
+{
+    QIcon icon;
+    for (int size : WINDOW_ICON_SIZES) {
+        const QString path = window_icon_path(base_dir, size);
+        if (QFileInfo(path).isFile())
+            icon.addFile(path, QSize(size, size));
+    }
+    return icon;
+}
+
 QImage decode_image(const QString &path)
 {
     if (!QFileInfo(path).isFile())

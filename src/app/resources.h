@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QIcon>
 #include <QImage>
 #include <QString>
 #include <QStringList>
@@ -32,6 +33,11 @@ inline constexpr std::array<const char *, 5> SLEEP_FRAME_FILES = {
     "Dorvels/Sleeping_1.png",
 };
 
+// The sizes of the window icon, each from its own file under the resource folder. The art's
+// largest, 512, is left out: no title bar or window list shows one that large, and decoded it
+// would add a megabyte to the program's memory.
+inline constexpr std::array<int, 6> WINDOW_ICON_SIZES = { 16, 32, 48, 64, 128, 256 };
+
 // Where every character layer's top-left corner sits in the main window.
 inline constexpr int X_VALUE = -200;
 inline constexpr int Y_VALUE = -100;
@@ -46,6 +52,13 @@ QString resource_path(const QString &base_dir, const char *relative);
 // The nine image files as they are loaded at start: the base image, the mouth rows in table
 // order, then the sleep frames. A file named twice is decoded twice.
 QStringList image_paths_in_load_order(const QString &base_dir);
+
+// The window icon's file of one size under the resource folder.
+QString window_icon_path(const QString &base_dir, int size);
+
+// The window icon from the files of every size present; an empty icon when there are none.
+// A file that cannot be read is left out.
+QIcon load_window_icon(const QString &base_dir);
 
 // A PNG decoded to red, green, blue and alpha at 8 bits each. Throws "Missing file: " and the
 // path when there is no file, or the decoder's error when it cannot be read.
