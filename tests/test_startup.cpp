@@ -4,11 +4,13 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLayout>
 #include <QMainWindow>
 #include <QMenuBar>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 namespace {
@@ -190,6 +192,54 @@ private slots:
             for (QWidget *window : QApplication::topLevelWidgets())
                 QCOMPARE(window->windowIcon().availableSizes(), expected);
         }
+    }
+
+    void double_size_drawing_by_ratio_data()
+    {
+        QTest::addColumn<qreal>("ratio");
+        QTest::addColumn<QString>("double_file"); // what lies at x@2x.png
+        QTest::addColumn<bool>("sharp");
+        QTest::newRow("ratio 1: the file itself") << 1.0 << "good" << false;
+        QTest::newRow("ratio 2: the double") << 2.0 << "good" << true;
+        QTest::newRow("ratio 1.5: the double") << 1.5 << "good" << true;
+        QTest::newRow("ratio 2, no double") << 2.0 << "none" << false;
+        QTest::newRow("ratio 2, double not a picture") << 2.0 << "garbage" << false;
+        QTest::newRow("ratio 2, double cut short") << 2.0 << "cut short" << false;
+        QTest::newRow("ratio 2, double of the wrong size") << 2.0 << "wrong size" << false;
+    }
+
+    void double_size_drawing_by_ratio()
+    {
+        QFETCH(qreal, ratio);
+        QFETCH(QString, double_file);
+        QFETCH(bool, sharp);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("x.png");
+        QCOMPARE(double_size_path(path), dir.filePath("x@2x.png"));
+        QImage plain(30, 20, QImage::Format_ARGB32);
+        plain.fill(Qt::red);
+        QVERIFY(plain.save(path, "PNG"));
+        QImage twice(double_file == "wrong size" ? QSize(45, 30) : QSize(60, 40),
+            QImage::Format_RGB888); // stored without alpha: converted like any other
+        twice.fill(Qt::blue);
+        QVERIFY(twice.save(dir.filePath("x@2x.png"), "PNG"));
+        if (double_file == "none")
+            QVERIFY(QFile::remove(dir.filePath("x@2x.png")));
+        if (double_file == "garbage" || double_file == "cut short") {
+            QFile file(dir.filePath("x@2x.png"));
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            const QByteArray head = file.read(60); // signature and header, no picture data
+            file.resize(0);
+            file.write(double_file == "garbage" ? QByteArray("not a picture") : head);
+        }
+        // Falling back is silent.
+        QTest::failOnWarning(QRegularExpression(".*"));
+
+        const QImage shown = sharpest_image(JolkingDorvel::load_image(path).toImage(), path, ratio);
+        QCOMPARE(shown.pixelColor(0, 0), QColor(sharp ? Qt::blue : Qt::red));
+        QCOMPARE(shown.devicePixelRatio(), sharp ? 2.0 : 1.0);
+        QCOMPARE(shown.deviceIndependentSize(), QSizeF(30, 20)); // the same place either way
+        QCOMPARE(shown.depth(), 32);
     }
 
     void missing_data_files_do_not_stop_start_up()

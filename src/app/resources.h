@@ -2,6 +2,8 @@
 
 #include <QIcon>
 #include <QImage>
+#include <QPixmap>
+#include <QRect>
 #include <QString>
 #include <QStringList>
 
@@ -42,6 +44,10 @@ inline constexpr std::array<int, 6> WINDOW_ICON_SIZES = { 16, 32, 48, 64, 128, 2
 inline constexpr int X_VALUE = -200;
 inline constexpr int Y_VALUE = -100;
 
+// Where a character layer showing image sits: at (X_VALUE, Y_VALUE), as large as the image in
+// logical pixels, whatever its device pixel ratio.
+QRect layer_geometry(const QPixmap &image);
+
 // The resource folder: the bundle's Resources folder on macOS, otherwise the folder that holds
 // the program itself, links resolved. Needs the application object.
 QString find_base_dir();
@@ -64,5 +70,16 @@ QIcon load_window_icon(const QString &base_dir);
 // path when there is no file, or the decoder's error when it cannot be read.
 QImage decode_image(const QString &path);
 
-// Decodes every path (on two threads); throws the first failure in the order given.
-std::vector<QImage> decode_images(const QStringList &paths);
+// The file of the same drawing at twice the size: "Dorvels/0.png" gives "Dorvels/0@2x.png".
+QString double_size_path(const QString &path);
+
+// What to show of the image decoded from path on a screen with ratio device pixels to the point.
+// Above 1: the double-size drawing when its file decodes at twice the image's size, marked as
+// two device pixels to the point, so that it takes the same place as the image. Otherwise, or
+// when that file is missing or bad, the image itself. Reads no file at a ratio of 1; never
+// throws.
+QImage sharpest_image(QImage image, const QString &path, qreal ratio);
+
+// Decodes every path (on two threads) for a screen of the given ratio, as sharpest_image
+// chooses; throws the first failure of the files themselves, in the order given.
+std::vector<QImage> decode_images(const QStringList &paths, qreal ratio = 1);
