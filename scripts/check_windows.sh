@@ -210,7 +210,20 @@ open_menu() { # label, title, keys
 open_menu "Alt+J, Return" "About Dorvel" alt+j Return
 [ -n "$window" ] && check "Escape closes \"About Dorvel\"" closes_with_escape "$window"
 open_menu "Alt+J, Down, Return" "Settings" alt+j Down Return
-[ -n "$window" ] && check "Escape closes \"Settings\"" closes_with_escape "$window"
+if [ -n "$window" ]; then
+    settings="$window"
+    # A minimum that is no number, then Save: the message box is a window too.
+    xdotool windowactivate --sync "$settings"
+    xdotool key ctrl+a && xdotool type x && xdotool key Tab Tab space
+    if error_box="$(find_window '^Error$' 10)"; then
+        check "the \"Error\" message box has the icon in every size" has_every_icon_size "$error_box"
+        check "the \"Error\" message box is visible at its centre" visible_at_centre "$error_box"
+        xdotool key Return
+    else
+        check "Save with a bad minimum shows \"Error\"" false
+    fi
+    check "Escape closes \"Settings\"" closes_with_escape "$settings"
+fi
 open_menu "Alt+F, Return" "History" alt+f Return
 [ -n "$window" ] && check "Escape closes \"History\"" closes_with_escape "$window"
 open_menu "Alt+S, Down, Return" "Speak Text" alt+s Down Return
