@@ -180,13 +180,24 @@ closes_with_escape() {
     return 1
 }
 
-# Speak Text, with the window open: types a text and Return; Dorvel speaks and raises itself.
+# Speak Text, with the window open (holding the focus itself): moves to the entry, types a text
+# and Return. Dorvel raises itself and speaks: its yellow bubble shows, 150 points down the
+# content area (the window's lowest 200 points), below the centred Speak Text window.
 speak_from_window() {
+    local x y w h colour=""
     xdotool windowactivate --sync "$window"
     xdotool key Tab
     xdotool type "Still here"
     xdotool key Return
-    sleep 2
+    read -r x y w h < <(geometry "$main")
+    for _ in $(seq 60); do
+        colour="$(import -window root -crop "1x1+$((x + 4))+$((y + h - 25))" +repage -depth 8 \
+            -format '%[hex:p{0,0}]' info:)"
+        [ "$colour" = FFFF00 ] && break
+        sleep 0.05
+    done
+    sleep 1
+    [ "$colour" = FFFF00 ] || { echo "no bubble below the window: $colour"; return 1; }
 }
 
 # --- The windows ------------------------------------------------------------------------------
@@ -228,7 +239,7 @@ open_menu "Alt+F, Return" "History" alt+f Return
 [ -n "$window" ] && check "Escape closes \"History\"" closes_with_escape "$window"
 open_menu "Alt+S, Down, Return" "Speak Text" alt+s Down Return
 if [ -n "$window" ]; then
-    speak_from_window
+    check "Dorvel says what is typed in \"Speak Text\" (its bubble shows)" speak_from_window
     check "after Dorvel speaks from it, \"Speak Text\" is still above the main window" \
         above_main "$window"
     check "after Dorvel speaks from it, \"Speak Text\" is still visible at its centre" \
