@@ -141,6 +141,8 @@ private slots:
         QVERIFY(QTest::qWaitForWindowActive(window));
         QWidget *focus = QApplication::focusWidget();
         QVERIFY(focus != nullptr && focus->window() == window);
+        if (title == "Settings")
+            QVERIFY(qobject_cast<QLineEdit *>(focus) != nullptr); // Escape is not the entry's
         QTest::keyClick(focus, Qt::Key_Escape);
         QVERIFY(!window->isVisible());
         QTRY_VERIFY(window.isNull()); // closed and destroyed
