@@ -30,6 +30,18 @@ for name in "${talking[@]}" "${sleeping[@]}"; do
     [[ $type == 6 ]] || fail "$name.png is not stored as RGBA (PNG colour type $type)"
     alpha=$(convert "$png" -crop "$window" +repage -alpha extract -format '%[fx:minima]' info:)
     [[ $alpha == 1 ]] || fail "$name.png is not opaque across the window area"
+
+    # The double-size frame is the same drawing: halved, it matches the frame within the
+    # softening that scaling brings to the outlines.
+    double=$frames/$name@2x.png
+    [[ -f $double ]] || { fail "$name@2x.png is missing"; continue; }
+    read -r size type < <(identify -format '%wx%h %[png:IHDR.color-type-orig]\n' "$double")
+    [[ $size == 900x600 ]] || fail "$name@2x.png is $size, not 900x600"
+    [[ $type == 6 ]] || fail "$name@2x.png is not stored as RGBA (PNG colour type $type)"
+    error=$(convert "$double" -resize 50% png:- | compare -metric RMSE - "$png" null: 2>&1 || true)
+    error=${error#*(} error=${error%)*}
+    awk -v e="$error" 'BEGIN { exit !(e < 0.02) }' \
+        || fail "$name@2x.png halved differs from $name.png (RMSE $error)"
 done
 
 # Mouth frames repaint only the mouth, so the change sits inside the face

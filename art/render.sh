@@ -4,6 +4,8 @@
 # unless something goes wrong.
 #
 #   art/dorvel.svg -> resources/Dorvels/{0,mm,uh,oo,ee,ah,Sleeping_1..3}.png
+#                     and the same at twice the size, {0,...}@2x.png, for
+#                     screens with two device pixels to the point
 #   art/icon.svg   -> resources/icons/hicolor/NxN/apps/jolking-dorvel.png
 #                     resources/icons/JolkingDorvel.iconset/icon_*.png
 #   frames         -> docs/mouths.png (visible part of 0, mm, uh, oo, ee, ah)
@@ -31,6 +33,7 @@ frame() {
     local name=$1 css=$2
     printf '%s' "$css" >"$tmp/$name.css"
     rsvg-convert -s "$tmp/$name.css" "$art/dorvel.svg" | rgba "$frames/$name.png"
+    rsvg-convert -s "$tmp/$name.css" -z 2 "$art/dorvel.svg" | rgba "$frames/$name@2x.png"
 }
 
 mkdir -p "$frames"

@@ -63,7 +63,7 @@ trap cleanup EXIT
 # file that keeps the chatter quiet for ten minutes: no phrase falls in an idle window.
 mkdir -p "$work/dorvel" "$work/floor" "$work/cwd"
 cp -r "$build/main/JolkingDorvelv6" "$build/main/phrases_v6.txt" "$build/main/Dorvels" \
-    "$work/dorvel/"
+    "$build/main/icons" "$work/dorvel/"
 printf '{"min_interval": 600, "max_interval": 600}' >"$work/dorvel/lumsettings.json"
 cp -r "$build/dorvel_floor" "$build/main/Dorvels" "$work/floor/"
 raw="$build/bench-raw.txt"

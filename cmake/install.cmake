@@ -5,8 +5,11 @@
 # with a link to it in bin/ and the desktop entry, metainfo and icons in share/.
 #
 # Components:
-#   program   <libdir>/jolking-dorvel/ (program, phrases_v6.txt, Dorvels/) and bin/JolkingDorvelv6
+#   program   <libdir>/jolking-dorvel/ (program, phrases_v6.txt, Dorvels/, icons/) and
+#             bin/JolkingDorvelv6
 #   desktop   share/applications, share/metainfo and share/icons/hicolor
+#   autostart the desktop entry once more, in the folder of programs started at login; left out
+#             of a plain install
 #   portable  the program's folder (on macOS, the bundle) at the top of the prefix; left out of a
 #             plain install, it is what the CPack archive holds
 include(GNUInstallDirs)
@@ -23,6 +26,8 @@ function(dorvel_install_program_folder destination component)
     install(FILES ${DORVEL_RESOURCE_DIR}/phrases_v6.txt DESTINATION ${destination}
             COMPONENT ${component} ${ARGN})
     install(FILES ${DORVEL_IMAGES} DESTINATION ${destination}/Dorvels
+            COMPONENT ${component} ${ARGN})
+    install(DIRECTORY ${DORVEL_RESOURCE_DIR}/icons/hicolor DESTINATION ${destination}/icons
             COMPONENT ${component} ${ARGN})
 endfunction()
 
@@ -55,27 +60,17 @@ install(DIRECTORY ${DORVEL_RESOURCE_DIR}/icons/hicolor
 
 # The desktop entry starts the program by the full path of its link, so it works whatever the
 # prefix, also one whose bin/ is not on PATH. That path is known only at install time.
-install(CODE "
-    set(dorvel_desktop_template \"${DORVEL_PACKAGING_DIR}/${DORVEL_APP_ID}.desktop.in\")
-    set(dorvel_desktop_file \"${CMAKE_CURRENT_BINARY_DIR}/${DORVEL_APP_ID}.desktop\")
-    set(dorvel_bindir \"${CMAKE_INSTALL_BINDIR}\")
-    set(dorvel_datadir \"${CMAKE_INSTALL_DATADIR}\")
-" COMPONENT desktop)
-install(CODE [[
-    get_filename_component(dorvel_prefix "${CMAKE_INSTALL_PREFIX}" ABSOLUTE)
-    set(DORVEL_EXEC "${dorvel_prefix}/${dorvel_bindir}/JolkingDorvelv6")
-    # A path with other characters than these goes in double quotes, inside which \ " ` and $
-    # take a backslash; the value's own escaping then doubles every backslash.
-    if(NOT DORVEL_EXEC MATCHES "^[A-Za-z0-9/._+-]+$")
-        foreach(reserved IN ITEMS "\\" "\"" "`" "$")
-            string(REPLACE "${reserved}" "\\${reserved}" DORVEL_EXEC "${DORVEL_EXEC}")
-        endforeach()
-        set(DORVEL_EXEC "\"${DORVEL_EXEC}\"")
-    endif()
-    string(REPLACE "\\" "\\\\" DORVEL_EXEC "${DORVEL_EXEC}")
-    string(REPLACE "%" "%%" DORVEL_EXEC "${DORVEL_EXEC}")
-    set(DORVEL_WM_CLASS JolkingDorvelv6)
-    configure_file("${dorvel_desktop_template}" "${dorvel_desktop_file}" @ONLY)
-    file(INSTALL DESTINATION "${dorvel_prefix}/${dorvel_datadir}/applications"
-         TYPE FILE FILES "${dorvel_desktop_file}")
-]] COMPONENT desktop)
+function(dorvel_install_desktop_entry component destination)
+    install(CODE "
+        set(dorvel_template \"${DORVEL_PACKAGING_DIR}/${DORVEL_APP_ID}.desktop.in\")
+        set(dorvel_output \"${CMAKE_CURRENT_BINARY_DIR}/${component}/${DORVEL_APP_ID}.desktop\")
+        set(dorvel_bindir \"${CMAKE_INSTALL_BINDIR}\")
+        set(dorvel_destination \"${destination}\")
+        include(\"${CMAKE_CURRENT_LIST_DIR}/install_desktop_entry.cmake\")
+    " COMPONENT ${component} ${ARGN})
+endfunction()
+
+dorvel_install_desktop_entry(desktop ${CMAKE_INSTALL_DATADIR}/applications)
+# Start at login, on request only: the same entry in the autostart folder (the rule is in
+# cmake/install_desktop_entry.cmake).
+dorvel_install_desktop_entry(autostart autostart EXCLUDE_FROM_ALL)

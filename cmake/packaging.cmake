@@ -50,4 +50,7 @@ set(CPACK_COMPONENT_INCLUDE_TOPLEVEL_DIRECTORY ON)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_SOURCE_GENERATOR TGZ)
 set(CPACK_SOURCE_IGNORE_FILES "/\\.git/" "/build[^/]*/" "/cmake-build-[^/]*/")
+# Written into CPackConfig.cmake as they stand: without this the backslash above would reach it
+# unescaped, an invalid escape sequence when cpack reads the file.
+set(CPACK_VERBATIM_VARIABLES ON)
 include(CPack)

@@ -65,6 +65,7 @@ expected_folder() {
     {
         echo JolkingDorvelv6
         (cd "$sources" && ls phrases_v6.txt Dorvels/*.png)
+        (cd "$sources" && find icons/hicolor -type f)
     } | LC_ALL=C sort
 }
 
@@ -185,6 +186,22 @@ settings_round_trip() {
         || { echo "a lumsettings.json was written in the current folder too"; return 1; }
 }
 
+# The autostart entry: not in a plain install; on request, the menu entry once more, in the
+# autostart folder of a home whose ~/.local is the prefix.
+autostart_on_request() {
+    local home="$tmp/home" entry
+    entry="$home/.config/autostart/$app_id.desktop"
+    mkdir -p "$home"
+    HOME="$home" cmake --install "$build" --prefix "$home/.local" >/dev/null || return 1
+    [ ! -e "$entry" ] || { echo "a plain install wrote $entry"; return 1; }
+    HOME="$home" XDG_CONFIG_HOME="" cmake --install "$build" --prefix "$home/.local" \
+        --component autostart >/dev/null || return 1
+    [ -f "$entry" ] || { echo "no $entry"; return 1; }
+    desktop-file-validate "$entry" || return 1
+    grep -qx "Exec=$home/.local/bin/JolkingDorvelv6" "$entry" \
+        || { echo "$(grep '^Exec=' "$entry") does not start $home/.local/bin/JolkingDorvelv6"; return 1; }
+}
+
 exec_line_starts_program() {
     stop_program
     gio launch "$desktop_file" || return 1
@@ -195,7 +212,11 @@ exec_line_starts_program() {
 }
 
 pack_and_unpack() {
-    cpack --config "$build/CPackConfig.cmake" -B "$tmp/pack" >/dev/null || return 1
+    cpack --config "$build/CPackConfig.cmake" -B "$tmp/pack" >"$tmp/cpack.log" 2>&1 \
+        || { cat "$tmp/cpack.log"; return 1; }
+    if grep -i 'warning' "$tmp/cpack.log"; then
+        return 1
+    fi
     local archives=("$tmp"/pack/*.tar.gz)
     [ "${#archives[@]}" = 1 ] || { echo "archives: ${archives[*]}"; return 1; }
     tar -xzf "${archives[0]}" -C "$unpacked" || return 1
@@ -206,7 +227,8 @@ pack_and_unpack() {
 }
 
 check "cmake --install into a temporary prefix" install_prefix
-check "the program folder holds the program, phrases_v6.txt and Dorvels/" folder_holds "$app_dir"
+check "the program folder holds the program, phrases_v6.txt, Dorvels/ and icons/" \
+    folder_holds "$app_dir"
 check "bin/JolkingDorvelv6 is a relative link to the program" bin_link_is_relative
 check "the program folder belongs to its user, who can write it" folder_is_users
 check "the desktop entry passes desktop-file-validate" desktop-file-validate "$desktop_file"
@@ -217,12 +239,14 @@ check "the installed program starts from bin/ and shows its window" \
     start_program "$prefix/bin/JolkingDorvelv6"
 check "Settings reads and saves lumsettings.json in the installed folder" settings_round_trip
 check "the desktop entry's Exec starts the installed program" exec_line_starts_program
+check "the autostart component puts the entry in ~/.config/autostart, only on request" \
+    autostart_on_request
 stop_program
 
 unpacked_dir=""
 check "cpack makes an archive that unpacks into one folder" pack_and_unpack
 if [ -n "$unpacked_dir" ]; then
-    check "the unpacked folder holds the program, phrases_v6.txt and Dorvels/" \
+    check "the unpacked folder holds the program, phrases_v6.txt, Dorvels/ and icons/" \
         folder_holds "$unpacked_dir"
     check "the unpacked program uses the system's Qt only" \
         system_qt_only "$unpacked_dir/JolkingDorvelv6"

@@ -5,6 +5,9 @@
 #   docs/screenshots/settings.png  with the Settings window open
 #   docs/screenshots/long_phrase.png  a three-line phrase typed into Speak Text, shown whole,
 #                                  under a window manager (openbox)
+#   docs/screenshots/scale1.png    the greeting at one device pixel to the point
+#   docs/screenshots/scale2.png    the same at two (QT_SCALE_FACTOR=2), drawn from the
+#                                  double-size images
 # Usage: scripts/screenshots.sh [build folder]   (default build/, built first when out of date)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -32,7 +35,8 @@ stop_program() {
 wm=""
 trap 'stop_program; [ -z "$wm" ] || kill "$wm" 2>/dev/null; rm -rf "$work"' EXIT
 mkdir -p "$out"
-rm -f "$out/greeting.png" "$out/asleep.png" "$out/settings.png" "$out/long_phrase.png"
+rm -f "$out/greeting.png" "$out/asleep.png" "$out/settings.png" "$out/long_phrase.png" \
+    "$out/scale1.png" "$out/scale2.png"
 
 # Speech goes to ALSA's null device: the voice runs its course silently and cleanly.
 printf 'pcm.!default { type null }\nctl.!default { type null }\n' >"$work/asound.conf"
@@ -47,10 +51,10 @@ fail() {
 }
 
 # Starts the program (from a scratch folder, so any error.log lands there) and sets main to its
-# window's id once the window is visible.
+# window's id once the window is visible. Arguments are VAR=VALUE settings for it.
 start_program() {
     stop_program
-    (cd "$work" && exec "$program") >"$work/program.log" 2>&1 &
+    (cd "$work" && exec env "$@" "$program") >"$work/program.log" 2>&1 &
     pid=$!
     main=$(timeout 20 xdotool search --sync --onlyvisible --name '^Jolking Dorvel$' | head -n 1) \
         || fail "the window did not appear"
@@ -89,20 +93,28 @@ menu_keys() {
     xdotool key "$@"
 }
 
-# (a) The greeting: the bubble shows while Dorvel speaks. It sits at the content area's left
-# edge, 150 pixels down (the content is the window's lowest 200 pixels, below the menu bar).
-start_program
-read -r _ _ _ height < <(geometry "$main")
-bubble_y=$((height - 200 + 150 + 3))
-for _ in $(seq 100); do
-    capture "$work/greeting.png" "$main"
-    if [ "$(convert "$work/greeting.png" -format "%[hex:p{4,$bubble_y}]" info:)" = FFFF00 ]; then
-        mv "$work/greeting.png" "$out/greeting.png"
-        break
-    fi
-    sleep 0.05
-done
-[ -f "$out/greeting.png" ] || fail "no greeting bubble seen"
+# greet FILE RATIO: the greeting, at the given device pixel ratio, while the bubble shows. It
+# sits at the content area's left edge, 150 points down (the content is the window's lowest
+# 200 points, below the menu bar).
+greet() {
+    local file="$1" ratio="$2" height bubble_y
+    start_program QT_SCALE_FACTOR="$ratio"
+    read -r _ _ _ height < <(geometry "$main")
+    bubble_y=$((height - (200 - 150 - 3) * ratio))
+    for _ in $(seq 100); do
+        capture "$work/greeting.png" "$main"
+        if [ "$(convert "$work/greeting.png" -format "%[hex:p{$((4 * ratio)),$bubble_y}]" info:)" \
+            = FFFF00 ]; then
+            mv "$work/greeting.png" "$file"
+            return
+        fi
+        sleep 0.05
+    done
+    fail "no greeting bubble seen at scale $ratio"
+}
+
+# (a) The greeting: the bubble shows while Dorvel speaks.
+greet "$out/greeting.png" 1
 
 # (b) Asleep: Special is the third menu; its last entry sends Dorvel to sleep.
 start_program
@@ -120,7 +132,11 @@ settings=$(timeout 10 xdotool search --sync --onlyvisible --name '^Settings$' | 
 sleep 0.5
 capture "$out/settings.png" "$main" "$settings"
 
-# (d) A phrase of three lines, typed into Speak Text (second entry of Special) with a window
+# (d) The greeting at scale 1 and 2: at 2 the text and the drawing are both twice as fine.
+cp "$out/greeting.png" "$out/scale1.png"
+greet "$out/scale2.png" 2
+
+# (e) A phrase of three lines, typed into Speak Text (second entry of Special) with a window
 # manager running: the bubble moves up so that its last line rests on the window's lower edge.
 openbox >"$work/openbox.log" 2>&1 &
 wm=$!

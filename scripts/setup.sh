@@ -18,9 +18,17 @@ for package in "${packages[@]}"; do
         || missing+=("$package")
 done
 if ((${#missing[@]})); then
-    echo "Installing: ${missing[*]}"
+    # As root apt-get runs as it is; otherwise through sudo, where there is one.
     sudo=""
-    [ "$(id -u)" -eq 0 ] || sudo="sudo"
+    if [ "$(id -u)" -ne 0 ]; then
+        if ! command -v sudo >/dev/null; then
+            echo "Missing packages, and no sudo to install them. As root, run:" >&2
+            echo "  apt-get install ${missing[*]}" >&2
+            exit 1
+        fi
+        sudo="sudo"
+    fi
+    echo "Installing: ${missing[*]}"
     $sudo apt-get update -qq
     DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends \
         "${missing[@]}" >/dev/null

@@ -1,5 +1,6 @@
 #include "support/running_app.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QMainWindow>
@@ -8,6 +9,13 @@
 #include <QTimer>
 
 namespace {
+
+// A menu title as it is drawn: the text without the mnemonic's marker.
+QString title(const QAction *menu)
+{
+    QString text = menu->text();
+    return text.remove(u'&');
+}
 
 QAction *entry(const JolkingDorvel &app, const QString &label)
 {
@@ -57,13 +65,9 @@ private slots:
         QFETCH(QString, menu);
         QFETCH(QStringList, entries);
         RunningApp app;
-        QStringList titles;
-        for (QAction *action : app->root->menuBar()->actions())
-            titles.append(action->text());
-        QCOMPARE(titles, (QStringList { "Jolking Dorvel", "File", "Special" }));
         QMenu *found = nullptr;
         for (QAction *action : app->root->menuBar()->actions()) {
-            if (action->text() == menu)
+            if (title(action) == menu)
                 found = action->menu();
         }
         QVERIFY(found != nullptr);
@@ -78,6 +82,36 @@ private slots:
         QVERIFY(!found->isTearOffEnabled());
         if (menu == "Special")
             QCOMPARE(found, app->special_menu);
+    }
+
+    void menu_titles_open_with_alt_and_their_first_letter()
+    {
+        RunningApp app;
+        QMenuBar *bar = app->root->menuBar();
+        QStringList shown;
+        QStringList spoken;
+        QList<QKeySequence> mnemonics;
+        QAccessibleInterface *bar_access = QAccessible::queryAccessibleInterface(bar);
+        QVERIFY(bar_access != nullptr);
+        for (int i = 0; i < bar->actions().size(); ++i) {
+            QAction *action = bar->actions()[i];
+            shown.append(title(action));
+            spoken.append(bar_access->child(i)->text(QAccessible::Name));
+            mnemonics.append(QKeySequence::mnemonic(action->text()));
+        }
+        const QStringList titles { "Jolking Dorvel", "File", "Special" };
+        QCOMPARE(shown, titles);
+        QCOMPARE(spoken, titles);
+        QCOMPARE(mnemonics,
+            (QList<QKeySequence> {
+                QKeySequence("Alt+J"), QKeySequence("Alt+F"), QKeySequence("Alt+S") }));
+
+        // Alt+S on the shown window opens the Special menu.
+        app->root->show();
+        QVERIFY(QTest::qWaitForWindowActive(app->root));
+        QTest::keyClick(app->root, Qt::Key_S, Qt::AltModifier);
+        QTRY_VERIFY(app->special_menu->isVisible());
+        app->special_menu->close();
     }
 
     void the_about_and_settings_entries_keep_their_labels_on_macos()

@@ -1,12 +1,16 @@
 #include "app/resources.h"
 #include "support/running_app.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLayout>
 #include <QMainWindow>
 #include <QMenuBar>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 namespace {
@@ -141,6 +145,102 @@ private slots:
         QCOMPARE(shown.depth(), 32);
         QCOMPARE(shown.pixelColor(5, 5).toRgb(), source.pixelColor(5, 5).toRgb());
         QCOMPARE(shown.pixelColor(0, 0).alpha(), has_alpha ? 0 : 255);
+    }
+
+    void window_icon_data()
+    {
+        QTest::addColumn<QList<int>>("files");
+        QTest::addColumn<int>("broken");
+        QTest::addColumn<QList<int>>("sizes");
+        QTest::newRow("every size the art has") << QList<int> { 16, 32, 48, 64, 128, 256, 512 } << 0
+                                                << QList<int> { 16, 32, 48, 64, 128, 256 };
+        QTest::newRow("some sizes") << QList<int> { 48, 16 } << 0 << QList<int> { 16, 48 };
+        QTest::newRow("a file that is no picture")
+            << QList<int> { 16, 32 } << 32 << QList<int> { 16 };
+        QTest::newRow("no icon files") << QList<int> {} << 0 << QList<int> {};
+    }
+
+    void window_icon()
+    {
+        QFETCH(QList<int>, files);
+        QFETCH(int, broken);
+        QFETCH(QList<int>, sizes);
+        ResourceFolder folder;
+        const auto colour = [](int size) { return QColor::fromHsv(size % 360, 255, 200); };
+        for (int size : files) {
+            const QString path = window_icon_path(folder.path(), size);
+            QVERIFY(QDir().mkpath(QFileInfo(path).path()));
+            QImage image(size, size, QImage::Format_ARGB32);
+            image.fill(colour(size));
+            QVERIFY(image.save(path, "PNG"));
+        }
+        if (broken != 0)
+            folder.write(window_icon_path({}, broken), "not a picture");
+
+        const QIcon icon = load_window_icon(folder.path());
+        QList<QSize> expected;
+        for (int size : sizes)
+            expected.append(QSize(size, size));
+        QCOMPARE(icon.availableSizes(), expected);
+        // Each size is drawn from its own file.
+        for (int size : sizes)
+            QCOMPARE(icon.pixmap(size).toImage().pixel(size / 2, size / 2), colour(size).rgb());
+        // No icon, or a bad one, never stops start-up; every window gets the icon there is.
+        auto world = FakeWorld::create();
+        JolkingDorvel app(world->services(folder.path()));
+        if (!sizes.isEmpty()) {
+            app.show_about();
+            for (QWidget *window : QApplication::topLevelWidgets())
+                QCOMPARE(window->windowIcon().availableSizes(), expected);
+        }
+    }
+
+    void double_size_drawing_by_ratio_data()
+    {
+        QTest::addColumn<qreal>("ratio");
+        QTest::addColumn<QString>("double_file"); // what lies at x@2x.png
+        QTest::addColumn<bool>("sharp");
+        QTest::newRow("ratio 1: the file itself") << 1.0 << "good" << false;
+        QTest::newRow("ratio 2: the double") << 2.0 << "good" << true;
+        QTest::newRow("ratio 1.5: the double") << 1.5 << "good" << true;
+        QTest::newRow("ratio 2, no double") << 2.0 << "none" << false;
+        QTest::newRow("ratio 2, double not a picture") << 2.0 << "garbage" << false;
+        QTest::newRow("ratio 2, double cut short") << 2.0 << "cut short" << false;
+        QTest::newRow("ratio 2, double of the wrong size") << 2.0 << "wrong size" << false;
+    }
+
+    void double_size_drawing_by_ratio()
+    {
+        QFETCH(qreal, ratio);
+        QFETCH(QString, double_file);
+        QFETCH(bool, sharp);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("x.png");
+        QCOMPARE(double_size_path(path), dir.filePath("x@2x.png"));
+        QImage plain(30, 20, QImage::Format_ARGB32);
+        plain.fill(Qt::red);
+        QVERIFY(plain.save(path, "PNG"));
+        QImage twice(double_file == "wrong size" ? QSize(45, 30) : QSize(60, 40),
+            QImage::Format_RGB888); // stored without alpha: converted like any other
+        twice.fill(Qt::blue);
+        QVERIFY(twice.save(dir.filePath("x@2x.png"), "PNG"));
+        if (double_file == "none")
+            QVERIFY(QFile::remove(dir.filePath("x@2x.png")));
+        if (double_file == "garbage" || double_file == "cut short") {
+            QFile file(dir.filePath("x@2x.png"));
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            const QByteArray head = file.read(60); // signature and header, no picture data
+            file.resize(0);
+            file.write(double_file == "garbage" ? QByteArray("not a picture") : head);
+        }
+        // Falling back is silent.
+        QTest::failOnWarning(QRegularExpression(".*"));
+
+        const QImage shown = sharpest_image(JolkingDorvel::load_image(path).toImage(), path, ratio);
+        QCOMPARE(shown.pixelColor(0, 0), QColor(sharp ? Qt::blue : Qt::red));
+        QCOMPARE(shown.devicePixelRatio(), sharp ? 2.0 : 1.0);
+        QCOMPARE(shown.deviceIndependentSize(), QSizeF(30, 20)); // the same place either way
+        QCOMPARE(shown.depth(), 32);
     }
 
     void missing_data_files_do_not_stop_start_up()

@@ -8,6 +8,7 @@
 #include <QListWidget>
 #include <QMainWindow>
 #include <QPushButton>
+#include <QWindow>
 
 namespace {
 
@@ -20,6 +21,17 @@ QWidget *window_titled(const JolkingDorvel &app, const QString &title)
             found = widget;
     }
     return found;
+}
+
+// The titles of the open windows that the main window owns.
+QStringList window_titles(const JolkingDorvel &app)
+{
+    QStringList titles;
+    for (QWidget *widget : app.root->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+        if (widget->isWindow() && widget->isVisible())
+            titles.append(widget->windowTitle());
+    }
+    return titles;
 }
 
 QStringList rows(const QListWidget *list)
@@ -86,6 +98,7 @@ private slots:
         QFETCH(QSize, size);
         QFETCH(bool, resizable);
         RunningApp app;
+        app->root->show(); // the menus that open these windows are on it
         app->show_history();
         app->speak_text_window();
         app->show_about();
@@ -94,12 +107,84 @@ private slots:
         QVERIFY(window != nullptr);
         QVERIFY(window->isVisible());
         QVERIFY(!window->isModal());
+        // Window managers keep a transient window above its parent: these open above Dorvel.
+        QCOMPARE(window->windowHandle()->transientParent(), app->root->windowHandle());
         QCOMPARE(window->size(), size);
         QCOMPARE(window->minimumSize() != window->maximumSize(), resizable);
         if (title != "About Dorvel") {
             QCOMPARE(window->pos(),
                 centred_position(window->screen()->geometry().size(), window->size()));
         }
+    }
+
+    void escape_closes_each_window_data()
+    {
+        QTest::addColumn<QString>("title");
+        QTest::newRow("History") << "History";
+        QTest::newRow("Speak Text") << "Speak Text";
+        QTest::newRow("About Dorvel") << "About Dorvel";
+        QTest::newRow("Settings, focus in an entry") << "Settings";
+    }
+
+    void escape_closes_each_window()
+    {
+        QFETCH(QString, title);
+        RunningApp app;
+        app->say("something to list");
+        QVERIFY(wait_until_quiet(*app.app));
+        app->show_history();
+        app->speak_text_window();
+        app->show_about();
+        app->show_settings_window();
+        QPointer<QWidget> window = window_titled(*app.app, title);
+        QApplication::setActiveWindow(window);
+        QVERIFY(QTest::qWaitForWindowActive(window));
+        QWidget *focus = QApplication::focusWidget();
+        QVERIFY(focus != nullptr && focus->window() == window);
+        if (title == "Settings")
+            QVERIFY(qobject_cast<QLineEdit *>(focus) != nullptr); // Escape is not the entry's
+        QTest::keyClick(focus, Qt::Key_Escape);
+        QVERIFY(!window->isVisible());
+        QTRY_VERIFY(window.isNull()); // closed and destroyed
+        QCOMPARE(window_titles(*app.app).size(), 3); // the others stay open
+        QCOMPARE(app->history(), QStringList { "something to list" }); // and nothing was said
+    }
+
+    void return_repeats_the_selected_row_data()
+    {
+        QTest::addColumn<QList<int>>("keys");
+        QTest::addColumn<QStringList>("history");
+        // The list opens with the focus on its first row, none selected.
+        const int down = Qt::Key_Down;
+        const int up = Qt::Key_Up;
+        QTest::newRow("Return on the first row")
+            << QList<int> { down, up, Qt::Key_Return } << QStringList { "one", "two", "one" };
+        QTest::newRow("keypad Enter on the second row")
+            << QList<int> { down, Qt::Key_Enter } << QStringList { "one", "two", "two" };
+        QTest::newRow("Return with no row selected")
+            << QList<int> { Qt::Key_Return } << QStringList { "one", "two" };
+    }
+
+    void return_repeats_the_selected_row()
+    {
+        QFETCH(QList<int>, keys);
+        QFETCH(QStringList, history);
+        RunningApp app;
+        for (const char *text : { "one", "two" }) {
+            app->say(text);
+            QVERIFY(wait_until_quiet(*app.app));
+        }
+        app->show_history();
+        QWidget *window = window_titled(*app.app, "History");
+        auto *list = window->findChild<QListWidget *>();
+        QApplication::setActiveWindow(window);
+        QVERIFY(QTest::qWaitForWindowActive(window));
+        QCOMPARE(QApplication::focusWidget(), list);
+        for (int key : keys)
+            QTest::keyClick(list, Qt::Key(key));
+        QVERIFY(wait_until_quiet(*app.app));
+        QCOMPARE(app->history(), history);
+        QCOMPARE(app.world->spoken_texts(), history);
     }
 
     void history_shows_a_copy_taken_when_it_opens()
@@ -179,7 +264,9 @@ private slots:
         auto *entry = window->findChild<QLineEdit *>();
         auto *button = window->findChild<QPushButton *>();
         QCOMPARE(button->text(), QString("Say It"));
-        QVERIFY(!entry->hasFocus());
+        // The window holds the keyboard focus; the entry waits to be clicked into.
+        QVERIFY(QTest::qWaitForWindowActive(window));
+        QCOMPARE(QApplication::focusWidget(), window);
         QTest::keyClick(entry, Qt::Key_Return); // empty: nothing
         QVERIFY(app->history().isEmpty());
         entry->setText("   ");

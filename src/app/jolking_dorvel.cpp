@@ -10,6 +10,7 @@
 #include <QLayout>
 #include <QMainWindow>
 #include <QRandomGenerator>
+#include <QScreen>
 #include <QTimer>
 
 #include <chrono>
@@ -42,6 +43,13 @@ public:
     }
 };
 
+// The device pixel ratio of the screen the main window opens on (the primary one).
+qreal screen_ratio()
+{
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    return screen != nullptr ? screen->devicePixelRatio() : 1.0;
+}
+
 const QString BUBBLE_STYLE
     = QStringLiteral("QLabel { background-color: yellow; color: black; border: 1px solid black;"
                      " padding: 5px 10px 5px 10px; }");
@@ -73,11 +81,16 @@ JolkingDorvel::JolkingDorvel(Services services_)
     install_ui_handoff();
     // The images decode on a second core while the data files are read and the window is
     // built; each becomes a pixmap here, on the UI thread, in load order.
-    auto decoding = std::async(
-        std::launch::async, decode_images, image_paths_in_load_order(services.base_dir));
+    // On a screen with more device pixels to the point, each has its double-size drawing.
+    auto decoding = std::async(std::launch::async, decode_images,
+        image_paths_in_load_order(services.base_dir), screen_ratio());
     phrases = load_phrases();
     load_settings();
 
+    // Every window shows it in its title bar and in window lists; without its files, the
+    // desktop's generic icon shows instead.
+    if (const QIcon icon = load_window_icon(services.base_dir); !icon.isNull())
+        QApplication::setWindowIcon(icon);
     root = new QMainWindow;
     root->setWindowTitle(QStringLiteral("Jolking Dorvel"));
     auto *content = new QWidget(root);
@@ -97,10 +110,10 @@ JolkingDorvel::JolkingDorvel(Services services_)
 
     base_label = new QLabel(content);
     base_label->setPixmap(base_image);
-    base_label->setGeometry(X_VALUE, Y_VALUE, base_image.width(), base_image.height());
+    base_label->setGeometry(layer_geometry(base_image));
     mouth_label = new QLabel(content);
     mouth_label->setPixmap(mouth_images.value(QStringLiteral("mm")));
-    mouth_label->setGeometry(X_VALUE, Y_VALUE, base_image.width(), base_image.height());
+    mouth_label->setGeometry(layer_geometry(base_image));
 
     bubble = new QLabel(content);
     bubble->setWordWrap(false); // show_bubble breaks the lines itself

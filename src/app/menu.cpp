@@ -19,6 +19,12 @@ QAction *add_command(
     return action;
 }
 
+// A menu that Alt and the first letter of its title open.
+QMenu *add_menu(QMenuBar *bar, const QString &title)
+{
+    return bar->addMenu(u'&' + title);
+}
+
 } // namespace
 
 void JolkingDorvel::setup_menu()
@@ -27,7 +33,7 @@ void JolkingDorvel::setup_menu()
 
     // macOS moves the two entries to the top of its application menu, labels kept; elsewhere
     // they stay in a menu of the program's own name, with a quit command of its own.
-    QMenu *app_menu = bar->addMenu(QStringLiteral("Jolking Dorvel"));
+    QMenu *app_menu = add_menu(bar, QStringLiteral("Jolking Dorvel"));
     app_menu->setObjectName(QStringLiteral("apple"));
     add_command(app_menu, QStringLiteral("About Jolking Dorvel"), this, &JolkingDorvel::show_about)
         ->setMenuRole(QAction::AboutRole);
@@ -39,10 +45,10 @@ void JolkingDorvel::setup_menu()
     QObject::connect(quit, &QAction::triggered, qApp, &QCoreApplication::quit);
 #endif
 
-    QMenu *file_menu = bar->addMenu(QStringLiteral("File"));
+    QMenu *file_menu = add_menu(bar, QStringLiteral("File"));
     add_command(file_menu, QStringLiteral("History"), this, &JolkingDorvel::show_history);
 
-    special_menu = bar->addMenu(QStringLiteral("Special"));
+    special_menu = add_menu(bar, QStringLiteral("Special"));
     add_command(special_menu, QStringLiteral("Jolk Now"), this, &JolkingDorvel::show_lumse_now);
     add_command(
         special_menu, QStringLiteral("Speak Text"), this, &JolkingDorvel::speak_text_window);

@@ -9,6 +9,11 @@
 #include <iterator>
 #include <stdexcept>
 
+QRect layer_geometry(const QPixmap &image)
+{
+    return { QPoint(X_VALUE, Y_VALUE), image.deviceIndependentSize().toSize() };
+}
+
 QString find_base_dir()
 {
     const QString program_dir
@@ -38,6 +43,37 @@ QStringList image_paths_in_load_order(const QString &base_dir)
     return paths;
 }
 
+QString window_icon_path(const QString &base_dir, int size)
+{
+    return QDir(base_dir).filePath(
+        QStringLiteral("icons/hicolor/%1x%1/apps/jolking-dorvel.png").arg(size));
+}
+
+QIcon load_window_icon(const QString &base_dir)
+{
+    QIcon icon;
+    for (int size : WINDOW_ICON_SIZES) {
+        const QString path = window_icon_path(base_dir, size);
+        if (QFileInfo(path).isFile())
+            icon.addFile(path, QSize(size, size));
+    }
+    return icon;
+}
+
+namespace {
+
+// The channel order the raster engine paints from: whatever the PNG held (palette, grey, 16
+// bits) is converted once, in place, so that a pixmap can take the pixels over as they are.
+QImage as_argb32(QImage image)
+{
+    if (image.format() != QImage::Format_ARGB32
+        && image.format() != QImage::Format_ARGB32_Premultiplied)
+        image.convertTo(QImage::Format_ARGB32);
+    return image;
+}
+
+} // namespace
+
 QImage decode_image(const QString &path)
 {
     if (!QFileInfo(path).isFile())
@@ -47,35 +83,55 @@ QImage decode_image(const QString &path)
     if (image.isNull())
         throw std::runtime_error(
             QStringLiteral("%1: %2").arg(path, reader.errorString()).toStdString());
-    // The channel order the raster engine paints from: whatever the PNG held (palette, grey,
-    // 16 bits) is converted once, in place, so that a pixmap can take the pixels over as they
-    // are.
-    if (image.format() != QImage::Format_ARGB32
-        && image.format() != QImage::Format_ARGB32_Premultiplied)
-        image.convertTo(QImage::Format_ARGB32);
-    return image;
+    return as_argb32(std::move(image));
+}
+
+QString double_size_path(const QString &path)
+{
+    QString double_path = path;
+    const qsizetype dot = double_path.lastIndexOf(u'.');
+    const qsizetype slash = double_path.lastIndexOf(u'/');
+    return dot > slash ? double_path.insert(dot, QStringLiteral("@2x"))
+                       : double_path + QStringLiteral("@2x");
+}
+
+QImage sharpest_image(QImage image, const QString &path, qreal ratio)
+{
+    if (ratio <= 1)
+        return image;
+    QImageReader reader(double_size_path(path), "png");
+    // The signature and the size come first in the file: one that is not a PNG, or not of
+    // twice the size, is not decoded at all.
+    if (!reader.canRead() || reader.size() != image.size() * 2)
+        return image;
+    QImage sharp = reader.read();
+    if (sharp.size() != image.size() * 2)
+        return image;
+    sharp = as_argb32(std::move(sharp));
+    sharp.setDevicePixelRatio(2);
+    return sharp;
 }
 
 namespace {
 
-std::vector<QImage> decode_in_order(const QStringList &paths)
+std::vector<QImage> decode_in_order(const QStringList &paths, qreal ratio)
 {
     std::vector<QImage> images;
     images.reserve(std::size_t(paths.size()));
     for (const QString &path : paths)
-        images.push_back(decode_image(path));
+        images.push_back(sharpest_image(decode_image(path), path, ratio));
     return images;
 }
 
 } // namespace
 
-std::vector<QImage> decode_images(const QStringList &paths)
+std::vector<QImage> decode_images(const QStringList &paths, qreal ratio)
 {
     // Two halves side by side: decoding is most of start-up's work. The first half's failure
     // is thrown first, so the file reported is still the first bad one in load order.
     const qsizetype half = paths.size() / 2;
-    auto later = std::async(std::launch::async, decode_in_order, paths.sliced(half));
-    std::vector<QImage> images = decode_in_order(paths.first(half));
+    auto later = std::async(std::launch::async, decode_in_order, paths.sliced(half), ratio);
+    std::vector<QImage> images = decode_in_order(paths.first(half), ratio);
     std::vector<QImage> rest = later.get();
     images.insert(
         images.end(), std::make_move_iterator(rest.begin()), std::make_move_iterator(rest.end()));

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <QIcon>
 #include <QImage>
+#include <QPixmap>
+#include <QRect>
 #include <QString>
 #include <QStringList>
 
@@ -32,9 +35,18 @@ inline constexpr std::array<const char *, 5> SLEEP_FRAME_FILES = {
     "Dorvels/Sleeping_1.png",
 };
 
+// The sizes of the window icon, each from its own file under the resource folder. The art's
+// largest, 512, is left out: no title bar or window list shows one that large, and decoded it
+// would add a megabyte to the program's memory.
+inline constexpr std::array<int, 6> WINDOW_ICON_SIZES = { 16, 32, 48, 64, 128, 256 };
+
 // Where every character layer's top-left corner sits in the main window.
 inline constexpr int X_VALUE = -200;
 inline constexpr int Y_VALUE = -100;
+
+// Where a character layer showing image sits: at (X_VALUE, Y_VALUE), as large as the image in
+// logical pixels, whatever its device pixel ratio.
+QRect layer_geometry(const QPixmap &image);
 
 // The resource folder: the bundle's Resources folder on macOS, otherwise the folder that holds
 // the program itself, links resolved. Needs the application object.
@@ -47,9 +59,27 @@ QString resource_path(const QString &base_dir, const char *relative);
 // order, then the sleep frames. A file named twice is decoded twice.
 QStringList image_paths_in_load_order(const QString &base_dir);
 
+// The window icon's file of one size under the resource folder.
+QString window_icon_path(const QString &base_dir, int size);
+
+// The window icon from the files of every size present; an empty icon when there are none.
+// A file that cannot be read is left out.
+QIcon load_window_icon(const QString &base_dir);
+
 // A PNG decoded to red, green, blue and alpha at 8 bits each. Throws "Missing file: " and the
 // path when there is no file, or the decoder's error when it cannot be read.
 QImage decode_image(const QString &path);
 
-// Decodes every path (on two threads); throws the first failure in the order given.
-std::vector<QImage> decode_images(const QStringList &paths);
+// The file of the same drawing at twice the size: "Dorvels/0.png" gives "Dorvels/0@2x.png".
+QString double_size_path(const QString &path);
+
+// What to show of the image decoded from path on a screen with ratio device pixels to the point.
+// Above 1: the double-size drawing when its file decodes at twice the image's size, marked as
+// two device pixels to the point, so that it takes the same place as the image. Otherwise, or
+// when that file is missing or bad, the image itself. Reads no file at a ratio of 1; never
+// throws.
+QImage sharpest_image(QImage image, const QString &path, qreal ratio);
+
+// Decodes every path (on two threads) for a screen of the given ratio, as sharpest_image
+// chooses; throws the first failure of the files themselves, in the order given.
+std::vector<QImage> decode_images(const QStringList &paths, qreal ratio = 1);

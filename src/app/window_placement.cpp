@@ -2,6 +2,7 @@
 
 #include <QGuiApplication>
 #include <QScreen>
+#include <QShortcut>
 #include <QWidget>
 
 namespace {
@@ -19,10 +20,15 @@ QPoint centred_position(QSize screen, QSize window)
 
 QWidget *new_child_window(QWidget *parent, const QString &title, QSize size)
 {
-    auto *window = new QWidget(parent, Qt::Window);
+    // A dialog-type window is marked transient for its parent (on X11 a plain window is not),
+    // and window managers keep a transient above its parent, also when the parent stays on top
+    // and raises itself to speak. Centred, these windows would otherwise open under Dorvel.
+    auto *window = new QWidget(parent, Qt::Dialog);
     window->setAttribute(Qt::WA_DeleteOnClose);
     window->setWindowTitle(title);
     window->resize(size);
+    auto *escape = new QShortcut(QKeySequence(Qt::Key_Escape), window);
+    QObject::connect(escape, &QShortcut::activated, window, &QWidget::close);
     return window;
 }
 

@@ -9,7 +9,8 @@ class QWidget;
 // window, each halved with integer division rounding down.
 QPoint centred_position(QSize screen, QSize window);
 
-// Makes a new top-level window owned by parent, freed when it closes, with title and size.
+// Makes a new top-level window owned by parent, with title and size, kept above parent by the
+// window manager, closed by Escape and freed when it closes.
 QWidget *new_child_window(QWidget *parent, const QString &title, QSize size);
 
 // Moves window to the centre of its screen.

@@ -68,7 +68,7 @@ void JolkingDorvel::animate_sleep()
     if (tick.frame) {
         const QPixmap &frame = sleep_frames[std::size_t(*tick.frame)];
         sleeping_label->setPixmap(frame);
-        sleeping_label->setGeometry(X_VALUE, Y_VALUE, frame.width(), frame.height());
+        sleeping_label->setGeometry(layer_geometry(frame));
         sleeping_label->show();
     }
     sleep_index = tick.next_index;

@@ -3,6 +3,7 @@
 #include "app/window_placement.h"
 
 #include <QEvent>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -13,19 +14,30 @@
 
 namespace {
 
-// Calls back on a double-click of the primary mouse button.
-class PrimaryDoubleClick : public QObject
+// Calls back on a double-click of the primary mouse button in the list, or on Return (or the
+// keypad's Enter) in it: the keyboard's way to repeat a row.
+class RepeatRequest : public QObject
 {
 public:
-    PrimaryDoubleClick(QObject *parent, std::function<void()> callback)
-        : QObject(parent)
+    RepeatRequest(QAbstractItemView *list, std::function<void()> callback)
+        : QObject(list)
         , callback(std::move(callback))
-    { }
+    {
+        list->installEventFilter(this);
+        list->viewport()->installEventFilter(this);
+    }
     bool eventFilter(QObject *watched, QEvent *event) override
     {
         if (event->type() == QEvent::MouseButtonDblClick
             && static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton)
             guarded("History: repeat", callback);
+        if (event->type() == QEvent::KeyPress) {
+            const int key = static_cast<QKeyEvent *>(event)->key();
+            if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+                guarded("History: repeat", callback);
+                return true;
+            }
+        }
         return QObject::eventFilter(watched, event);
     }
 
@@ -69,7 +81,7 @@ void JolkingDorvel::show_history()
         if (!selected.isEmpty())
             say(selected.first()->text());
     };
-    list->viewport()->installEventFilter(new PrimaryDoubleClick(list, repeat_phrase));
+    new RepeatRequest(list, repeat_phrase);
     window->show();
 }
 
