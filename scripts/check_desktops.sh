@@ -94,7 +94,7 @@ if [ "${1:-}" = --session ]; then
             for n in $(seq 120 129); do
                 [ -e "/tmp/.X$n-lock" ] || { display_number=$n; break; }
             done
-            Xvfb ":$display_number" -screen 0 1280x800x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+            Xvfb ":$display_number" -screen 0 1280x800x24 -nolisten tcp -noreset >"$work/xvfb.log" 2>&1 &
             started+=($!)
             export DISPLAY=":$display_number"
             wait_for 10 xdpyinfo >/dev/null || { note "Xvfb did not start"; exit 1; }
@@ -134,6 +134,8 @@ if [ "${1:-}" = --session ]; then
             printf 'output HEADLESS-1 resolution 1280x800 scale %s bg #%s solid_color\n' \
                 "$scale" "$background" >"$work/sway.conf"
             printf 'xwayland enable\n' >>"$work/sway.conf"
+            [ "$scale" = 1 ] || printf 'default_border none\ndefault_floating_border none\n' \
+                >>"$work/sway.conf"
             WLR_BACKENDS=headless WLR_LIBINPUT_NO_DEVICES=1 WLR_RENDERER=pixman \
                 sway -c "$work/sway.conf" >"$work/compositor.log" 2>&1 &
             started+=($!)
@@ -165,11 +167,11 @@ if [ "${1:-}" = --session ]; then
         "$speech" >"$work/asound.conf"
     printf 'ctl.!default { type null }\n' >>"$work/asound.conf"
 
-    # start_dorvel MODE PROGRAM: "own" leaves the choice of window system to the program,
+    # start_dorvel MODE PROGRAM [NAME=VALUE...]: "own" leaves the choice of window system to the program,
     # "native" is a user's QT_QPA_PLATFORM=wayland. Waits for the greeting; sets dorvel_pid.
     start_dorvel() {
-        local choice=()
-        [ "$1" = native ] && choice=(QT_QPA_PLATFORM=wayland)
+        local choice=("${@:3}")
+        [ "$1" = native ] && choice+=(QT_QPA_PLATFORM=wayland)
         rm -f "$speech"
         (cd "$work" && exec env -u QT_QPA_PLATFORM XDG_SESSION_TYPE="$session_type" \
             ALSA_CONFIG_PATH="$work/asound.conf" "${choice[@]}" "$2") \
@@ -313,36 +315,55 @@ if [ "${1:-}" = --session ]; then
         stop_dorvel
     }
 
-    # capture_case MODE: Dorvel's window on the scaled output, cut from a capture.
+    # capture_case MODE: Dorvel's window on the scaled output, cut from a capture. Without
+    # window decorations (the session's and Qt's own), the cut is the window's content.
     capture_case() {
-        local mode="$1" platform size sharp
+        local mode="$1" platform
         local shot="$work/shots/$name-scale$scale-$mode.png"
-        start_dorvel "$mode" "$top/program-quiet/JolkingDorvelv6" || {
-            echo "SCALED|$name|$scale|$mode|did not start||"
-            return
-        }
+        start_dorvel "$mode" "$top/program-quiet/JolkingDorvelv6" QT_WAYLAND_DISABLE_WINDOWDECORATION=1 \
+            || { stop_dorvel; return 1; }
         sleep 2 # the greeting's bubble is gone and Dorvel rests
         platform="$(platform_of "$dorvel_pid")"
         shoot "$work/full.png"
-        convert "$work/full.png" -fill black -opaque "#$background" -fill white +opaque black \
-            -format '%@' info: >"$work/rect"
-        convert "$work/full.png" -crop "$(cat "$work/rect")" +repage "$shot"
-        size="$(identify -format '%wx%h' "$shot")"
-        # Detail finer than one logical pixel: how much the window changes, on average, when each
-        # 2 x 2 block of device pixels is flattened to one of its pixels (in % of full scale).
-        # A window drawn at scale 1 and enlarged by doubling its pixels gives 0.
-        sharp="$(convert "$shot" \( +clone -sample 50% -sample 200% \) -compose difference \
-            -composite -colorspace gray -format '%[fx:mean*100]' info:)"
-        echo "SCALED|$name|$scale|$mode|$platform|$size|$(printf '%.2f' "$sharp")|$shot"
+        convert "$work/full.png" -crop "$(convert "$work/full.png" -fill black \
+            -opaque "#$background" -fill white +opaque black -format '%@' info:)" +repage "$shot"
         stop_dorvel
+        echo "$platform|$(identify -format '%wx%h' "$shot")|$shot"
+    }
+
+    # The menu titles as Qt draws them directly at scale 2 (native Wayland), sought in the
+    # window drawn on X11 and enlarged by the compositor. The figure is ImageMagick's normalised
+    # root-mean-square difference at the best match: 0 for the same pixels, larger the more the
+    # enlargement blurs or coarsens the text.
+    compare_scaled() {
+        local native own figure
+        native="$(capture_case native)" || { echo "SCALED|$name|$scale|native|did not start||"; return; }
+        own="$(capture_case own)" || { echo "SCALED|$name|$scale|own|did not start||"; return; }
+        convert "${native##*|}" -crop 220x34+0+2 +repage "$work/titles.png"
+        convert "${own##*|}" -crop x200+0+0 +repage "$work/own-top.png"
+        figure="$(compare -metric RMSE -subimage-search "$work/own-top.png" "$work/titles.png" \
+            null: 2>&1 | sed -n 's/.*(\([0-9.e-]*\)).*/\1/p' | head -n 1)" || true
+        echo "SCALED|$name|$scale|own|${own%|*}|$(printf '%.3f' "${figure:-nan}")"
+        echo "SCALED|$name|$scale|native|${native%|*}|0 (the reference)"
+    }
+
+    # fallback_case: DISPLAY names an X server that is not there; Wayland must take over.
+    fallback_case() {
+        local platform="did not start"
+        start_dorvel fallback "$top/program-quiet/JolkingDorvelv6" DISPLAY=:9999 \
+            && platform="$(platform_of "$dorvel_pid")"
+        stop_dorvel
+        echo "ROW|$name|fallback|$platform|||"
     }
 
     if [ "$scale" = 1 ]; then
         run_case own
-        [ "$name" = openbox ] || run_case native
+        if [ "$name" != openbox ]; then
+            run_case native
+            fallback_case
+        fi
     else
-        capture_case own
-        capture_case native
+        compare_scaled
     fi
     exit 0
 fi
@@ -446,6 +467,7 @@ label() {
     case "$1" in
         own) echo "unset (Dorvel chooses)" ;;
         native) echo "wayland (user's choice)" ;;
+        fallback) echo "unset, and DISPLAY names no X server" ;;
     esac
 }
 echo
@@ -455,9 +477,9 @@ grep '^ROW|' "$results" | while IFS='|' read -r _ name mode platform state befor
     echo "| $name | $(label "$mode") | $platform | ${state:--} | ${before:--} | ${after:--} |"
 done
 echo
-echo "| Output at scale 2 | QT_QPA_PLATFORM | Dorvel ran on | Window in device pixels | Detail finer than a logical pixel |"
+echo "| Output at scale 2 | QT_QPA_PLATFORM | Dorvel ran on | Window in device pixels | Menu titles: difference from a direct 2x drawing |"
 echo "|---|---|---|---|---|"
-grep '^SCALED|' "$results" | while IFS='|' read -r _ name scale mode platform size sharp _; do
+grep '^SCALED|' "$results" | while IFS='|' read -r _ name scale mode platform size sharp; do
     echo "| $name | $(label "$mode") | $platform | $size | $sharp |"
 done
 echo
