@@ -94,6 +94,8 @@ if [ "${1:-}" = --session ]; then
             for n in $(seq 120 129); do
                 [ -e "/tmp/.X$n-lock" ] || { display_number=$n; break; }
             done
+            # Without -noreset the server resets when its first client leaves, and a client
+            # connecting meanwhile fails.
             Xvfb ":$display_number" -screen 0 1280x800x24 -nolisten tcp -noreset >"$work/xvfb.log" 2>&1 &
             started+=($!)
             export DISPLAY=":$display_number"
@@ -133,7 +135,12 @@ if [ "${1:-}" = --session ]; then
         sway)
             printf 'output HEADLESS-1 resolution 1280x800 scale %s bg #%s solid_color\n' \
                 "$scale" "$background" >"$work/sway.conf"
-            printf 'xwayland enable\n' >>"$work/sway.conf"
+            # The window rules the README gives, for both window systems.
+            cat >>"$work/sway.conf" <<'RULES'
+xwayland enable
+for_window [app_id="io.github.jolkingdorvel.JolkingDorvel"] floating enable, sticky enable
+for_window [class="Jolking Dorvel"] floating enable, sticky enable
+RULES
             [ "$scale" = 1 ] || printf 'default_border none\ndefault_floating_border none\n' \
                 >>"$work/sway.conf"
             WLR_BACKENDS=headless WLR_LIBINPUT_NO_DEVICES=1 WLR_RENDERER=pixman \
@@ -240,6 +247,10 @@ if [ "${1:-}" = --session ]; then
             stack="$(sway_floating | cut -f1)"
             pos_d="$(grep -nx 'Jolking Dorvel' <<<"$stack" | cut -d: -f1)"
             pos_c="$(grep -nx 'Cover' <<<"$stack" | cut -d: -f1)"
+            if [ -n "$pos_d" ] && [ -z "$pos_c" ] && [ "$cover_kind" = tiled ]; then
+                echo "above (sway tree: floating over tiled)"
+                return
+            fi
             [ -n "$pos_d" ] && [ -n "$pos_c" ] || { echo "?"; return; }
             ((pos_d > pos_c)) && echo "above (sway tree)" || echo "below (sway tree)"
             return
@@ -256,9 +267,12 @@ if [ "${1:-}" = --session ]; then
         echo "not readable"
     }
 
-    # run_case MODE: Dorvel, then another window activated over it, then Dorvel speaks.
+    # run_case MODE [tiled]: Dorvel, then another window activated over it, then Dorvel speaks.
+    # Under sway the other window floats over Dorvel, or with "tiled" stays tiled.
     run_case() {
+        cover_kind="${2:-floating}"
         local mode="$1" platform dorvel_x="" state rect="" before after t0 share
+        [ "$cover_kind" = tiled ] && mode="$mode-tiled"
         start_dorvel "$mode" "$top/program-chatty/JolkingDorvelv6" || {
             echo "ROW|$name|$mode|did not start|||"
             return
@@ -276,6 +290,11 @@ if [ "${1:-}" = --session ]; then
         else
             state="no such request on Wayland"
         fi
+        if [ "$name" = sway ]; then
+            state="$state; rule: $(swaymsg -t get_tree | jq -r '[.. | objects
+                | select(.name? == "Jolking Dorvel" and .type? == "floating_con")][0]
+                | "floating, sticky \(.sticky), \(.app_id // .window_properties.class)"')"
+        fi
         if [ -n "$can_shoot" ]; then
             # Dorvel's window: what differs from the plain desktop, before anything covers it.
             shoot "$work/shots/$mode-alone.png"
@@ -283,12 +302,18 @@ if [ "${1:-}" = --session ]; then
                 -fill white +opaque black -format '%@' info:)"
         fi
 
-        display -title Cover -geometry 1280x800+0+0 -size 1280x800 "xc:#$cover" \
+        # As large as the screen; smaller under sway, whose title bar would leave the image too
+        # big for its tile, and the image viewer would then open a panning window as well.
+        local size=1280x800
+        [ "$name" = sway ] && size=1200x700
+        display -title Cover -geometry "$size+0+0" -size "$size" "xc:#$cover" \
             >"$work/cover.log" 2>&1 &
         local cover_pid=$!
         started+=("$cover_pid")
         cover_x="$(x_window '^Cover$')" || note "no cover window"
-        if [ "$name" = sway ]; then
+        if [ "$name" = sway ] && [ "$cover_kind" = tiled ]; then
+            swaymsg '[title="^Cover$"] focus' >/dev/null
+        elif [ "$name" = sway ]; then
             swaymsg '[title="^Cover$"] floating enable, move position 0 0, focus' >/dev/null
         else
             timeout 5 xdotool windowactivate --sync "$cover_x" 2>/dev/null || true
@@ -360,6 +385,7 @@ if [ "${1:-}" = --session ]; then
         run_case own
         if [ "$name" != openbox ]; then
             run_case native
+            [ "$name" = sway ] && run_case own tiled
             fallback_case
         fi
     else
@@ -468,6 +494,7 @@ label() {
         own) echo "unset (Dorvel chooses)" ;;
         native) echo "wayland (user's choice)" ;;
         fallback) echo "unset, and DISPLAY names no X server" ;;
+        own-tiled) echo "unset; the other window tiled" ;;
     esac
 }
 echo
