@@ -361,13 +361,19 @@ RULES
     # root-mean-square difference at the best match: 0 for the same pixels, larger the more the
     # enlargement blurs or coarsens the text.
     compare_scaled() {
-        local native own figure
+        local native own match figure place
         native="$(capture_case native)" || { echo "SCALED|$name|$scale|native|did not start||"; return; }
         own="$(capture_case own)" || { echo "SCALED|$name|$scale|own|did not start||"; return; }
-        convert "${native##*|}" -crop 220x34+0+2 +repage "$work/titles.png"
+        local titles="$work/shots/$name-titles-wayland.png"
+        convert "${native##*|}" -crop 220x34+0+2 +repage "$titles"
         convert "${own##*|}" -crop x200+0+0 +repage "$work/own-top.png"
-        figure="$(compare -metric RMSE -subimage-search "$work/own-top.png" "$work/titles.png" \
-            null: 2>&1 | sed -n 's/.*(\([0-9.e-]*\)).*/\1/p' | head -n 1)" || true
+        # Prints "<difference> (<normalised>) @ x,y".
+        match="$(compare -metric RMSE -subimage-search "$work/own-top.png" "$titles" null: 2>&1 \
+            | head -n 1)" || true
+        figure="$(sed -n 's/.*(\([0-9.e-]*\)).*/\1/p' <<<"$match")"
+        place="$(sed -n 's/.*@ \([0-9]*\),\([0-9]*\).*/+\1+\2/p' <<<"$match")"
+        [ -n "$place" ] && convert "$work/own-top.png" -crop "220x34$place" +repage \
+            "$work/shots/$name-titles-x11.png"
         echo "SCALED|$name|$scale|own|${own%|*}|$(printf '%.3f' "${figure:-nan}")"
         echo "SCALED|$name|$scale|native|${native%|*}|0 (the reference)"
     }
@@ -509,5 +515,24 @@ echo "|---|---|---|---|---|"
 grep '^SCALED|' "$results" | while IFS='|' read -r _ name scale mode platform size sharp; do
     echo "| $name | $(label "$mode") | $platform | $size | $sharp |"
 done
+
+# The menu titles side by side, three times enlarged: docs/desktops/menu-titles-at-scale-2.png.
+rows=()
+for name in weston sway; do
+    [ -e "$out/$name-titles-x11.png" ] && [ -e "$out/$name-titles-wayland.png" ] || continue
+    labelled=()
+    for kind in x11 wayland; do
+        text="$name, X11 through XWayland"
+        [ "$kind" = wayland ] && text="$name, native Wayland"
+        convert -background white -fill black -pointsize 16 label:"$text" \
+            \( "$out/$name-titles-$kind.png" -filter point -resize 300% \) -append \
+            -bordercolor white -border 8 "$tmp/$name-$kind-labelled.png"
+        labelled+=("$tmp/$name-$kind-labelled.png")
+    done
+    convert "${labelled[@]}" +append "$tmp/$name-row.png"
+    rows+=("$tmp/$name-row.png")
+done
+((${#rows[@]} == 0)) || convert "${rows[@]}" -append -strip "$out/menu-titles-at-scale-2.png"
+
 echo
 echo "Captures and session notes: $out"
