@@ -285,7 +285,8 @@ RULES
             elif xprop -id "$dorvel_x" _NET_WM_STATE | grep -q _NET_WM_STATE_ABOVE; then
                 state="kept (_NET_WM_STATE_ABOVE)"
             else
-                state="dropped ($(xprop -id "$dorvel_x" _NET_WM_STATE | sed 's/.*= *//'))"
+                state="$(xprop -id "$dorvel_x" _NET_WM_STATE | sed 's/.*= *//')"
+                state="dropped (state: ${state:-none})"
             fi
         else
             state="no such request on Wayland"
