@@ -52,6 +52,7 @@ if [ "${1:-}" = --session ]; then
         done
     }
     trap cleanup EXIT
+    trap 'exit 1' INT TERM HUP
 
     # wait_for SECONDS COMMAND...: retries the command every 0.1 s until it succeeds.
     wait_for() {
@@ -408,7 +409,7 @@ cd "$(dirname "$0")/.."
 build="${1:-build}"
 shift || true
 sessions=("$@") # by default, every session
-scripts/setup.sh sway weston mutter xwayland openbox xvfb xauth xdotool x11-utils \
+scripts/setup.sh sway swaybg weston mutter xwayland openbox xvfb xauth xdotool x11-utils \
     x11-xserver-utils imagemagick qt6-wayland dbus-daemon grim jq
 DORVEL_QUIET_BUILD=1 scripts/build.sh "$build"
 build="$(cd "$build" && pwd)"
@@ -446,6 +447,7 @@ end_session() {
     session=""
 }
 trap 'end_session; rm -rf "$tmp"' EXIT
+trap 'exit 1' INT TERM HUP
 
 cp "$0" "$tmp/check.sh"
 for kind in chatty quiet; do
