@@ -5,12 +5,13 @@
 # after it speaks. Sessions: openbox on Xvfb (plain X11), and the Wayland compositors mutter,
 # weston and sway, each with XWayland and a Wayland session's environment (WAYLAND_DISPLAY,
 # DISPLAY, XDG_SESSION_TYPE=wayland, QT_QPA_PLATFORM unset). Each Wayland session runs Dorvel
-# twice: as it starts by itself, and with QT_QPA_PLATFORM=wayland (a user's choice of native
-# Wayland). Then weston and sway run with an output at scale 2, where Dorvel's window is
-# captured on X11 and on native Wayland, to show what XWayland costs on scaled outputs.
+# as it starts by itself, with QT_QPA_PLATFORM=wayland (a user's choice of native Wayland), and
+# with a DISPLAY that names no X server (the fallback); under sway also with the other window
+# tiled. Then weston and sway run with an output at scale 2, where Dorvel's window is captured
+# on X11 and on native Wayland, to show what XWayland costs on scaled outputs.
 #
-# Prints a Markdown table per part (the one in docs/desktops.md) and keeps the captures in
-# <build folder>/desktop-check/. Takes about three minutes; not part of CI.
+# Prints a Markdown table per part (the ones in docs/desktops.md) and keeps the captures and
+# logs in <build folder>/desktop-check/. Takes about a minute and a half; not part of CI.
 # As root, the sessions run as the user "dorveldesk", made when missing (sway refuses root).
 # Usage: scripts/check_desktops.sh [build folder [session...]]
 #   build folder: default build/, built first when out of date
@@ -92,12 +93,15 @@ if [ "${1:-}" = --session ]; then
     case "$name" in
         openbox)
             session_type=x11
+            display_number=""
             for n in $(seq 120 129); do
                 [ -e "/tmp/.X$n-lock" ] || { display_number=$n; break; }
             done
+            [ -n "$display_number" ] || { note "displays :120 to :129 are all taken"; exit 1; }
             # Without -noreset the server resets when its first client leaves, and a client
             # connecting meanwhile fails.
-            Xvfb ":$display_number" -screen 0 1280x800x24 -nolisten tcp -noreset >"$work/xvfb.log" 2>&1 &
+            Xvfb ":$display_number" -screen 0 1280x800x24 -nolisten tcp -noreset \
+                >"$work/xvfb.log" 2>&1 &
             started+=($!)
             export DISPLAY=":$display_number"
             wait_for 10 xdpyinfo >/dev/null || { note "Xvfb did not start"; exit 1; }
@@ -115,8 +119,8 @@ if [ "${1:-}" = --session ]; then
             started+=($!)
             ;;
         weston)
-            printf '[core]\nxwayland=true\n[shell]\npanel-position=none\nbackground-color=0xff%s\n' \
-                "$background" >"$work/weston.ini"
+            printf '[core]\nxwayland=true\n[shell]\npanel-position=none\n' >"$work/weston.ini"
+            printf 'background-color=0xff%s\n' "$background" >>"$work/weston.ini"
             weston --config="$work/weston.ini" --backend=headless-backend.so --use-pixman \
                 --width=1280 --height=800 --scale="$scale" --xwayland --socket=h12a-weston \
                 --debug --idle-time=0 >"$work/compositor.log" 2>&1 &
@@ -175,8 +179,9 @@ RULES
         "$speech" >"$work/asound.conf"
     printf 'ctl.!default { type null }\n' >>"$work/asound.conf"
 
-    # start_dorvel MODE PROGRAM [NAME=VALUE...]: "own" leaves the choice of window system to the program,
-    # "native" is a user's QT_QPA_PLATFORM=wayland. Waits for the greeting; sets dorvel_pid.
+    # start_dorvel MODE PROGRAM [NAME=VALUE...]: "native" is a user's QT_QPA_PLATFORM=wayland;
+    # any other mode leaves the choice of window system to the program. The NAME=VALUE pairs
+    # are added to its environment. Waits for the greeting; sets dorvel_pid.
     start_dorvel() {
         local choice=("${@:3}")
         [ "$1" = native ] && choice+=(QT_QPA_PLATFORM=wayland)
@@ -323,19 +328,22 @@ RULES
         sleep 0.5
         before="$(above_by_stacking "$dorvel_x")"
         share=""
-        [ -n "$rect" ] && shoot "$work/shots/$mode-covered.png" \
-            && share="$(hidden_share "$work/shots/$mode-alone.png" "$work/shots/$mode-covered.png" "$rect")"
+        [ -n "$rect" ] && shoot "$work/shots/$mode-covered.png" && share="$(hidden_share \
+            "$work/shots/$mode-alone.png" "$work/shots/$mode-covered.png" "$rect")"
         before="$(verdict "$before" "$share")"
 
         # Wait for an utterance that begins after the other window was activated.
         t0="$(date +%s.%N)"
-        wait_for 20 spoke_since "$t0" || note "Dorvel did not speak again"
-        sleep 1
-        after="$(above_by_stacking "$dorvel_x")"
-        share=""
-        [ -n "$rect" ] && shoot "$work/shots/$mode-spoke.png" \
-            && share="$(hidden_share "$work/shots/$mode-alone.png" "$work/shots/$mode-spoke.png" "$rect")"
-        after="$(verdict "$after" "$share")"
+        if wait_for 20 spoke_since "$t0"; then
+            sleep 1
+            after="$(above_by_stacking "$dorvel_x")"
+            share=""
+            [ -n "$rect" ] && shoot "$work/shots/$mode-spoke.png" && share="$(hidden_share \
+                "$work/shots/$mode-alone.png" "$work/shots/$mode-spoke.png" "$rect")"
+            after="$(verdict "$after" "$share")"
+        else
+            after="did not speak again within 20 s"
+        fi
         note "$mode: $platform; $state; activated: $before; spoke: $after"
         echo "ROW|$name|$mode|$platform|$state|$before|$after"
         stop_pid "$cover_pid"
@@ -347,8 +355,8 @@ RULES
     capture_case() {
         local mode="$1" platform
         local shot="$work/shots/$name-scale$scale-$mode.png"
-        start_dorvel "$mode" "$top/program-quiet/JolkingDorvelv6" QT_WAYLAND_DISABLE_WINDOWDECORATION=1 \
-            || { stop_dorvel; return 1; }
+        start_dorvel "$mode" "$top/program-quiet/JolkingDorvelv6" \
+            QT_WAYLAND_DISABLE_WINDOWDECORATION=1 || { stop_dorvel; return 1; }
         sleep 2 # the greeting's bubble is gone and Dorvel rests
         platform="$(platform_of "$dorvel_pid")"
         shoot "$work/full.png"
@@ -364,8 +372,14 @@ RULES
     # enlargement blurs or coarsens the text.
     compare_scaled() {
         local native own match figure place
-        native="$(capture_case native)" || { echo "SCALED|$name|$scale|native|did not start||"; return; }
-        own="$(capture_case own)" || { echo "SCALED|$name|$scale|own|did not start||"; return; }
+        native="$(capture_case native)" || {
+            echo "SCALED|$name|$scale|native|did not start||"
+            return
+        }
+        own="$(capture_case own)" || {
+            echo "SCALED|$name|$scale|own|did not start||"
+            return
+        }
         local titles="$work/shots/$name-titles-wayland.png"
         convert "${native##*|}" -crop 220x34+0+2 +repage "$titles"
         convert "${own##*|}" -crop x200+0+0 +repage "$work/own-top.png"
@@ -438,7 +452,7 @@ end_session() {
     done
     local lock n
     for lock in /tmp/.X*-lock; do
-        [ -O "$lock" ] || [ "$(stat -c %U "$lock" 2>/dev/null)" = "$user" ] || continue
+        [ "$(stat -c %U "$lock" 2>/dev/null)" = "$user" ] || continue
         kill -0 "$(tr -dc 0-9 <"$lock")" 2>/dev/null && continue
         n="${lock#/tmp/.X}"
         n="${n%-lock}"
@@ -465,7 +479,8 @@ results="$tmp/results"
 run_session() {
     local name="$1" scale="$2"
     # Its own session and process group, so that every process it starts can be ended.
-    setsid "${as_user[@]}" dbus-run-session -- bash "$tmp/check.sh" --session "$name" "$scale" "$tmp" \
+    setsid "${as_user[@]}" dbus-run-session -- \
+        bash "$tmp/check.sh" --session "$name" "$scale" "$tmp" \
         >>"$results" 2>>"$out/sessions.log" &
     session=$!
     local waited=0
@@ -507,13 +522,17 @@ label() {
     esac
 }
 echo
-echo "| Session | QT_QPA_PLATFORM | Dorvel ran on | Its on-top state | Dorvel once another window is activated | Dorvel after it spoke again |"
+printf '| %s ' Session QT_QPA_PLATFORM "Dorvel ran on" "Its on-top state" \
+    "Dorvel once another window is activated" "Dorvel after it spoke again"
+echo "|"
 echo "|---|---|---|---|---|---|"
 grep '^ROW|' "$results" | while IFS='|' read -r _ name mode platform state before after; do
     echo "| $name | $(label "$mode") | $platform | ${state:--} | ${before:--} | ${after:--} |"
 done
 echo
-echo "| Output at scale 2 | QT_QPA_PLATFORM | Dorvel ran on | Window in device pixels | Menu titles: difference from a direct 2x drawing |"
+printf '| %s ' "Output at scale 2" QT_QPA_PLATFORM "Dorvel ran on" "Window in device pixels" \
+    "Menu titles: difference from a direct 2x drawing"
+echo "|"
 echo "|---|---|---|---|---|"
 grep '^SCALED|' "$results" | while IFS='|' read -r _ name scale mode platform size sharp; do
     echo "| $name | $(label "$mode") | $platform | $size | $sharp |"
