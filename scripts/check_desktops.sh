@@ -81,7 +81,7 @@ if [ "${1:-}" = --session ]; then
 
     wayland_socket() {
         local socket
-        for socket in "$XDG_RUNTIME_DIR"/wayland-[0-9]* "$XDG_RUNTIME_DIR"/h12a-*; do
+        for socket in "$XDG_RUNTIME_DIR"/wayland-[0-9]* "$XDG_RUNTIME_DIR"/dorvel-*; do
             [ -S "$socket" ] && { basename "$socket"; return 0; }
         done
         return 1
@@ -114,7 +114,7 @@ if [ "${1:-}" = --session ]; then
             can_shoot=yes
             ;;
         mutter)
-            mutter --headless --wayland --wayland-display=h12a-mutter \
+            mutter --headless --wayland --wayland-display=dorvel-mutter \
                 --virtual-monitor 1280x800 >"$work/compositor.log" 2>&1 &
             started+=($!)
             ;;
@@ -122,7 +122,7 @@ if [ "${1:-}" = --session ]; then
             printf '[core]\nxwayland=true\n[shell]\npanel-position=none\n' >"$work/weston.ini"
             printf 'background-color=0xff%s\n' "$background" >>"$work/weston.ini"
             weston --config="$work/weston.ini" --backend=headless-backend.so --use-pixman \
-                --width=1280 --height=800 --scale="$scale" --xwayland --socket=h12a-weston \
+                --width=1280 --height=800 --scale="$scale" --xwayland --socket=dorvel-weston \
                 --debug --idle-time=0 >"$work/compositor.log" 2>&1 &
             started+=($!)
             # The screenshooter saves into its current folder; the compositor's debug option
