@@ -1,5 +1,6 @@
 #include "app/failure.h"
 #include "app/jolking_dorvel.h"
+#include "app/platform_choice.h"
 
 #include <QApplication>
 
@@ -7,6 +8,8 @@
 
 int main(int argc, char *argv[])
 {
+    // Qt reads the window-system choice while the application object is built.
+    choose_platform();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Jolking Dorvel"));
     QApplication::setApplicationVersion(QStringLiteral("1.0"));

@@ -1,0 +1,560 @@
+#!/usr/bin/env bash
+# Runs the real program in headless desktop sessions and reports, per session, as a user would
+# see it: the window system Dorvel chose, whether its window keeps the "on top" state, whether
+# another window activated over it covers it, and whether Dorvel is above that window again
+# after it speaks. Sessions: openbox on Xvfb (plain X11), and the Wayland compositors mutter,
+# weston and sway, each with XWayland and a Wayland session's environment (WAYLAND_DISPLAY,
+# DISPLAY, XDG_SESSION_TYPE=wayland, QT_QPA_PLATFORM unset). Each Wayland session runs Dorvel
+# as it starts by itself, with QT_QPA_PLATFORM=wayland (a user's choice of native Wayland), and
+# with a DISPLAY that names no X server (the fallback); under sway also with the other window
+# tiled. Then weston and sway run with an output at scale 2, where Dorvel's window is captured
+# on X11 and on native Wayland, to show what XWayland costs on scaled outputs.
+#
+# Prints a Markdown table per part (the ones in docs/desktops.md) and keeps the captures and
+# logs in <build folder>/desktop-check/. Takes about a minute and a half; not part of CI.
+# As root, the sessions run as the user "dorveldesk", made when missing (sway refuses root).
+# Usage: scripts/check_desktops.sh [build folder [session...]]
+#   build folder: default build/, built first when out of date
+#   sessions: any of openbox mutter weston sway; by default all of them
+set -euo pipefail
+
+# ---------------------------------------------------------------------------------------------
+# One session, run as the session user inside its own D-Bus session bus:
+#   check.sh --session <openbox|mutter|weston|sway> <scale> <work folder>
+# Prints "ROW|..." and "SCALED|..." lines for the report; its notes go to standard error.
+# ---------------------------------------------------------------------------------------------
+if [ "${1:-}" = --session ]; then
+    name="$2"
+    scale="$3"
+    top="$4"
+    work="$top/$name-$scale"
+    mkdir -p "$work/runtime" "$work/shots"
+    chmod 700 "$work/runtime"
+    export XDG_RUNTIME_DIR="$work/runtime"
+    unset WAYLAND_DISPLAY DISPLAY XAUTHORITY QT_QPA_PLATFORM SWAYSOCK XDG_SESSION_TYPE
+    background=204060 # the desktop's colour, where the session lets it be set
+    cover=ff00ff      # the other window: one colour all over
+
+    note() { echo "[$name@$scale] $*" >&2; }
+
+    started=()
+    stop_pid() {
+        kill "$1" 2>/dev/null || return 0
+        for _ in $(seq 50); do
+            kill -0 "$1" 2>/dev/null || return 0
+            sleep 0.1
+        done
+        kill -9 "$1" 2>/dev/null || true
+    }
+    cleanup() {
+        local i
+        for ((i = ${#started[@]} - 1; i >= 0; i--)); do
+            stop_pid "${started[i]}"
+        done
+    }
+    trap cleanup EXIT
+    trap 'exit 1' INT TERM HUP
+
+    # wait_for SECONDS COMMAND...: retries the command every 0.1 s until it succeeds.
+    wait_for() {
+        local tries=$(($1 * 10))
+        shift
+        for _ in $(seq "$tries"); do
+            "$@" 2>/dev/null && return 0
+            sleep 0.1
+        done
+        return 1
+    }
+
+    # The compositor's own X display: the lowest-numbered lock file holding its process id.
+    x_display_of() {
+        local lock
+        for lock in $(ls /tmp/.X*-lock 2>/dev/null | sort -t X -k 2 -n); do
+            if [ "$(tr -dc 0-9 <"$lock")" = "$1" ]; then
+                lock="${lock#/tmp/.X}"
+                echo ":${lock%-lock}"
+                return 0
+            fi
+        done
+        return 1
+    }
+
+    wayland_socket() {
+        local socket
+        for socket in "$XDG_RUNTIME_DIR"/wayland-[0-9]* "$XDG_RUNTIME_DIR"/dorvel-*; do
+            [ -S "$socket" ] && { basename "$socket"; return 0; }
+        done
+        return 1
+    }
+
+    session_type=wayland
+    wayland_display=""
+    can_shoot="" # whether shoot FILE can capture the whole output
+    case "$name" in
+        openbox)
+            session_type=x11
+            display_number=""
+            for n in $(seq 120 129); do
+                [ -e "/tmp/.X$n-lock" ] || { display_number=$n; break; }
+            done
+            [ -n "$display_number" ] || { note "displays :120 to :129 are all taken"; exit 1; }
+            # Without -noreset the server resets when its first client leaves, and a client
+            # connecting meanwhile fails.
+            Xvfb ":$display_number" -screen 0 1280x800x24 -nolisten tcp -noreset \
+                >"$work/xvfb.log" 2>&1 &
+            started+=($!)
+            export DISPLAY=":$display_number"
+            wait_for 10 xdpyinfo >/dev/null || { note "Xvfb did not start"; exit 1; }
+            xsetroot -solid "#$background"
+            openbox >"$work/openbox.log" 2>&1 &
+            started+=($!)
+            wm_ready() { xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id'; }
+            wait_for 10 wm_ready || { note "openbox did not start"; exit 1; }
+            shoot() { import -window root "$1"; }
+            can_shoot=yes
+            ;;
+        mutter)
+            mutter --headless --wayland --wayland-display=dorvel-mutter \
+                --virtual-monitor 1280x800 >"$work/compositor.log" 2>&1 &
+            started+=($!)
+            ;;
+        weston)
+            printf '[core]\nxwayland=true\n[shell]\npanel-position=none\n' >"$work/weston.ini"
+            printf 'background-color=0xff%s\n' "$background" >>"$work/weston.ini"
+            weston --config="$work/weston.ini" --backend=headless-backend.so --use-pixman \
+                --width=1280 --height=800 --scale="$scale" --xwayland --socket=dorvel-weston \
+                --debug --idle-time=0 >"$work/compositor.log" 2>&1 &
+            started+=($!)
+            # The screenshooter saves into its current folder; the compositor's debug option
+            # lets it capture.
+            shoot() {
+                local before
+                before="$(ls "$work/shots")"
+                (cd "$work/shots" && timeout 10 weston-screenshooter) || return 1
+                local made
+                made="$(comm -13 <(echo "$before") <(ls "$work/shots") | head -n 1)"
+                [ -n "$made" ] && mv "$work/shots/$made" "$1"
+            }
+            can_shoot=yes
+            ;;
+        sway)
+            printf 'output HEADLESS-1 resolution 1280x800 scale %s bg #%s solid_color\n' \
+                "$scale" "$background" >"$work/sway.conf"
+            # The window rules the README gives, for both window systems.
+            cat >>"$work/sway.conf" <<'RULES'
+xwayland enable
+for_window [app_id="io.github.jolkingdorvel.JolkingDorvel"] floating enable, sticky enable
+for_window [class="Jolking Dorvel"] floating enable, sticky enable
+RULES
+            [ "$scale" = 1 ] || printf 'default_border none\ndefault_floating_border none\n' \
+                >>"$work/sway.conf"
+            WLR_BACKENDS=headless WLR_LIBINPUT_NO_DEVICES=1 WLR_RENDERER=pixman \
+                sway -c "$work/sway.conf" >"$work/compositor.log" 2>&1 &
+            started+=($!)
+            shoot() { grim "$1"; }
+            can_shoot=yes
+            ;;
+    esac
+    compositor_pid="${started[0]}"
+
+    if [ "$name" != openbox ]; then
+        wait_for 20 wayland_socket >/dev/null || { note "no Wayland socket"; exit 1; }
+        wayland_display="$(wayland_socket | head -n 1)"
+        export WAYLAND_DISPLAY="$wayland_display"
+        wait_for 20 x_display_of "$compositor_pid" >/dev/null || { note "no X display"; exit 1; }
+        DISPLAY="$(x_display_of "$compositor_pid")"
+        export DISPLAY
+        auth="$(ls "$XDG_RUNTIME_DIR"/.mutter-Xwaylandauth.* 2>/dev/null | head -n 1)" || true
+        [ -n "$auth" ] && export XAUTHORITY="$auth"
+        if [ "$name" = sway ]; then
+            SWAYSOCK="$(ls "$XDG_RUNTIME_DIR"/sway-ipc.*.sock)"
+            export SWAYSOCK
+        fi
+    fi
+    note "WAYLAND_DISPLAY=${WAYLAND_DISPLAY:-} DISPLAY=$DISPLAY"
+
+    # Speech goes to a file on ALSA's null device: its time stamp tells when Dorvel last spoke.
+    speech="$work/speech.raw"
+    printf 'pcm.!default { type file slave { pcm { type null } } file "%s" format "raw" }\n' \
+        "$speech" >"$work/asound.conf"
+    printf 'ctl.!default { type null }\n' >>"$work/asound.conf"
+
+    # start_dorvel MODE PROGRAM [NAME=VALUE...]: "native" is a user's QT_QPA_PLATFORM=wayland;
+    # any other mode leaves the choice of window system to the program. The NAME=VALUE pairs
+    # are added to its environment. Waits for the greeting; sets dorvel_pid.
+    start_dorvel() {
+        local choice=("${@:3}")
+        [ "$1" = native ] && choice+=(QT_QPA_PLATFORM=wayland)
+        rm -f "$speech"
+        (cd "$work" && exec env -u QT_QPA_PLATFORM XDG_SESSION_TYPE="$session_type" \
+            ALSA_CONFIG_PATH="$work/asound.conf" "${choice[@]}" "$2") \
+            >"$work/dorvel-$1.log" 2>&1 &
+        dorvel_pid=$!
+        started+=("$dorvel_pid")
+        wait_for 30 test -e "$speech" || { note "no greeting"; return 1; }
+        sleep 1 # the window maps and settles
+    }
+    stop_dorvel() { stop_pid "$dorvel_pid"; }
+
+    # The window system the running program loaded: its platform plugin.
+    platform_of() {
+        local plugins
+        plugins="$(grep -oE 'libq(xcb|wayland-generic|wayland-egl)\.so' "/proc/$1/maps" | sort -u)"
+        case "$plugins" in
+            libqxcb.so) [ "$session_type" = wayland ] && echo "X11 (XWayland)" || echo "X11" ;;
+            libqwayland*) echo "Wayland" ;;
+            *) echo "unknown: ${plugins:-none}" ;;
+        esac
+    }
+
+    # x_window TITLE-PATTERN: the visible X11 window with that title.
+    x_window() { timeout 10 xdotool search --sync --onlyvisible --name "$1" | head -n 1; }
+
+    # spoke_since TIME: the speech tool was started after TIME (seconds since the epoch).
+    spoke_since() { awk -v a="$(stat -c %.9Y "$speech")" -v b="$1" 'BEGIN { exit !(a > b) }'; }
+
+    # hidden_share ALONE NOW RECT: the share of Dorvel's window (a rectangle of the captures)
+    # that no longer shows what it showed alone. The mouth and the bubble change a little of
+    # it while Dorvel speaks; another window over it changes all of it.
+    hidden_share() {
+        convert "$1" "$2" -crop "$3" +repage -compose difference -composite -colorspace gray \
+            -threshold 8% -format '%[fx:round(mean*100)]' info:
+    }
+
+    # verdict STACKING SHARE: above or below the other window, from the session's stacking
+    # order where it tells, else from the captures.
+    verdict() {
+        local stacking="$1" share="$2" capture=""
+        [ -n "$share" ] && capture="capture: $share% of its window hidden"
+        case "$stacking" in
+            above* | below*) echo "${stacking%)}${capture:+; $capture})" ;;
+            *)
+                if [ -z "$share" ]; then
+                    echo "not readable"
+                elif ((share >= 50)); then
+                    echo "below ($capture)"
+                else
+                    echo "above ($capture)"
+                fi
+                ;;
+        esac
+    }
+
+    # The sway tree's floating windows, bottom to top: "title shell" lines.
+    sway_floating() {
+        swaymsg -t get_tree | jq -r '.. | objects | select(.type? == "workspace")
+            | .floating_nodes[] | "\(.name)\t\(.shell)"'
+    }
+
+    # above_by_stacking WINDOW: what the session's own stacking order says, where it tells.
+    above_by_stacking() {
+        local dorvel_x="$1" stack pos_d pos_c
+        if [ "$name" = sway ]; then
+            stack="$(sway_floating | cut -f1)"
+            pos_d="$(grep -nx 'Jolking Dorvel' <<<"$stack" | cut -d: -f1)"
+            pos_c="$(grep -nx 'Cover' <<<"$stack" | cut -d: -f1)"
+            if [ -n "$pos_d" ] && [ -z "$pos_c" ] && [ "$cover_kind" = tiled ]; then
+                echo "above (sway tree: floating over tiled)"
+                return
+            fi
+            [ -n "$pos_d" ] && [ -n "$pos_c" ] || { echo "?"; return; }
+            ((pos_d > pos_c)) && echo "above (sway tree)" || echo "below (sway tree)"
+            return
+        fi
+        if [ -n "$dorvel_x" ] && stack="$(xprop -root _NET_CLIENT_LIST_STACKING 2>/dev/null)" \
+            && grep -q 'window id' <<<"$stack"; then
+            stack="$(grep -oE '0x[0-9a-f]+' <<<"$stack")"
+            pos_d="$(grep -nx "$(printf '0x%x' "$dorvel_x")" <<<"$stack" | cut -d: -f1)"
+            pos_c="$(grep -nx "$(printf '0x%x' "$cover_x")" <<<"$stack" | cut -d: -f1)"
+            [ -n "$pos_d" ] && [ -n "$pos_c" ] || { echo "?"; return; }
+            ((pos_d > pos_c)) && echo "above (X11 stacking)" || echo "below (X11 stacking)"
+            return
+        fi
+        echo "not readable"
+    }
+
+    # run_case MODE [tiled]: Dorvel, then another window activated over it, then Dorvel speaks.
+    # Under sway the other window floats over Dorvel, or with "tiled" stays tiled.
+    run_case() {
+        cover_kind="${2:-floating}"
+        local mode="$1" platform dorvel_x="" state rect="" before after t0 share
+        [ "$cover_kind" = tiled ] && mode="$mode-tiled"
+        start_dorvel "$mode" "$top/program-chatty/JolkingDorvelv6" || {
+            echo "ROW|$name|$mode|did not start|||"
+            return
+        }
+        platform="$(platform_of "$dorvel_pid")"
+        if [ "$platform" != Wayland ]; then
+            dorvel_x="$(x_window '^Jolking Dorvel$')" || true
+            if [ -z "$dorvel_x" ]; then
+                state="no X11 window found"
+            elif xprop -id "$dorvel_x" _NET_WM_STATE | grep -q _NET_WM_STATE_ABOVE; then
+                state="kept (_NET_WM_STATE_ABOVE)"
+            else
+                state="$(xprop -id "$dorvel_x" _NET_WM_STATE | sed 's/.*= *//')"
+                state="dropped (state: ${state:-none})"
+            fi
+        else
+            state="no such request on Wayland"
+        fi
+        if [ "$name" = sway ]; then
+            state="$state; rule: $(swaymsg -t get_tree | jq -r '[.. | objects
+                | select(.name? == "Jolking Dorvel" and .type? == "floating_con")][0]
+                | "floating, sticky \(.sticky), \(.app_id // .window_properties.class)"')"
+        fi
+        if [ -n "$can_shoot" ]; then
+            # Dorvel's window: what differs from the plain desktop, before anything covers it.
+            shoot "$work/shots/$mode-alone.png"
+            rect="$(convert "$work/shots/$mode-alone.png" -fill black -opaque "#$background" \
+                -fill white +opaque black -format '%@' info:)"
+        fi
+
+        # As large as the screen; smaller under sway, whose title bar would leave the image too
+        # big for its tile, and the image viewer would then open a panning window as well.
+        local size=1280x800
+        [ "$name" = sway ] && size=1200x700
+        display -title Cover -geometry "$size+0+0" -size "$size" "xc:#$cover" \
+            >"$work/cover.log" 2>&1 &
+        local cover_pid=$!
+        started+=("$cover_pid")
+        cover_x="$(x_window '^Cover$')" || note "no cover window"
+        if [ "$name" = sway ] && [ "$cover_kind" = tiled ]; then
+            swaymsg '[title="^Cover$"] focus' >/dev/null
+        elif [ "$name" = sway ]; then
+            swaymsg '[title="^Cover$"] floating enable, move position 0 0, focus' >/dev/null
+        else
+            timeout 5 xdotool windowactivate --sync "$cover_x" 2>/dev/null || true
+        fi
+        sleep 0.5
+        before="$(above_by_stacking "$dorvel_x")"
+        share=""
+        [ -n "$rect" ] && shoot "$work/shots/$mode-covered.png" && share="$(hidden_share \
+            "$work/shots/$mode-alone.png" "$work/shots/$mode-covered.png" "$rect")"
+        before="$(verdict "$before" "$share")"
+
+        # Wait for an utterance that begins after the other window was activated.
+        t0="$(date +%s.%N)"
+        if wait_for 20 spoke_since "$t0"; then
+            sleep 1
+            after="$(above_by_stacking "$dorvel_x")"
+            share=""
+            [ -n "$rect" ] && shoot "$work/shots/$mode-spoke.png" && share="$(hidden_share \
+                "$work/shots/$mode-alone.png" "$work/shots/$mode-spoke.png" "$rect")"
+            after="$(verdict "$after" "$share")"
+        else
+            after="did not speak again within 20 s"
+        fi
+        note "$mode: $platform; $state; activated: $before; spoke: $after"
+        echo "ROW|$name|$mode|$platform|$state|$before|$after"
+        stop_pid "$cover_pid"
+        stop_dorvel
+    }
+
+    # capture_case MODE: Dorvel's window on the scaled output, cut from a capture. Without
+    # window decorations (the session's and Qt's own), the cut is the window's content.
+    capture_case() {
+        local mode="$1" platform
+        local shot="$work/shots/$name-scale$scale-$mode.png"
+        start_dorvel "$mode" "$top/program-quiet/JolkingDorvelv6" \
+            QT_WAYLAND_DISABLE_WINDOWDECORATION=1 || { stop_dorvel; return 1; }
+        sleep 2 # the greeting's bubble is gone and Dorvel rests
+        platform="$(platform_of "$dorvel_pid")"
+        shoot "$work/full.png"
+        convert "$work/full.png" -crop "$(convert "$work/full.png" -fill black \
+            -opaque "#$background" -fill white +opaque black -format '%@' info:)" +repage "$shot"
+        stop_dorvel
+        echo "$platform|$(identify -format '%wx%h' "$shot")|$shot"
+    }
+
+    # The menu titles as Qt draws them directly at scale 2 (native Wayland), sought in the
+    # window drawn on X11 and enlarged by the compositor. The figure is ImageMagick's normalised
+    # root-mean-square difference at the best match: 0 for the same pixels, larger the more the
+    # enlargement blurs or coarsens the text.
+    compare_scaled() {
+        local native own match figure place
+        native="$(capture_case native)" || {
+            echo "SCALED|$name|$scale|native|did not start||"
+            return
+        }
+        own="$(capture_case own)" || {
+            echo "SCALED|$name|$scale|own|did not start||"
+            return
+        }
+        local titles="$work/shots/$name-titles-wayland.png"
+        convert "${native##*|}" -crop 220x34+0+2 +repage "$titles"
+        convert "${own##*|}" -crop x200+0+0 +repage "$work/own-top.png"
+        # Prints "<difference> (<normalised>) @ x,y".
+        match="$(compare -metric RMSE -subimage-search "$work/own-top.png" "$titles" null: 2>&1 \
+            | head -n 1)" || true
+        figure="$(sed -n 's/.*(\([0-9.e-]*\)).*/\1/p' <<<"$match")"
+        place="$(sed -n 's/.*@ \([0-9]*\),\([0-9]*\).*/+\1+\2/p' <<<"$match")"
+        [ -n "$place" ] && convert "$work/own-top.png" -crop "220x34$place" +repage \
+            "$work/shots/$name-titles-x11.png"
+        echo "SCALED|$name|$scale|own|${own%|*}|$(printf '%.3f' "${figure:-nan}")"
+        echo "SCALED|$name|$scale|native|${native%|*}|0 (the reference)"
+    }
+
+    # fallback_case: DISPLAY names an X server that is not there; Wayland must take over.
+    fallback_case() {
+        local platform="did not start"
+        start_dorvel fallback "$top/program-quiet/JolkingDorvelv6" DISPLAY=:9999 \
+            && platform="$(platform_of "$dorvel_pid")"
+        stop_dorvel
+        echo "ROW|$name|fallback|$platform|||"
+    }
+
+    if [ "$scale" = 1 ]; then
+        run_case own
+        if [ "$name" != openbox ]; then
+            run_case native
+            [ "$name" = sway ] && run_case own tiled
+            fallback_case
+        fi
+    else
+        compare_scaled
+    fi
+    exit 0
+fi
+
+# ---------------------------------------------------------------------------------------------
+# The whole check: packages, build, one session after another, the report.
+# ---------------------------------------------------------------------------------------------
+cd "$(dirname "$0")/.."
+build="${1:-build}"
+shift || true
+sessions=("$@") # by default, every session
+scripts/setup.sh sway swaybg weston mutter xwayland openbox xvfb xauth xdotool x11-utils \
+    x11-xserver-utils imagemagick qt6-wayland dbus-daemon grim jq
+DORVEL_QUIET_BUILD=1 scripts/build.sh "$build"
+build="$(cd "$build" && pwd)"
+out="$build/desktop-check"
+rm -rf "$out"
+mkdir -p "$out"
+
+user="$(id -un)"
+if [ "$(id -u)" -eq 0 ]; then
+    user=dorveldesk
+    id "$user" >/dev/null 2>&1 || useradd --create-home --shell /usr/sbin/nologin "$user"
+fi
+as_user=()
+[ "$(id -un)" = "$user" ] || as_user=(runuser -u "$user" --)
+
+tmp="$(mktemp -d)"
+session=""
+# Ends a session's every process (the session started its own process group and session),
+# then removes the X lock files and sockets its compositor left behind.
+end_session() {
+    [ -n "$session" ] || return 0
+    kill -- "-$session" 2>/dev/null || true
+    local pid
+    for pid in $(ps -e -o pid=,sid= | awk -v s="$session" '$2 == s { print $1 }'); do
+        kill "$pid" 2>/dev/null || true
+    done
+    local lock n
+    for lock in /tmp/.X*-lock; do
+        [ "$(stat -c %U "$lock" 2>/dev/null)" = "$user" ] || continue
+        kill -0 "$(tr -dc 0-9 <"$lock")" 2>/dev/null && continue
+        n="${lock#/tmp/.X}"
+        n="${n%-lock}"
+        rm -f "$lock" "/tmp/.X11-unix/X$n"
+    done
+    session=""
+}
+trap 'end_session; rm -rf "$tmp"' EXIT
+trap 'exit 1' INT TERM HUP
+
+cp "$0" "$tmp/check.sh"
+for kind in chatty quiet; do
+    mkdir -p "$tmp/program-$kind/Dorvels"
+    cp "$build/JolkingDorvelv6" "$build/phrases_v6.txt" "$tmp/program-$kind/"
+    cp "$build"/Dorvels/*.png "$tmp/program-$kind/Dorvels/"
+done
+# Chatty speaks every second or two; quiet only greets.
+echo '{"min_interval": 1, "max_interval": 2}' >"$tmp/program-chatty/lumsettings.json"
+echo '{"min_interval": 3600, "max_interval": 3600}' >"$tmp/program-quiet/lumsettings.json"
+chmod -R a+rX "$tmp"
+chown -R "$user" "$tmp"
+
+results="$tmp/results"
+run_session() {
+    local name="$1" scale="$2"
+    # Its own session and process group, so that every process it starts can be ended.
+    setsid "${as_user[@]}" dbus-run-session -- \
+        bash "$tmp/check.sh" --session "$name" "$scale" "$tmp" \
+        >>"$results" 2>>"$out/sessions.log" &
+    session=$!
+    local waited=0
+    while kill -0 "$session" 2>/dev/null && ((waited < 900)); do
+        sleep 0.2
+        waited=$((waited + 1))
+    done
+    ((waited < 900)) || echo "$name at scale $scale took too long; ended" >&2
+    end_session
+    # Keep the captures and the logs of the compositor and the program.
+    local file
+    for file in "$tmp/$name-$scale"/shots/*.png "$tmp/$name-$scale"/*.log; do
+        [ -e "$file" ] || continue
+        case "$(basename "$file")" in
+            "$name"-*) cp "$file" "$out/" ;;
+            *) cp "$file" "$out/$name-$scale-$(basename "$file")" ;;
+        esac
+    done
+}
+
+wanted() { ((${#sessions[@]} == 0)) || [[ " ${sessions[*]} " == *" $1 "* ]]; }
+for name in openbox mutter weston sway; do
+    wanted "$name" || continue
+    echo "== $name" >&2
+    run_session "$name" 1
+done
+for name in weston sway; do
+    wanted "$name" || continue
+    echo "== $name, output at scale 2" >&2
+    run_session "$name" 2
+done
+
+label() {
+    case "$1" in
+        own) echo "unset (Dorvel chooses)" ;;
+        native) echo "wayland (user's choice)" ;;
+        fallback) echo "unset, and DISPLAY names no X server" ;;
+        own-tiled) echo "unset; the other window tiled" ;;
+    esac
+}
+echo
+printf '| %s ' Session QT_QPA_PLATFORM "Dorvel ran on" "Its on-top state" \
+    "Dorvel once another window is activated" "Dorvel after it spoke again"
+echo "|"
+echo "|---|---|---|---|---|---|"
+grep '^ROW|' "$results" | while IFS='|' read -r _ name mode platform state before after; do
+    echo "| $name | $(label "$mode") | $platform | ${state:--} | ${before:--} | ${after:--} |"
+done
+echo
+printf '| %s ' "Output at scale 2" QT_QPA_PLATFORM "Dorvel ran on" "Window in device pixels" \
+    "Menu titles: difference from a direct 2x drawing"
+echo "|"
+echo "|---|---|---|---|---|"
+grep '^SCALED|' "$results" | while IFS='|' read -r _ name scale mode platform size sharp; do
+    echo "| $name | $(label "$mode") | $platform | $size | $sharp |"
+done
+
+# The menu titles side by side, three times enlarged: docs/desktops/menu-titles-at-scale-2.png.
+rows=()
+for name in weston sway; do
+    [ -e "$out/$name-titles-x11.png" ] && [ -e "$out/$name-titles-wayland.png" ] || continue
+    labelled=()
+    for kind in x11 wayland; do
+        text="$name, X11 through XWayland"
+        [ "$kind" = wayland ] && text="$name, native Wayland"
+        convert -background white -fill black -pointsize 16 label:"$text" \
+            \( "$out/$name-titles-$kind.png" -filter point -resize 300% \) -append \
+            -bordercolor white -border 8 "$tmp/$name-$kind-labelled.png"
+        labelled+=("$tmp/$name-$kind-labelled.png")
+    done
+    convert "${labelled[@]}" +append "$tmp/$name-row.png"
+    rows+=("$tmp/$name-row.png")
+done
+((${#rows[@]} == 0)) || convert "${rows[@]}" -append -strip "$out/menu-titles-at-scale-2.png"
+
+echo
+echo "Captures and session notes: $out"
