@@ -108,6 +108,7 @@ private:
     void start_task(const char *name, std::function<void()> body);
     void show_bubble(const QString &text);
     void append_error_log(const QString &message) const;
+    void log_cut_text(qsizetype full_length, qsizetype kept_length) const;
 
     // The newest mouth chain; an older one that finds itself overtaken stops touching the
     // mouth and the bubble.

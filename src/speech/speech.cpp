@@ -3,6 +3,8 @@
 #include "app/jolking_dorvel.h"
 #include "speech/mouth_chain.h"
 #include "speech/segments.h"
+#include "speech/text_bound.h"
+#include "speech/tool_run.h"
 
 #include <QAccessible>
 #include <QElapsedTimer>
@@ -31,18 +33,25 @@ void JolkingDorvel::say(const QString &text)
 {
     if (muted || text.isEmpty())
         return;
+    // However long the text, only a bounded beginning of it goes further.
+    const BoundedText bounded = bound_text(text);
     {
         std::lock_guard lock(speak_lock);
         if (speaking)
             return;
         speaking = true;
-        last_phrases.append(text);
+        last_phrases.append(bounded.text);
         while (last_phrases.size() > HISTORY_LENGTH)
             last_phrases.removeFirst();
     }
     try {
         run_on_ui([this] { show_overlay(); });
-        start_task("speech", [this, text] { _speak_and_release(text); });
+        const qsizetype full_length = bounded.cut ? text.size() : 0;
+        start_task("speech", [this, spoken = bounded.text, full_length] {
+            if (full_length > 0)
+                guarded("speech", [&] { log_cut_text(full_length, spoken.size()); });
+            _speak_and_release(spoken);
+        });
     } catch (...) {
         // Nothing will speak: open the gate again rather than leave it closed for good.
         std::lock_guard lock(speak_lock);
@@ -87,7 +96,8 @@ void JolkingDorvel::speak_with_lipsync(const QString &text)
     if (text.isEmpty())
         return;
     run_on_ui([&] { start_mouth_chain(text); });
-    if (const auto failure = services.run_speech_tool(speech_command(text, voice)))
+    const auto limit = tool_time_limit(planned_speech_seconds(text.toUcs4().size()));
+    if (const auto failure = services.run_speech_tool(speech_command(text, voice), limit))
         append_error_log(*failure);
 }
 
@@ -148,6 +158,16 @@ void JolkingDorvel::reset_mouth_and_hide(const std::shared_ptr<MouthChain> &chai
     chain->fired_ms.push_back(chain->clock.elapsed());
     mouth_label->setPixmap(base_image);
     bubble->hide();
+}
+
+void JolkingDorvel::log_cut_text(qsizetype full_length, qsizetype kept_length) const
+{
+    append_error_log(QStringLiteral("Text of %1 characters cut to %2: one utterance may last at "
+                                    "most %3 minutes and hold at most %4 characters")
+                         .arg(full_length)
+                         .arg(kept_length)
+                         .arg(GATE_BUDGET_SECONDS / 60)
+                         .arg(MAX_TEXT_LENGTH));
 }
 
 void JolkingDorvel::append_error_log(const QString &message) const
