@@ -6,6 +6,7 @@
 #include "support/fixture.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QMainWindow>
@@ -33,6 +34,7 @@ int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
     ResourceFolder folder;
+    QDir::setCurrent(folder.path()); // where error.log goes
     const QString pid_file = folder.file("tool.pid");
     const QString asked = folder.file("asked");
     auto world = FakeWorld::create();
