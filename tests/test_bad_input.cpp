@@ -189,12 +189,12 @@ private slots:
     {
         QTest::addColumn<QByteArray>("then");
         QTest::addColumn<QString>("line");
-        // The limit of 20 s shortened to 100 ms: a tool that never ends is stopped.
+        // The limit of 20 s shortened to 1 s: a tool that never ends is stopped.
         QTest::newRow("never ends")
-            << QByteArray("exec sleep 600") << "stopped: still running after 0.1 s";
+            << QByteArray("exec sleep 600") << "stopped: still running after 1 s";
         QTest::newRow("ignores the request to stop")
             << QByteArray("trap '' TERM; exec sleep 600")
-            << "stopped: still running after 0.1 s, killed when it did not end";
+            << "stopped: still running after 1 s, killed when it did not end";
         QTest::newRow("crashes") << QByteArray("kill -SEGV $$")
                                  << "failed: ended by signal 11 (Segmentation fault)";
         QTest::newRow("fails") << QByteArray("exit 1") << "failed: exit status 1";
@@ -205,7 +205,7 @@ private slots:
         QFETCH(QByteArray, then);
         QFETCH(QString, line);
         const RecordingTool tool(then);
-        RunningApp app(std::nullopt, tool.installer(200));
+        RunningApp app(std::nullopt, tool.installer(20));
         app->say("Hello... world");
         QVERIFY(wait_until_quiet(*app.app, 20000));
         // Both segments were tried, with their pauses, and the gate opened again.

@@ -79,9 +79,10 @@ private slots:
             << "/bin/sh" << sh("exec sleep 600") << 100ms
             << "Speech tool /bin/sh stopped: still running after 0.1 s";
         // An ignored signal stays ignored across exec: only SIGKILL ends this one.
+        // The limit leaves the shell time to set its trap, even on a loaded machine.
         QTest::newRow("never ends, ignores the request")
-            << "/bin/sh" << sh("trap '' TERM; exec sleep 600") << 100ms
-            << "Speech tool /bin/sh stopped: still running after 0.1 s, killed when it did not end";
+            << "/bin/sh" << sh("trap '' TERM; exec sleep 600") << 1000ms
+            << "Speech tool /bin/sh stopped: still running after 1 s, killed when it did not end";
     }
 
     void reports_how_the_tool_ended()
@@ -118,7 +119,7 @@ private slots:
         std::atomic<bool> stuck_done { false };
         std::thread stuck_run([&] {
             stuck_result
-                = run_and_wait({ "/bin/sh", { "-c", stuck, stuck_pid, asked } }, { 50ms, 600s });
+                = run_and_wait({ "/bin/sh", { "-c", stuck, stuck_pid, asked } }, { 1000ms, 600s });
             stuck_done = true;
         });
         // Speaks well within its limit.
@@ -136,7 +137,7 @@ private slots:
         QTRY_VERIFY(stuck_done.load());
         stuck_run.join();
         QCOMPARE(stuck_result.value_or(QString()),
-            "Speech tool /bin/sh stopped: still running after 0.05 s");
+            "Speech tool /bin/sh stopped: still running after 1 s");
         const pid_t speaking = pid_t(read_text(speaking_pid).toLongLong());
         QCOMPARE(::kill(speaking, 0), 0); // still speaking
         ::kill(speaking, SIGTERM);
