@@ -252,6 +252,41 @@ private slots:
                 .arg(kept.size()));
     }
 
+    void a_hanging_tool_cannot_stretch_an_utterance_past_three_minutes()
+    {
+        const RecordingTool folder; // only for its error.log
+        // The clock moves only as the speech task spends time: every call of the tool hangs
+        // until the watchdog's limit and then takes its 2-second grace to end.
+        auto spent_ms = std::make_shared<std::atomic<qint64>>(0);
+        RunningApp app(std::nullopt, [spent_ms](Services &services) {
+            services.now = [start = services.now(), spent_ms] { return start.addMSecs(*spent_ms); };
+            services.sleep = [record = services.sleep, spent_ms](double seconds) {
+                record(seconds);
+                *spent_ms += std::llround(seconds * 1000);
+            };
+            services.run_speech_tool
+                = [record = services.run_speech_tool, spent_ms](
+                      const SpeechCommand &command, std::chrono::milliseconds limit) {
+                      record(command, limit);
+                      *spent_ms += limit.count() + 2000;
+                      return std::optional<QString>("stopped");
+                  };
+        });
+        // Twenty pieces: 83 s as planned, over 8 minutes if every piece hung for good.
+        const QString text = QString("Hi...").repeated(19) + "Hi";
+        app->say(text);
+        QVERIFY(wait_until_quiet(*app.app));
+        QCOMPARE(app->history(), QStringList { text });
+        QVERIFY2(*spent_ms <= 182000, qPrintable(QString::number(*spent_ms)));
+        const qsizetype said = app.world->spoken_texts().size();
+        QVERIFY(said > 0 && said < 20);
+        QVERIFY2(folder.error_log().endsWith(
+                     QString("Speech stopped after 3 minutes: %1 of 20 pieces of the text were "
+                             "not said\n")
+                         .arg(20 - said)),
+            qPrintable(folder.error_log()));
+    }
+
     void a_nul_is_logged_and_shown_but_not_spoken()
     {
         const RecordingTool tool;

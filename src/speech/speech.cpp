@@ -13,6 +13,8 @@
 #include <QMainWindow>
 #include <QTimer>
 
+#include <algorithm>
+#include <cmath>
 #include <stdexcept>
 
 namespace {
@@ -73,15 +75,33 @@ void JolkingDorvel::show_overlay()
 void JolkingDorvel::_speak_and_release(const QString &text)
 {
     try {
+        // However slow the speech tool, the utterance ends within its time: the tool's limit and
+        // the pauses are cut to what is left, and pieces left over are not said.
+        const QDateTime started = services.now();
+        const auto seconds_left = [&] {
+            return GATE_BUDGET_SECONDS - double(started.msecsTo(services.now())) / 1000.0;
+        };
+        const auto pause = [&](double seconds) {
+            if (const double cut = std::min(seconds, seconds_left()); cut > 0)
+                services.sleep(cut);
+        };
         const QStringList segments = split_segments(text);
         for (qsizetype i = 0; i < segments.size(); ++i) {
+            if (seconds_left() <= 0) {
+                append_error_log(QStringLiteral("Speech stopped after %1 minutes: %2 of %3 pieces "
+                                                "of the text were not said")
+                                     .arg(GATE_BUDGET_SECONDS / 60)
+                                     .arg(segments.size() - i)
+                                     .arg(segments.size()));
+                break;
+            }
             const QString segment = segments[i].trimmed();
             if (!segment.isEmpty()) {
-                speak_with_lipsync(segment);
-                services.sleep(tail_pause_seconds(segment));
+                speak_with_lipsync(segment, seconds_left());
+                pause(tail_pause_seconds(segment));
             }
             if (i < segments.size() - 1)
-                services.sleep(SEGMENT_GAP_SECONDS);
+                pause(SEGMENT_GAP_SECONDS);
         }
     } catch (...) {
         report_failure("speech", std::current_exception());
@@ -91,12 +111,13 @@ void JolkingDorvel::_speak_and_release(const QString &text)
     gate_changed.notify_all();
 }
 
-void JolkingDorvel::speak_with_lipsync(const QString &text)
+void JolkingDorvel::speak_with_lipsync(const QString &text, double seconds_left)
 {
     if (text.isEmpty())
         return;
     run_on_ui([&] { start_mouth_chain(text); });
-    const auto limit = tool_time_limit(planned_speech_seconds(text.toUcs4().size()));
+    const auto limit = std::min(tool_time_limit(planned_speech_seconds(text.toUcs4().size())),
+        std::chrono::milliseconds(std::llround(std::ceil(seconds_left * 1000.0))));
     if (const auto failure = services.run_speech_tool(speech_command(text, voice), limit))
         append_error_log(*failure);
 }
