@@ -1,5 +1,6 @@
 // Awkward texts handed to the speech gate reach the speech tool as data, one argument each,
-// exactly as split; none of them runs anything.
+// exactly as split; none of them runs anything. Absurd texts and misbehaving speech tools cost a
+// bounded time and leave a line in error.log.
 #include "speech/text_bound.h"
 #include "speech/tool_run.h"
 #include "support/running_app.h"
