@@ -24,7 +24,10 @@ Services stand_in_services(const QString &base_dir)
     Services services;
     services.base_dir = base_dir;
     services.start_tasks = false;
-    services.run_speech_tool = [](const SpeechCommand &) -> std::optional<QString> { return {}; };
+    services.run_speech_tool
+        = [](const SpeechCommand &, std::chrono::milliseconds) -> std::optional<QString> {
+        return {};
+    };
     services.sleep = [](double) {};
     services.random_int = [](qint64 low, qint64) { return low; };
     services.random_real = [] { return 0.0; };

@@ -243,6 +243,13 @@ QT_QPA_PLATFORM=offscreen "$build/bench_throughput" bubble 1 "$runs" >"$work/bub
 cat "$work/bubble.txt" >>"$raw"
 "$build/bench_throughput" touch 256 >"$work/touch.txt"
 cat "$work/touch.txt" >>"$raw"
+
+# --- Absurd texts -----------------------------------------------------------------------------
+
+say "Absurd texts (load $(load))..."
+QT_QPA_PLATFORM=offscreen "$build/bench_huge_text" "$work/dorvel" >"$work/huge.txt" \
+    2>>"$work/programs.log" || die "bench_huge_text failed"
+cat "$work/huge.txt" >>"$raw"
 load_end="$(load)"
 
 # --- The table --------------------------------------------------------------------------------
@@ -277,6 +284,7 @@ awk -v runs="$runs" -v starts="$((runs + extra_starts))" -v idle="$idle_seconds"
     -v ls_steps="$(cut -d' ' -f2 "$work/lipsync.txt")" \
     -v bubble_ms="$(cut -d' ' -f3- "$work/bubble.txt" | tr ' ' '\n' | median)" \
     -v touch="$(cut -d' ' -f2 "$work/touch.txt")" \
+    -v huge="$(awk '{ print $3 }' "$work/huge.txt" | sort -g | tail -n1)" \
     -v q_dorvel="$(awk '$1 == "dorvel" && $2 == "start" { print $3 }' "$raw" | quartiles)" \
     -v q_floor="$(awk '$1 == "floor" && $2 == "start" { print $3 }' "$raw" | quartiles)" \
     -v q_menus="$(awk '$1 == "menus" && $2 == "start" { print $3 }' "$raw" | quartiles)" '
@@ -326,6 +334,7 @@ BEGIN {
         sprintf("%.1f MB/s", 1000 / ls_ms), "", "")
     row("layout_bubble, 1 MB text (ms, UI thread)", sprintf("%.2f", bubble_ms), "", "",
         "<= 50 ms", verdict(bubble_ms <= 50))
+    row("Absurd texts: longest UI-thread event (ms)", sprintf("%.1f", huge), "", "", "<= 50 ms", verdict(huge <= 50))
     row("Machine: first write to 256 MB (ms)", sprintf("%.0f", touch), "", "", "", "")
     printf "\nStart-up quartiles (ms): Dorvel %s, floor %s, floor with menu bar %s\n", q_dorvel, q_floor, q_menus
 }' | tee "$build/bench-table.txt"

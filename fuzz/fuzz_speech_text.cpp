@@ -1,10 +1,13 @@
-// Any text to say: the pieces put back together give the text, and every piece's mouth plan
-// is whole: one duration per shape, none negative, adding up to the planned time; and the
-// speech tool's command keeps the text after "--", its pace within bounds.
+// Any text to say: the pieces put back together give the text, every piece's mouth plan is
+// whole (one duration per shape, none negative, adding up to the planned time), the speech
+// tool's command keeps the text after "--" with its pace within bounds, the planned gate time
+// read in one pass agrees with the pieces, and the bound keeps a text that fits and cuts one
+// that does not to a beginning that fits.
 #include "check.h"
 #include "speech/lipsync_plan.h"
 #include "speech/segments.h"
 #include "speech/speech_command.h"
+#include "speech/text_bound.h"
 #include "speech/voice_pace.h"
 
 #include <algorithm>
@@ -17,8 +20,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const QStringList segments = split_segments(text);
     FUZZ_CHECK(!segments.isEmpty());
     FUZZ_CHECK(segments.join(QStringLiteral("...")) == text);
+    double gate_seconds = SEGMENT_GAP_SECONDS * double(segments.size() - 1);
     for (const QString &segment : segments) {
         const QString trimmed = segment.trimmed();
+        if (!trimmed.isEmpty())
+            gate_seconds
+                += planned_speech_seconds(trimmed.toUcs4().size()) + tail_pause_seconds(trimmed);
         FUZZ_CHECK(tail_pause_seconds(trimmed) >= 0.8);
         const LipsyncPlan plan = plan_lipsync(trimmed);
         FUZZ_CHECK(plan.phonemes.size() == plan.durations.size());
@@ -47,6 +54,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         const QStringList arguments = espeak_command(trimmed, QStringLiteral("Fred")).arguments;
         FUZZ_CHECK(arguments.size() >= 2 && arguments.back() == trimmed);
         FUZZ_CHECK(arguments.indexOf(QStringLiteral("--")) == arguments.size() - 2);
+    }
+    FUZZ_CHECK(std::abs(planned_gate_seconds(text) - gate_seconds) < 1e-6 * (1 + gate_seconds));
+
+    const BoundedText bounded = bound_text(text);
+    const bool fits
+        = gate_seconds <= GATE_BUDGET_SECONDS && text.toUcs4().size() <= MAX_TEXT_LENGTH;
+    // Right at the time bound, two orders of adding may round apart.
+    if (std::abs(gate_seconds - GATE_BUDGET_SECONDS) > 1e-6)
+        FUZZ_CHECK(bounded.cut == !fits);
+    if (bounded.cut) {
+        FUZZ_CHECK(bounded.text.endsWith(QChar(0x2026)));
+        FUZZ_CHECK(text.startsWith(bounded.text.chopped(1)));
+        FUZZ_CHECK(bounded.text.toUcs4().size() <= MAX_TEXT_LENGTH);
+        FUZZ_CHECK(planned_gate_seconds(bounded.text) <= GATE_BUDGET_SECONDS);
+    } else {
+        FUZZ_CHECK(bounded.text == text);
     }
     return 0;
 }

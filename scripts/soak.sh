@@ -3,9 +3,23 @@
 # phrases full of "...", and the speech tool as installed, sampling once a second its resident
 # memory, threads, open descriptors and child processes. Passes when memory stays flat after
 # the first minute (growth under 2 MB), threads and descriptors stay bounded, no child is left
-# unreaped, and the window still maps at the end. Usage: scripts/soak.sh [minutes] [build dir]
+# unreaped, and the window still maps at the end.
+#
+# With --hanging-tool the program speaks through a stand-in tool instead (bound over the
+# installed one in a mount namespace of its own, so it needs root): every third call hangs, as
+# when the audio server stops answering, and every sixth also ignores the request to stop. It
+# then also passes only when every minute has speech, the program ends on Ctrl+Q (pressed
+# while a tool is being stopped, where one comes in time), and no tool that was being stopped
+# outlives it.
+#
+# Usage: scripts/soak.sh [--hanging-tool] [minutes] [build dir]; SOAK_DISPLAY picks the display.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+hanging=0
+if [ "${1:-}" = --hanging-tool ]; then
+    hanging=1
+    shift
+fi
 minutes="${1:-10}"
 build="${2:-build}"
 [ -x "$build/JolkingDorvelv6" ] || { scripts/setup.sh; scripts/build.sh "$build"; }
@@ -22,13 +36,42 @@ A short one.
 PHRASES
 printf '{"min_interval": 0, "max_interval": 0}' >"$work/lumsettings.json"
 
-display=":$((90 + RANDOM % 100))"
+display="${SOAK_DISPLAY:-:$((90 + RANDOM % 100))}"
 Xvfb "$display" -screen 0 800x600x24 >/dev/null 2>&1 &
 xvfb_pid=$!
 sleep 1
 export DISPLAY="$display"
-(cd "$work" && exec ./JolkingDorvelv6 >"$work/program.log" 2>&1) &
+if ((hanging)); then
+    # It runs as /usr/bin/espeak-ng, so it is told where its notes go.
+    cat >"$work/stand-in-tool" <<TOOL
+#!/bin/sh
+dir='$work'
+TOOL
+    cat >>"$work/stand-in-tool" <<'TOOL'
+# Notes each call; every third hangs, and every sixth also ignores the request to stop.
+n=$(($(cat "$dir/calls" 2>/dev/null || echo 0) + 1))
+echo "$n" >"$dir/calls"
+echo "$$ $n $(date +%s)" >>"$dir/tool-calls"
+if [ $((n % 3)) -eq 0 ]; then
+    if [ $((n % 6)) -eq 0 ]; then
+        trap 'echo $$ >>"$dir/asked"' TERM
+    else
+        trap 'echo $$ >>"$dir/asked"; exit 143' TERM
+    fi
+    while :; do sleep 0.2; done
+fi
+TOOL
+    chmod +x "$work/stand-in-tool"
+    touch "$work/tool-calls" "$work/asked"
+    # unshare runs the shell in place, and the shell runs the program in place: one pid.
+    unshare --mount --propagation private sh -c \
+        'mount --bind "$0/stand-in-tool" /usr/bin/espeak-ng && cd "$0" && exec ./JolkingDorvelv6' \
+        "$work" >"$work/program.log" 2>&1 &
+else
+    (cd "$work" && exec ./JolkingDorvelv6 >"$work/program.log" 2>&1) &
+fi
 pid=$!
+start_time=$(date +%s)
 xdotool search --sync --onlyvisible --name "^Jolking Dorvel$" >/dev/null
 
 samples="$work/samples.tsv"
@@ -52,9 +95,63 @@ while ((SECONDS < end)); do
     sleep 1
 done
 mapped=$(xdotool search --onlyvisible --name "^Jolking Dorvel$" | head -n 1 || true)
-kill "$pid"
+tool_failed=0
+if ((hanging)); then
+    # Quit as a user would, at a moment when a tool that ignores the request to stop is in its
+    # grace (asked, still alive), if one comes within 90 s.
+    being_stopped=""
+    for _ in $(seq 450); do
+        for asked in $(cat "$work/asked" 2>/dev/null); do
+            kill -0 "$asked" 2>/dev/null && being_stopped=$asked
+        done
+        [ -n "$being_stopped" ] && break
+        sleep 0.2
+    done
+    ended=0
+    if [ -n "$mapped" ]; then
+        xdotool windowfocus "$mapped" key ctrl+q || true
+        for _ in $(seq 100); do
+            kill -0 "$pid" 2>/dev/null || { ended=1; break; }
+            sleep 0.1
+        done
+    fi
+    if ((ended)); then
+        wait "$pid" && quit_status=0 || quit_status=$?
+    else
+        kill "$pid"
+        quit_status="did not end on Ctrl+Q"
+    fi
+    sleep 0.5 # an orphaned "sleep 0.2" of a killed stand-in ends by itself
+    given_up_left=0
+    speaking_left=0
+    while read -r tool_pid _ _; do
+        grep -q stand-in-tool "/proc/$tool_pid/cmdline" 2>/dev/null || continue
+        if grep -qx "$tool_pid" "$work/asked" 2>/dev/null; then
+            given_up_left=$((given_up_left + 1))
+        else
+            speaking_left=$((speaking_left + 1))
+        fi
+        kill -9 "$tool_pid" # this script started it, through the program
+    done <"$work/tool-calls"
+    echo "stand-in tool: $(wc -l <"$work/tool-calls") calls, $(grep -c 'stopped' "$work/error.log" || true) stopped by the watchdog, $(grep -c 'killed' "$work/error.log" || true) of them killed"
+    awk -v start="$start_time" -v minutes="$minutes" '
+        { m = int(($3 - start) / 60); if (m < minutes) calls[m]++ }
+        END {
+            low = -1; total = 0
+            for (m = 0; m < minutes; m++) { c = calls[m] + 0; total += c; if (low < 0 || c < low) low = c }
+            printf "speech tool calls per minute: mean %.1f, lowest %d\n", total / minutes, low
+            exit low > 0 ? 0 : 1
+        }' "$work/tool-calls" || { echo "FAIL: a minute without speech"; tool_failed=1; }
+    echo "quit pressed while a tool was being stopped: $([ -n "$being_stopped" ] && echo "yes (pid $being_stopped)" || echo no); program exit: $quit_status"
+    echo "tools left after the program ended: $given_up_left being stopped, $speaking_left within their limit (the exit rule leaves those)"
+    [ "$ended" = 1 ] || { echo "FAIL: the program did not end on Ctrl+Q"; tool_failed=1; }
+    ((given_up_left == 0)) || { echo "FAIL: a tool being stopped outlived the program"; tool_failed=1; }
+    cp "$work/error.log" "${SOAK_ERROR_LOG:-/tmp/dorvel-soak-error.log}" 2>/dev/null || true
+else
+    kill "$pid"
+fi
 
-awk -v mapped="$mapped" -F'\t' '
+awk -v mapped="$mapped" -v tool_failed="$tool_failed" -F'\t' '
     NR == 1 { next }
     { n++; rss[n] = $2; if ($3 > threads) threads = $3; if ($4 > fds) fds = $4
       if ($5 > children) children = $5; zombie_sum += $6; if ($6 > zombies) zombies = $6 }
@@ -71,9 +168,8 @@ awk -v mapped="$mapped" -F'\t' '
         if (fds > 64) { print "FAIL: more than 64 descriptors"; ok = 0 }
         if (zombies > 1) { print "FAIL: children left unreaped"; ok = 0 }
         if (mapped == "") { print "FAIL: the window no longer maps"; ok = 0 }
-        if (ok) print "PASS"
-        exit ok ? 0 : 1
-    }' "$samples"
-status=$?
+        if (ok && !tool_failed) print "PASS"
+        exit ok && !tool_failed ? 0 : 1
+    }' "$samples" && status=0 || status=$?
 cp "$samples" "${SOAK_SAMPLES:-/tmp/dorvel-soak.tsv}"
 exit $status

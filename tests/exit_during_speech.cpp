@@ -21,7 +21,8 @@ int main(int argc, char *argv[])
     auto world = FakeWorld::create();
     Services services = world->services(folder.path(), true);
     // The speech tool never finishes while the program runs; the chatter never pauses.
-    services.run_speech_tool = [](const SpeechCommand &) -> std::optional<QString> {
+    services.run_speech_tool
+        = [](const SpeechCommand &, std::chrono::milliseconds) -> std::optional<QString> {
         std::this_thread::sleep_for(std::chrono::hours(1));
         return std::nullopt;
     };

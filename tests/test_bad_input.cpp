@@ -1,11 +1,16 @@
 // Awkward texts handed to the speech gate reach the speech tool as data, one argument each,
-// exactly as split; none of them runs anything.
+// exactly as split; none of them runs anything. Absurd texts and misbehaving speech tools cost a
+// bounded time and leave a line in error.log.
+#include "speech/text_bound.h"
+#include "speech/tool_run.h"
 #include "support/running_app.h"
 
 #include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QTemporaryDir>
+
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -15,26 +20,29 @@ namespace {
 class RecordingTool
 {
 public:
-    RecordingTool()
+    // then: what the tool does after recording, as shell commands.
+    explicit RecordingTool(const QByteArray &then = {})
         : previous(QDir::currentPath())
     {
         QFile tool(path);
         if (!tool.open(QIODevice::WriteOnly))
             qFatal("cannot write the recording tool");
-        tool.write("#!/bin/sh\nfor last; do :; done\nprintf '%s\\0' \"$last\" >> \"$0.log\"\n");
+        tool.write("#!/bin/sh\nfor last; do :; done\nprintf '%s\\0' \"$last\" >> \"$0.log\"\n"
+            + then + "\n");
         tool.close();
         tool.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         QDir::setCurrent(dir.path());
     }
     ~RecordingTool() { QDir::setCurrent(previous); }
 
-    // Makes the application speak through this tool.
-    std::function<void(Services &)> installer() const
+    // Makes the application speak through this tool, its time limit divided by shorten.
+    std::function<void(Services &)> installer(int shorten = 1) const
     {
-        return [tool = path](Services &services) {
-            services.run_speech_tool = [tool](const SpeechCommand &command) {
-                return run_and_wait({ tool, command.arguments });
-            };
+        return [tool = path, shorten](Services &services) {
+            services.run_speech_tool
+                = [tool, shorten](const SpeechCommand &command, std::chrono::milliseconds limit) {
+                      return run_and_wait({ tool, command.arguments }, { limit / shorten, 100ms });
+                  };
         };
     }
 
@@ -96,9 +104,12 @@ private slots:
             << QStringList { QStringLiteral("\U0001F600 e\u0301\u0302 \U0001F468\u200D\U0001F469") }
             << QString();
         QTest::newRow("only four stops") << "...." << QStringList { "." } << QString();
-        // Far beyond what one argument may hold: the tool cannot start, and that is logged.
-        QTest::newRow("one megabyte")
-            << QString("word ").repeated(200000) << QStringList {} << "Argument list too long";
+        // Far beyond what one utterance may hold: only its beginning is said, and the cut is
+        // logged.
+        const QString megabyte = QString("word ").repeated(200000);
+        QTest::newRow("one megabyte") << megabyte << QStringList { bound_text(megabyte).text }
+                                      << "Text of 1000000 characters cut to "
+                + QString::number(bound_text(megabyte).text.size());
     }
 
     void texts_reach_the_tool_unchanged()
@@ -116,7 +127,7 @@ private slots:
         else
             QVERIFY2(tool.error_log().contains(logged), qPrintable(tool.error_log()));
         QVERIFY(!QFile::exists("/tmp/dorvel-should-not-exist"));
-        QCOMPARE(app->history(), QStringList { text });
+        QCOMPARE(app->history(), QStringList { bound_text(text).text });
     }
 
     void awkward_settings_files_change_nothing_data()
@@ -173,6 +184,108 @@ private slots:
         QFETCH(QStringList, phrases);
         RunningApp app(file);
         QCOMPARE(app->phrases, phrases);
+    }
+
+    void a_misbehaving_tool_leaves_a_line_per_segment_data()
+    {
+        QTest::addColumn<QByteArray>("then");
+        QTest::addColumn<QString>("line");
+        // The limit of 20 s shortened to 1 s: a tool that never ends is stopped.
+        QTest::newRow("never ends")
+            << QByteArray("exec sleep 600") << "stopped: still running after 1 s";
+        QTest::newRow("ignores the request to stop")
+            << QByteArray("trap '' TERM; exec sleep 600")
+            << "stopped: still running after 1 s, killed when it did not end";
+        QTest::newRow("crashes") << QByteArray("kill -SEGV $$")
+                                 << "failed: ended by signal 11 (Segmentation fault)";
+        QTest::newRow("fails") << QByteArray("exit 1") << "failed: exit status 1";
+    }
+
+    void a_misbehaving_tool_leaves_a_line_per_segment()
+    {
+        QFETCH(QByteArray, then);
+        QFETCH(QString, line);
+        const RecordingTool tool(then);
+        RunningApp app(std::nullopt, tool.installer(20));
+        app->say("Hello... world");
+        QVERIFY(wait_until_quiet(*app.app, 20000));
+        // Both segments were tried, with their pauses, and the gate opened again.
+        QCOMPARE(tool.recorded(), (QStringList { "Hello", "world" }));
+        QCOMPARE(app.world->sleeps(), (std::vector { 0.8, 3.0, 0.8 }));
+        const QString logged = "Speech tool " + tool.path + " " + line + "\n";
+        QCOMPARE(tool.error_log(), logged + logged);
+        app->say("again");
+        QVERIFY(wait_until_quiet(*app.app, 20000));
+        QCOMPARE(app->history(), (QStringList { "Hello... world", "again" }));
+    }
+
+    void absurd_texts_hold_the_gate_three_minutes_at_most_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("5000 full stops") << QString(5000, u'.');
+        QTest::newRow("10 MB line") << QString("blah ").repeated(2 << 20);
+        QTest::newRow("100 000 characters") << QString(100000, u'x');
+    }
+
+    void absurd_texts_hold_the_gate_three_minutes_at_most()
+    {
+        QFETCH(QString, text);
+        const RecordingTool tool;
+        RunningApp app(std::nullopt, tool.installer());
+        say_from_task(*app.app, text);
+        QVERIFY(wait_until_quiet(*app.app, 20000));
+        // Only the kept beginning reaches the history, the bubble and the speech tool.
+        const QString kept = app->history().value(0);
+        QVERIFY(kept.size() <= MAX_TEXT_LENGTH);
+        QVERIFY(kept.endsWith(QChar(0x2026)));
+        QVERIFY(text.startsWith(kept.chopped(1)));
+        QVERIFY(app->bubble->text().size() <= MAX_TEXT_LENGTH);
+        double held = 0;
+        for (const double pause : app.world->sleeps())
+            held += pause;
+        for (const QString &spoken : tool.recorded())
+            held += planned_speech_seconds(spoken.toUcs4().size());
+        QVERIFY2(held <= GATE_BUDGET_SECONDS, qPrintable(QString::number(held)));
+        QCOMPARE(tool.error_log(),
+            QString("Text of %1 characters cut to %2: one utterance may last at most 3 minutes and "
+                    "hold at most 2000 characters\n")
+                .arg(text.size())
+                .arg(kept.size()));
+    }
+
+    void a_hanging_tool_cannot_stretch_an_utterance_past_three_minutes()
+    {
+        const RecordingTool folder; // only for its error.log
+        // The clock moves only as the speech task spends time: every call of the tool hangs
+        // until the watchdog's limit and then takes its 2-second grace to end.
+        auto spent_ms = std::make_shared<std::atomic<qint64>>(0);
+        RunningApp app(std::nullopt, [spent_ms](Services &services) {
+            services.now = [start = services.now(), spent_ms] { return start.addMSecs(*spent_ms); };
+            services.sleep = [record = services.sleep, spent_ms](double seconds) {
+                record(seconds);
+                *spent_ms += std::llround(seconds * 1000);
+            };
+            services.run_speech_tool
+                = [record = services.run_speech_tool, spent_ms](
+                      const SpeechCommand &command, std::chrono::milliseconds limit) {
+                      record(command, limit);
+                      *spent_ms += limit.count() + 2000;
+                      return std::optional<QString>("stopped");
+                  };
+        });
+        // Twenty pieces: 83 s as planned, over 8 minutes if every piece hung for good.
+        const QString text = QString("Hi...").repeated(19) + "Hi";
+        app->say(text);
+        QVERIFY(wait_until_quiet(*app.app));
+        QCOMPARE(app->history(), QStringList { text });
+        QVERIFY2(*spent_ms <= 182000, qPrintable(QString::number(*spent_ms)));
+        const qsizetype said = app.world->spoken_texts().size();
+        QVERIFY(said > 0 && said < 20);
+        QVERIFY2(folder.error_log().endsWith(
+                     QString("Speech stopped after 3 minutes: %1 of 20 pieces of the text were "
+                             "not said\n")
+                         .arg(20 - said)),
+            qPrintable(folder.error_log()));
     }
 
     void a_nul_is_logged_and_shown_but_not_spoken()

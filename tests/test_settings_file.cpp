@@ -6,11 +6,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <csignal>
 #include <limits>
-#include <stdexcept>
-#include <sys/resource.h>
-#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
@@ -41,40 +37,6 @@ Parsed min_only(qint64 min_interval)
     return IntervalSettings { min_interval, std::nullopt };
 }
 
-QByteArray read_all(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(unreadable)");
-}
-
-void write_bytes(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    QCOMPARE(file.write(bytes), bytes.size());
-}
-
-// While it lives, this process cannot grow a file past a few bytes: writes fail as on a full
-// disk, without touching anything outside the test's own folder.
-class FileSizeLimit
-{
-public:
-    FileSizeLimit()
-    {
-        getrlimit(RLIMIT_FSIZE, &saved);
-        rlimit small = saved;
-        small.rlim_cur = 8;
-        std::signal(SIGXFSZ, SIG_IGN);
-        setrlimit(RLIMIT_FSIZE, &small);
-    }
-    ~FileSizeLimit() { setrlimit(RLIMIT_FSIZE, &saved); }
-    FileSizeLimit(const FileSizeLimit &) = delete;
-    FileSizeLimit &operator=(const FileSizeLimit &) = delete;
-
-private:
-    rlimit saved {};
-};
-
 } // namespace
 
 class TestSettingsFile : public QObject
@@ -88,14 +50,6 @@ private slots:
     void format_data();
     void format();
     void read_missing_file();
-    void write_then_read();
-    void write_creates_folders_and_truncates();
-    void write_in_place();
-    void write_failure_throws_data();
-    void write_failure_throws();
-
-private:
-    QTemporaryDir scratch;
 };
 
 void TestSettingsFile::init()
@@ -223,84 +177,6 @@ void TestSettingsFile::read_missing_file()
     QVERIFY(dir.isValid());
 
     QCOMPARE(read_settings_file(dir.filePath(u"settings.json"_s)), std::nullopt);
-}
-
-void TestSettingsFile::write_then_read()
-{
-    QTemporaryDir dir;
-    QVERIFY(dir.isValid());
-    const QString path = dir.filePath(u"settings.json"_s);
-
-    write_settings_file(path, 25, 40);
-
-    QCOMPARE(read_all(path), format_settings(25, 40));
-    QCOMPARE(read_settings_file(path), both(25, 40));
-}
-
-void TestSettingsFile::write_creates_folders_and_truncates()
-{
-    QTemporaryDir dir;
-    QVERIFY(dir.isValid());
-    const QString path = dir.filePath(u"a/b/settings.json"_s);
-
-    write_settings_file(path, 1, 2);
-    QCOMPARE(read_all(path), format_settings(1, 2));
-
-    write_bytes(path, QByteArray(500, ' '));
-    write_settings_file(path, 3, 4);
-    QCOMPARE(read_all(path), format_settings(3, 4));
-}
-
-void TestSettingsFile::write_in_place()
-{
-    // A second hard link sees the new bytes only when the file itself was rewritten, not
-    // replaced by another file renamed over it.
-    QTemporaryDir dir;
-    QVERIFY(dir.isValid());
-    const QString path = dir.filePath(u"settings.json"_s);
-    const QString other_name = dir.filePath(u"other_name.json"_s);
-    write_bytes(path, "{}");
-    QCOMPARE(
-        ::link(QFile::encodeName(path).constData(), QFile::encodeName(other_name).constData()), 0);
-
-    write_settings_file(path, 5, 6);
-
-    QCOMPARE(read_all(other_name), format_settings(5, 6));
-    QCOMPARE(QDir(dir.path()).entryList(QDir::Files).size(), 2);
-}
-
-void TestSettingsFile::write_failure_throws_data()
-{
-    QTest::addColumn<QString>("path");
-    QTest::addColumn<bool>("disk_full");
-
-    QVERIFY(scratch.isValid());
-    const QString file = scratch.filePath(u"plain_file"_s);
-    write_bytes(file, "x");
-
-    QTest::newRow("folder_cannot_be_made") << file + u"/sub/settings.json"_s << false;
-    QTest::newRow("path_is_a_folder") << scratch.path() << false;
-    QTest::newRow("disk_full") << scratch.filePath(u"settings.json"_s) << true;
-}
-
-void TestSettingsFile::write_failure_throws()
-{
-    QFETCH(QString, path);
-    QFETCH(bool, disk_full);
-
-    std::optional<std::runtime_error> error;
-    {
-        std::optional<FileSizeLimit> limit;
-        if (disk_full)
-            limit.emplace();
-        try {
-            write_settings_file(path, 20, 30);
-        } catch (const std::runtime_error &thrown) {
-            error = thrown;
-        }
-    }
-    QVERIFY2(error, "no exception");
-    QVERIFY2(QString::fromUtf8(error->what()).contains(path), error->what());
 }
 
 QTEST_GUILESS_MAIN(TestSettingsFile)

@@ -1,8 +1,10 @@
+#include "support/file_obstacles.h"
 #include "support/running_app.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
@@ -177,18 +179,45 @@ private slots:
         QCOMPARE(settings.minimum->text(), minimum);
     }
 
-    void a_failed_write_keeps_the_window_and_the_values()
+    void a_failed_save_is_shown_and_keeps_the_window_data()
     {
+        QTest::addColumn<QString>("obstacle");
+        QTest::newRow("folder in the file's place") << "folder";
+        QTest::newRow("immutable folder") << "immutable";
+    }
+
+    void a_failed_save_is_shown_and_keeps_the_window()
+    {
+        QFETCH(QString, obstacle);
         RunningApp app;
-        // A folder where the file should be: the write fails even for the superuser.
-        QDir(app.folder.path()).mkdir("lumsettings.json");
+        const QString path = app.folder.file("lumsettings.json");
+        const QByteArray old_bytes("{\"min_interval\": 20, \"max_interval\": 30}");
+        std::optional<ImmutableFolder> immutable;
+        if (obstacle == "folder") {
+            QDir(app.folder.path()).mkdir("lumsettings.json");
+        } else {
+            app.folder.write("lumsettings.json", old_bytes);
+            immutable.emplace(app.folder.path());
+            if (!immutable->set)
+                QSKIP("this file system cannot make a folder immutable");
+        }
         const SettingsWindow settings = open_settings(*app.app);
         settings.minimum->setText("40");
         settings.maximum->setText("30");
-        QCOMPARE(press_save(settings), QString());
+        const QString message = press_save(settings);
+        QVERIFY2(message.startsWith("Error: Cannot save the settings to " + path + ": "),
+            qPrintable(message));
+        QVERIFY2(message.endsWith("the next start will not have them."), qPrintable(message));
+        // What was typed stays, and is in force; the old file is untouched.
+        QVERIFY(settings.window->isVisible());
+        QCOMPARE(settings.minimum->text(), QString("40"));
+        QCOMPARE(settings.maximum->text(), QString("30"));
         QCOMPARE(app->min_interval.load(), 40);
         QCOMPARE(app->max_interval.load(), 30);
-        QVERIFY(settings.window->isVisible());
+        if (obstacle == "folder")
+            QVERIFY(QFileInfo(path).isDir());
+        else
+            QCOMPARE(file_bytes(path), old_bytes);
     }
 
     void close_saves_nothing()

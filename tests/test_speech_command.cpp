@@ -1,5 +1,6 @@
 #include "speech/speech_command.h"
 #include "speech/voice_pace.h"
+#include "speech/tool_run.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -196,42 +197,9 @@ private slots:
         QTemporaryDir dir;
         // Read as options, this text would make espeak-ng write a sound file.
         const QString target = dir.filePath("spoken.wav");
-        QCOMPARE(run_and_wait(espeak_command("-w" + target, "Fred")), std::nullopt);
+        QCOMPARE(run_and_wait(espeak_command("-w" + target, "Fred"), { std::chrono::seconds(20) }),
+            std::nullopt);
         QVERIFY(!QFile::exists(target));
-    }
-
-    void runs_and_waits_data()
-    {
-        QTest::addColumn<QString>("program");
-        QTest::addColumn<QStringList>("arguments");
-        QTest::addColumn<QString>("failure");
-
-        QTest::newRow("exit status is not looked at") << "/bin/false" << QStringList {} << "";
-        QTest::newRow("missing program")
-            << "/nonexistent/speech-tool" << QStringList { "x" }
-            << "Cannot start /nonexistent/speech-tool: No such file or directory";
-        QTest::newRow("NUL in the text")
-            << "/bin/true" << QStringList { QString("a") + QChar(0) + "b" }
-            << "Cannot start /bin/true: an argument holds a NUL character";
-    }
-
-    void runs_and_waits()
-    {
-        QFETCH(QString, program);
-        QFETCH(QStringList, arguments);
-        QFETCH(QString, failure);
-        const auto result = run_and_wait({ program, arguments });
-        QCOMPARE(result.value_or(QString()), failure);
-    }
-
-    void waits_for_the_tool_to_finish()
-    {
-        QTemporaryDir dir;
-        const QString marker = dir.filePath("done");
-        // The tool's last act is to leave a marker: it must be there when the call returns.
-        QCOMPARE(
-            run_and_wait({ "/bin/sh", { "-c", "sleep 0.2; touch \"$0\"", marker } }), std::nullopt);
-        QVERIFY(QFile::exists(marker));
     }
 };
 

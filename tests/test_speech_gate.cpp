@@ -55,6 +55,18 @@ private slots:
         QCOMPARE(app->bubble->text(), QString("Hi")); // kept until the next segment
     }
 
+    void each_segment_gets_its_time_limit()
+    {
+        RunningApp app;
+        // 399 characters: planned at 23.94 s, so the tool may take three times that.
+        const QString long_segment = QString("word ").repeated(80).trimmed();
+        app->say("Hi... " + long_segment);
+        QVERIFY(wait_until_quiet(*app.app));
+        QCOMPARE(app.world->time_limits(),
+            (std::vector<std::chrono::milliseconds> {
+                std::chrono::seconds(20), std::chrono::milliseconds(71820) }));
+    }
+
     void a_second_text_while_speaking_is_dropped()
     {
         RunningApp app;

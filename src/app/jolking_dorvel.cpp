@@ -3,6 +3,7 @@
 #include "app/failure.h"
 #include "app/handoff.h"
 #include "app/resources.h"
+#include "speech/tool_run.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -60,7 +61,9 @@ Services Services::system()
 {
     Services services;
     services.base_dir = find_base_dir();
-    services.run_speech_tool = run_and_wait;
+    services.run_speech_tool = [](const SpeechCommand &command, std::chrono::milliseconds limit) {
+        return run_and_wait(command, { limit });
+    };
     services.sleep = sleep_seconds;
     // The global generator is seeded by the system and safe to share between threads.
     services.random_int = [](qint64 low, qint64 high) {
@@ -151,7 +154,10 @@ JolkingDorvel::~JolkingDorvel()
 
 int JolkingDorvel::run()
 {
-    return QApplication::exec();
+    const int status = QApplication::exec();
+    // A speech tool that is speaking lives on after the program; one being stopped does not.
+    end_given_up_tools();
+    return status;
 }
 
 QPixmap JolkingDorvel::load_image(const QString &path)

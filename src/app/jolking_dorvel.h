@@ -2,6 +2,7 @@
 
 #include "app/services.h"
 #include "speech/lipsync_plan.h"
+#include "speech/text_bound.h"
 
 #include <QMap>
 #include <QObject>
@@ -46,7 +47,8 @@ public:
     void say(const QString &text);
     void show_overlay();
     void _speak_and_release(const QString &text);
-    void speak_with_lipsync(const QString &text);
+    // seconds_left: what is left of the utterance's time; the speech tool gets no more.
+    void speak_with_lipsync(const QString &text, double seconds_left = GATE_BUDGET_SECONDS);
     void animate_step(const std::shared_ptr<MouthChain> &chain, std::size_t index);
     void reset_mouth_and_hide(const std::shared_ptr<MouthChain> &chain);
     // Shows the bubble and starts a segment's mouth animation; UI thread only.
@@ -108,6 +110,7 @@ private:
     void start_task(const char *name, std::function<void()> body);
     void show_bubble(const QString &text);
     void append_error_log(const QString &message) const;
+    void log_cut_text(qsizetype full_length, qsizetype kept_length) const;
 
     // The newest mouth chain; an older one that finds itself overtaken stops touching the
     // mouth and the bubble.

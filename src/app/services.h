@@ -5,6 +5,7 @@
 #include <QDateTime>
 #include <QString>
 
+#include <chrono>
 #include <functional>
 #include <optional>
 
@@ -14,8 +15,10 @@ struct Services
 {
     // The folder holding the phrase file, the settings file and the images.
     QString base_dir;
-    // Runs the speech tool and waits for it; the failure's message when it could not.
-    std::function<std::optional<QString>(const SpeechCommand &)> run_speech_tool;
+    // Runs the speech tool and waits for it, stopping it once it has run for the time limit;
+    // a line for error.log when it could not be run, failed or was stopped.
+    std::function<std::optional<QString>(const SpeechCommand &, std::chrono::milliseconds)>
+        run_speech_tool;
     // How the speech and chatter tasks sleep, in seconds.
     std::function<void(double)> sleep;
     // A whole number drawn uniformly from low to high, both included. Safe on any thread.

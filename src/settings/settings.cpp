@@ -4,6 +4,7 @@
 #include "app/window_placement.h"
 
 #include "settings/settings_file.h"
+#include "settings/settings_save.h"
 #include "settings/typed_integer.h"
 #include <QMainWindow>
 
@@ -12,6 +13,17 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QVBoxLayout>
+
+namespace {
+
+QString save_failure_message(const QString &reason)
+{
+    return reason
+        + QStringLiteral(".\n\nThe new intervals are in use now, but they could not be kept: "
+                         "the next start will not have them.");
+}
+
+} // namespace
 
 void JolkingDorvel::load_settings()
 {
@@ -68,7 +80,14 @@ void JolkingDorvel::show_settings_window()
             min_interval = *minimum;
             if (const auto maximum = parse_typed_integer(max_entry->text())) {
                 max_interval = *maximum;
-                save_settings();
+                try {
+                    save_settings();
+                } catch (const std::exception &failure) {
+                    // The window stays open with what was typed, so it can be saved again.
+                    QMessageBox::critical(window, QStringLiteral("Error"),
+                        save_failure_message(QString::fromUtf8(failure.what())));
+                    return;
+                }
                 window->close();
                 return;
             }

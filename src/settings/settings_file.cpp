@@ -222,27 +222,3 @@ std::optional<IntervalSettings> read_settings_file(const QString &path)
         return std::nullopt;
     return parse_settings(bytes);
 }
-
-void write_settings_file(const QString &path, qint64 min_interval, qint64 max_interval)
-{
-    const auto fail = [&](const QString &why) {
-        throw std::runtime_error(
-            QStringLiteral("Cannot save the settings to %1: %2").arg(path, why).toStdString());
-    };
-    const QString folder = QFileInfo(path).absolutePath();
-    if (!QDir().mkpath(folder))
-        fail(QStringLiteral("cannot create the folder ") + folder);
-
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        // Qt says "Unknown error" for a folder.
-        fail(QFileInfo(path).isDir() ? QStringLiteral("it is a folder")
-                                     : QStringLiteral("cannot open it: ") + file.errorString());
-    }
-    const QByteArray bytes = format_settings(min_interval, max_interval);
-    if (file.write(bytes) != bytes.size() || !file.flush())
-        fail(QStringLiteral("cannot write it: ") + file.errorString());
-    file.close();
-    if (file.error() != QFileDevice::NoError)
-        fail(QStringLiteral("cannot close it: ") + file.errorString());
-}

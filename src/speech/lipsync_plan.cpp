@@ -68,6 +68,11 @@ Shape shape_for(char32_t lower_character)
     return Shape::mm;
 }
 
+double planned_speech_seconds(qsizetype characters)
+{
+    return std::max(double(characters) * 0.06, 0.5);
+}
+
 LipsyncPlan plan_lipsync(QStringView text)
 {
     LipsyncPlan plan;
@@ -89,7 +94,7 @@ LipsyncPlan plan_lipsync(QStringView text)
     if (in_word)
         plan.phonemes.push_back(Shape::mm);
 
-    plan.total_duration = std::max(double(characters) * 0.06, 0.5);
+    plan.total_duration = planned_speech_seconds(characters);
     double total_weight = 0;
     for (Shape shape : plan.phonemes) {
         if (shape != Shape::pause)

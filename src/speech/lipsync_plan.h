@@ -36,6 +36,9 @@ struct LipsyncPlan
     double total_duration = 0;
 };
 
+// A segment's planned speaking time in seconds: 0.06 a character, at least 0.5.
+double planned_speech_seconds(qsizetype characters);
+
 // Mouth shapes and their durations for one segment of text.
 LipsyncPlan plan_lipsync(QStringView text);
 

@@ -4,6 +4,8 @@
 #include "speech/bubble_layout.h"
 #include "speech/mouth_chain.h"
 #include "speech/segments.h"
+#include "speech/text_bound.h"
+#include "speech/tool_run.h"
 
 #include <QAccessible>
 #include <QElapsedTimer>
@@ -12,6 +14,8 @@
 #include <QMainWindow>
 #include <QTimer>
 
+#include <algorithm>
+#include <cmath>
 #include <stdexcept>
 
 namespace {
@@ -24,18 +28,25 @@ void JolkingDorvel::say(const QString &text)
 {
     if (muted || text.isEmpty())
         return;
+    // However long the text, only a bounded beginning of it goes further.
+    const BoundedText bounded = bound_text(text);
     {
         std::lock_guard lock(speak_lock);
         if (speaking)
             return;
         speaking = true;
-        last_phrases.append(text);
+        last_phrases.append(bounded.text);
         while (last_phrases.size() > HISTORY_LENGTH)
             last_phrases.removeFirst();
     }
     try {
         run_on_ui([this] { show_overlay(); });
-        start_task("speech", [this, text] { _speak_and_release(text); });
+        const qsizetype full_length = bounded.cut ? text.size() : 0;
+        start_task("speech", [this, spoken = bounded.text, full_length] {
+            if (full_length > 0)
+                guarded("speech", [&] { log_cut_text(full_length, spoken.size()); });
+            _speak_and_release(spoken);
+        });
     } catch (...) {
         // Nothing will speak: open the gate again rather than leave it closed for good.
         std::lock_guard lock(speak_lock);
@@ -57,15 +68,33 @@ void JolkingDorvel::show_overlay()
 void JolkingDorvel::_speak_and_release(const QString &text)
 {
     try {
+        // However slow the speech tool, the utterance ends within its time: the tool's limit and
+        // the pauses are cut to what is left, and pieces left over are not said.
+        const QDateTime started = services.now();
+        const auto seconds_left = [&] {
+            return GATE_BUDGET_SECONDS - double(started.msecsTo(services.now())) / 1000.0;
+        };
+        const auto pause = [&](double seconds) {
+            if (const double cut = std::min(seconds, seconds_left()); cut > 0)
+                services.sleep(cut);
+        };
         const QStringList segments = split_segments(text);
         for (qsizetype i = 0; i < segments.size(); ++i) {
+            if (seconds_left() <= 0) {
+                append_error_log(QStringLiteral("Speech stopped after %1 minutes: %2 of %3 pieces "
+                                                "of the text were not said")
+                                     .arg(GATE_BUDGET_SECONDS / 60)
+                                     .arg(segments.size() - i)
+                                     .arg(segments.size()));
+                break;
+            }
             const QString segment = segments[i].trimmed();
             if (!segment.isEmpty()) {
-                speak_with_lipsync(segment);
-                services.sleep(tail_pause_seconds(segment));
+                speak_with_lipsync(segment, seconds_left());
+                pause(tail_pause_seconds(segment));
             }
             if (i < segments.size() - 1)
-                services.sleep(SEGMENT_GAP_SECONDS);
+                pause(SEGMENT_GAP_SECONDS);
         }
     } catch (...) {
         report_failure("speech", std::current_exception());
@@ -75,14 +104,16 @@ void JolkingDorvel::_speak_and_release(const QString &text)
     gate_changed.notify_all();
 }
 
-void JolkingDorvel::speak_with_lipsync(const QString &text)
+void JolkingDorvel::speak_with_lipsync(const QString &text, double seconds_left)
 {
     if (text.isEmpty())
         return;
     // Built before the mouth starts, so that the voice follows the first shape at once.
     const SpeechCommand command = speech_command(text, voice);
     run_on_ui([&] { start_mouth_chain(text); });
-    if (const auto failure = services.run_speech_tool(command))
+    const auto limit = std::min(tool_time_limit(planned_speech_seconds(text.toUcs4().size())),
+        std::chrono::milliseconds(std::llround(std::ceil(seconds_left * 1000.0))));
+    if (const auto failure = services.run_speech_tool(command, limit))
         append_error_log(*failure);
 }
 
@@ -144,6 +175,16 @@ void JolkingDorvel::reset_mouth_and_hide(const std::shared_ptr<MouthChain> &chai
     chain->fired_ms.push_back(chain->clock.elapsed());
     mouth_label->setPixmap(base_image);
     bubble->hide();
+}
+
+void JolkingDorvel::log_cut_text(qsizetype full_length, qsizetype kept_length) const
+{
+    append_error_log(QStringLiteral("Text of %1 characters cut to %2: one utterance may last at "
+                                    "most %3 minutes and hold at most %4 characters")
+                         .arg(full_length)
+                         .arg(kept_length)
+                         .arg(GATE_BUDGET_SECONDS / 60)
+                         .arg(MAX_TEXT_LENGTH));
 }
 
 void JolkingDorvel::append_error_log(const QString &message) const

@@ -5,14 +5,6 @@
 #include <QByteArray>
 #include <QHash>
 
-#include <cerrno>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <system_error>
-#include <vector>
-
-extern char **environ;
-
 QString applescript_literal(const QString &text)
 {
     QString literal;
@@ -61,36 +53,4 @@ SpeechCommand speech_command(const QString &text, const QString &voice)
 #else
     return espeak_command(text, voice);
 #endif
-}
-
-std::optional<QString> run_and_wait(const SpeechCommand &command)
-{
-    std::vector<QByteArray> encoded;
-    encoded.reserve(command.arguments.size() + 1);
-    encoded.push_back(command.program.toUtf8());
-    for (const QString &argument : command.arguments)
-        encoded.push_back(argument.toUtf8());
-    for (const QByteArray &argument : encoded) {
-        if (argument.contains('\0'))
-            return QStringLiteral("Cannot start %1: an argument holds a NUL character")
-                .arg(command.program);
-    }
-    std::vector<char *> argv;
-    for (QByteArray &argument : encoded)
-        argv.push_back(argument.data());
-    argv.push_back(nullptr);
-
-    pid_t pid = 0;
-    const int spawned = posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ);
-    if (spawned != 0)
-        return QStringLiteral("Cannot start %1: %2")
-            .arg(command.program, QString::fromStdString(std::generic_category().message(spawned)));
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0) {
-        if (errno != EINTR)
-            return QStringLiteral("Cannot wait for %1: %2")
-                .arg(command.program,
-                    QString::fromStdString(std::generic_category().message(errno)));
-    }
-    return std::nullopt;
 }

@@ -29,8 +29,3 @@ SpeechCommand espeak_command(const QString &text, const QString &voice);
 
 // The command for the platform this program was built for.
 SpeechCommand speech_command(const QString &text, const QString &voice);
-
-// Starts the program and waits, without a time limit, for it to exit. Its exit status is not
-// looked at and it shares this program's standard output and error. Returns the failure's
-// message when it cannot be started or waited for (an argument holding a NUL included).
-std::optional<QString> run_and_wait(const SpeechCommand &command);

@@ -1,6 +1,7 @@
 #include "app/failure.h"
 #include "app/jolking_dorvel.h"
 #include "app/window_placement.h"
+#include "speech/text_bound.h"
 
 #include <QEvent>
 #include <QKeyEvent>
@@ -93,6 +94,11 @@ void JolkingDorvel::speak_text_window()
     QVBoxLayout *layout = stacked_layout(window);
     add_padded(layout, new QLabel(QStringLiteral("Enter text:")), 5);
     auto *entry = add_padded(layout, new QLineEdit, 10);
+    // The entry holds no more than one utterance may, and says so while it is empty.
+    entry->setMaxLength(int(MAX_TEXT_LENGTH));
+    const QString limit = QStringLiteral("Up to %1 characters").arg(MAX_TEXT_LENGTH);
+    entry->setPlaceholderText(limit);
+    entry->setToolTip(limit);
     // Forty characters wide, as far as the 300-pixel window allows.
     const int frame = entry->sizeHint().width() - entry->fontMetrics().horizontalAdvance(u'x') * 17;
     entry->setFixedWidth(std::min(entry->fontMetrics().horizontalAdvance(u'0') * 40 + frame, 280));

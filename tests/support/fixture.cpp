@@ -52,9 +52,11 @@ Services FakeWorld::services(const QString &base_dir, bool start_tasks)
     services.base_dir = base_dir;
     services.start_tasks = start_tasks;
     auto self = shared_from_this();
-    services.run_speech_tool = [self](const SpeechCommand &command) -> std::optional<QString> {
+    services.run_speech_tool = [self](const SpeechCommand &command,
+                                   std::chrono::milliseconds limit) -> std::optional<QString> {
         std::unique_lock guard(self->lock);
         self->ran.push_back(command);
+        self->limits.push_back(limit);
         self->released.wait(guard, [&] { return !self->held; });
         return self->failure;
     };
@@ -81,6 +83,12 @@ std::vector<SpeechCommand> FakeWorld::commands() const
 {
     std::lock_guard guard(lock);
     return ran;
+}
+
+std::vector<std::chrono::milliseconds> FakeWorld::time_limits() const
+{
+    std::lock_guard guard(lock);
+    return limits;
 }
 
 QStringList FakeWorld::spoken_texts() const

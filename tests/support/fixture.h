@@ -44,6 +44,8 @@ public:
     std::vector<double> sleeps() const;
     QStringList spoken_texts() const; // the last argument of every speech command
     std::vector<SpeechCommand> commands() const;
+    // The time limit each speech tool run was given.
+    std::vector<std::chrono::milliseconds> time_limits() const;
 
     // While held, the speech tool does not return.
     void hold_speech();
@@ -64,4 +66,5 @@ private:
     std::optional<QString> failure;
     std::vector<double> slept;
     std::vector<SpeechCommand> ran;
+    std::vector<std::chrono::milliseconds> limits;
 };

@@ -1,0 +1,40 @@
+#include "settings/settings_save.h"
+
+#include "settings/settings_file.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSaveFile>
+
+#include <stdexcept>
+
+void write_settings_file(const QString &path, qint64 min_interval, qint64 max_interval)
+{
+    const auto fail = [&](const QString &why) {
+        throw std::runtime_error(
+            QStringLiteral("Cannot save the settings to %1: %2").arg(path, why).toStdString());
+    };
+    const QString folder = QFileInfo(path).absolutePath();
+    if (!QDir().mkpath(folder))
+        fail(QStringLiteral("cannot create the folder ") + folder);
+
+    // QSaveFile follows a symbolic link to its target and gives the new file the old one's
+    // permissions; it never writes into the existing file. Unbuffered, because Qt 6.4 commits a
+    // file whose buffered write failed (on a full disk, say) as if it were whole.
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+        fail(QFileInfo(path).isDir()
+                ? QStringLiteral("it is a folder")
+                : QStringLiteral("cannot create a file beside it: ") + file.errorString());
+    const QByteArray bytes = format_settings(min_interval, max_interval);
+    for (qint64 done = 0; done < bytes.size();) {
+        const qint64 written = file.write(bytes.constData() + done, bytes.size() - done);
+        if (written <= 0) {
+            file.cancelWriting(); // the old file stays as it was
+            fail(QStringLiteral("cannot write it: ") + file.errorString());
+        }
+        done += written;
+    }
+    if (!file.commit())
+        fail(QStringLiteral("cannot write it: ") + file.errorString());
+}

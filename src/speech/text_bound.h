@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QString>
+#include <QStringView>
+
+// The most one utterance may cost: the time it keeps the speech gate closed, as planned, and
+// its length in characters. Texts of ordinary length are far inside both.
+inline constexpr double GATE_BUDGET_SECONDS = 180.0;
+inline constexpr qsizetype MAX_TEXT_LENGTH = 2000;
+
+// How long the speech gate stays closed for a text, as planned: each non-empty piece between
+// "..." pauses for its planned speaking time and its tail pause, and 3 seconds between pieces.
+double planned_gate_seconds(QStringView text);
+
+struct BoundedText
+{
+    QString text;
+    bool cut = false;
+};
+
+// The text itself when it fits both bounds. Otherwise its longest beginning that still fits
+// once "…" is added, cut after the last whole word where it has one, then "…". Looks at no more
+// than the first MAX_TEXT_LENGTH + 1 characters, however long the text.
+BoundedText bound_text(const QString &text);

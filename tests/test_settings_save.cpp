@@ -1,0 +1,165 @@
+// Saving the settings: the exact bytes, through a file that replaces the old one in one step,
+// so that a failure part way, or two copies saving at once, never leave a torn file.
+#include "settings/settings_file.h"
+#include "settings/settings_save.h"
+#include "support/file_obstacles.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <atomic>
+#include <stdexcept>
+#include <thread>
+
+namespace {
+
+QByteArray read_all(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(unreadable)");
+}
+
+void write_bytes(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QCOMPARE(file.write(bytes), bytes.size());
+}
+
+} // namespace
+
+class TestSettingsSave : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void writes_the_exact_form()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("a/b/settings.json");
+        write_settings_file(path, 1, 2); // the folders are made
+        QCOMPARE(read_all(path), QByteArray("{\"min_interval\": 1, \"max_interval\": 2}"));
+        write_bytes(path, QByteArray(500, ' '));
+        write_settings_file(path, -3, 40);
+        QCOMPARE(read_all(path), QByteArray("{\"min_interval\": -3, \"max_interval\": 40}"));
+        QCOMPARE(read_settings_file(path), (IntervalSettings { -3, 40 }));
+        // Nothing is left beside it.
+        QCOMPARE(QDir(dir.filePath("a/b")).entryList(QDir::Files), QStringList { "settings.json" });
+    }
+
+    void keeps_the_link_and_the_permissions()
+    {
+        QTemporaryDir dir;
+        QDir(dir.path()).mkdir("real");
+        const QString target = dir.filePath("real/settings.json");
+        const QString link = dir.filePath("settings.json");
+        write_bytes(target, "{}");
+        const auto permissions = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup;
+        QVERIFY(QFile::setPermissions(target, permissions));
+        QVERIFY(QFile::link("real/settings.json", link));
+
+        write_settings_file(link, 5, 6);
+
+        QVERIFY(QFileInfo(link).isSymLink());
+        QCOMPARE(read_all(target), format_settings(5, 6));
+        const auto owner_group_other = QFile::Permissions(0x7077);
+        QCOMPARE(QFileInfo(target).permissions() & owner_group_other, permissions);
+    }
+
+    void a_failed_save_leaves_the_old_file_data()
+    {
+        QTest::addColumn<QString>("where"); // the settings file, relative to the test's folder
+        QTest::addColumn<QString>("obstacle");
+        QTest::newRow("folder cannot be made") << "plain_file/settings.json"
+                                               << "parent is a file";
+        QTest::newRow("folder in the file's place") << "settings.json"
+                                                    << "folder";
+        QTest::newRow("stops part way through the write") << "settings.json"
+                                                          << "disk full";
+        QTest::newRow("immutable folder") << "settings.json"
+                                          << "immutable";
+    }
+
+    void a_failed_save_leaves_the_old_file()
+    {
+        QFETCH(QString, where);
+        QFETCH(QString, obstacle);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(where);
+        const QByteArray old_bytes = format_settings(20, 30);
+        if (obstacle == "parent is a file")
+            write_bytes(dir.filePath("plain_file"), old_bytes);
+        else if (obstacle == "folder")
+            QVERIFY(QDir(dir.path()).mkdir(where));
+        else
+            write_bytes(path, old_bytes);
+
+        std::optional<std::runtime_error> error;
+        {
+            std::optional<FileSizeLimit> limit;
+            std::optional<ImmutableFolder> immutable;
+            if (obstacle == "disk full")
+                limit.emplace();
+            if (obstacle == "immutable") {
+                immutable.emplace(dir.path());
+                if (!immutable->set)
+                    QSKIP("this file system cannot make a folder immutable");
+            }
+            try {
+                write_settings_file(path, 1234567, 7654321);
+            } catch (const std::runtime_error &thrown) {
+                error = thrown;
+            }
+        }
+        QVERIFY2(error, "no exception");
+        QVERIFY2(QString::fromUtf8(error->what()).startsWith("Cannot save the settings to " + path),
+            error->what());
+        if (obstacle == "parent is a file")
+            QCOMPARE(read_all(dir.filePath("plain_file")), old_bytes);
+        else if (obstacle == "folder")
+            QVERIFY(QFileInfo(path).isDir());
+        else
+            QCOMPARE(read_all(path), old_bytes);
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot).size(),
+            1); // no temporary file left behind
+    }
+
+    void copies_saving_at_once_never_mix()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("settings.json");
+        const QByteArray first = format_settings(1, 2);
+        const QByteArray second = format_settings(100000, 222222);
+        write_settings_file(path, 1, 2);
+        std::atomic<bool> stop { false };
+        std::atomic<bool> failed { false };
+        const auto saver = [&](qint64 min, qint64 max) {
+            try {
+                while (!stop)
+                    write_settings_file(path, min, max);
+            } catch (const std::exception &) {
+                failed = true;
+            }
+        };
+        std::thread one(saver, 1, 2);
+        std::thread two(saver, 100000, 222222);
+        int reads = 0;
+        QByteArray seen;
+        for (; reads < 2000; ++reads) {
+            seen = read_all(path);
+            if (seen != first && seen != second)
+                break;
+        }
+        stop = true;
+        one.join();
+        two.join();
+        QVERIFY2(seen == first || seen == second, seen.constData());
+        QVERIFY(!failed);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSettingsSave)
+#include "test_settings_save.moc"
