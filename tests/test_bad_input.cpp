@@ -244,11 +244,11 @@ private slots:
         for (const double pause : app.world->sleeps())
             held += pause;
         for (const QString &spoken : tool.recorded())
-            held += planned_speech_seconds(spoken.toUcs4().size());
+            held += planned_mouth_seconds(spoken.toUcs4().size());
         QVERIFY2(held <= GATE_BUDGET_SECONDS, qPrintable(QString::number(held)));
         QCOMPARE(tool.error_log(),
             QString("Text of %1 characters cut to %2: one utterance may last at most 3 minutes and "
-                    "hold at most 2000 characters\n")
+                    "hold at most 1500 characters\n")
                 .arg(text.size())
                 .arg(kept.size()));
     }

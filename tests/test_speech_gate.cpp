@@ -58,13 +58,14 @@ private slots:
     void each_segment_gets_its_time_limit()
     {
         RunningApp app;
-        // 399 characters: planned at 23.94 s, so the tool may take three times that.
+        // 399 characters: the mouth moves for 1.5 × 23.94 s, so the tool may take three times
+        // that.
         const QString long_segment = QString("word ").repeated(80).trimmed();
         app->say("Hi... " + long_segment);
         QVERIFY(wait_until_quiet(*app.app));
         QCOMPARE(app.world->time_limits(),
             (std::vector<std::chrono::milliseconds> {
-                std::chrono::seconds(20), std::chrono::milliseconds(71820) }));
+                std::chrono::seconds(20), std::chrono::milliseconds(107730) }));
     }
 
     void a_second_text_while_speaking_is_dropped()

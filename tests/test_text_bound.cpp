@@ -15,7 +15,7 @@ double gate_seconds_by_the_speech_task(const QString &text)
     for (qsizetype i = 0; i < segments.size(); ++i) {
         const QString segment = segments[i].trimmed();
         if (!segment.isEmpty())
-            seconds += plan_lipsync(segment).total_duration + tail_pause_seconds(segment);
+            seconds += 1.5 * plan_lipsync(segment).total_duration + tail_pause_seconds(segment);
         if (i < segments.size() - 1)
             seconds += SEGMENT_GAP_SECONDS;
     }

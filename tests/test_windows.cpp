@@ -285,12 +285,12 @@ private slots:
         RunningApp app;
         app->speak_text_window();
         auto *entry = window_titled(*app.app, "Speak Text")->findChild<QLineEdit *>();
-        QCOMPARE(entry->placeholderText(), QString("Up to 2000 characters"));
+        QCOMPARE(entry->placeholderText(), QString("Up to 1500 characters"));
         entry->insert(QString(100000, u'x')); // as a paste arrives
-        QCOMPARE(entry->text(), QString(2000, u'x'));
+        QCOMPARE(entry->text(), QString(1500, u'x'));
         QTest::keyClick(entry, Qt::Key_Return);
         QVERIFY(wait_until_quiet(*app.app));
-        QCOMPARE(app->history(), QStringList { QString(2000, u'x') }); // said whole
+        QCOMPARE(app->history(), QStringList { QString(1500, u'x') }); // said whole
     }
 
     void say_it_twice_quickly_says_once()

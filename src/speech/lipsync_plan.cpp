@@ -73,6 +73,11 @@ double planned_speech_seconds(qsizetype characters)
     return std::max(double(characters) * 0.06, 0.5);
 }
 
+double planned_mouth_seconds(qsizetype characters)
+{
+    return 1.5 * planned_speech_seconds(characters);
+}
+
 LipsyncPlan plan_lipsync(QStringView text)
 {
     LipsyncPlan plan;

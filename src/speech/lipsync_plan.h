@@ -39,6 +39,10 @@ struct LipsyncPlan
 // A segment's planned speaking time in seconds: 0.06 a character, at least 0.5.
 double planned_speech_seconds(qsizetype characters);
 
+// How long the mouth moves for a segment of that many characters: the animation runs at 1.5
+// times the planned time, and the voice is paced to last as long.
+double planned_mouth_seconds(qsizetype characters);
+
 // Mouth shapes and their durations for one segment of text.
 LipsyncPlan plan_lipsync(QStringView text);
 

@@ -111,7 +111,7 @@ void JolkingDorvel::speak_with_lipsync(const QString &text, double seconds_left)
     // Built before the mouth starts, so that the voice follows the first shape at once.
     const SpeechCommand command = speech_command(text, voice);
     run_on_ui([&] { start_mouth_chain(text); });
-    const auto limit = std::min(tool_time_limit(planned_speech_seconds(text.toUcs4().size())),
+    const auto limit = std::min(tool_time_limit(planned_mouth_seconds(text.toUcs4().size())),
         std::chrono::milliseconds(std::llround(std::ceil(seconds_left * 1000.0))));
     if (const auto failure = services.run_speech_tool(command, limit))
         append_error_log(*failure);

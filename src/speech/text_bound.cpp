@@ -34,13 +34,14 @@ struct Piece
         in_word = true;
     }
 
-    // Its planned speech and tail pause, as the speech task would have them.
+    // Its mouth time (which the voice is paced to) and tail pause, as the speech task would have
+    // them.
     double seconds() const
     {
         const qsizetype length = from_first - trailing_spaces;
         if (length == 0)
             return 0.0;
-        return planned_speech_seconds(length) + std::max(double(words) * 0.06, 0.8);
+        return planned_mouth_seconds(length) + std::max(double(words) * 0.06, 0.8);
     }
 };
 

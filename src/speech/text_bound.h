@@ -6,10 +6,11 @@
 // The most one utterance may cost: the time it keeps the speech gate closed, as planned, and
 // its length in characters. Texts of ordinary length are far inside both.
 inline constexpr double GATE_BUDGET_SECONDS = 180.0;
-inline constexpr qsizetype MAX_TEXT_LENGTH = 2000;
+inline constexpr qsizetype MAX_TEXT_LENGTH = 1500;
 
 // How long the speech gate stays closed for a text, as planned: each non-empty piece between
-// "..." pauses for its planned speaking time and its tail pause, and 3 seconds between pieces.
+// "..." pauses for its mouth time (the voice is paced to it) and its tail pause, and 3 seconds
+// between pieces.
 double planned_gate_seconds(QStringView text);
 
 struct BoundedText
