@@ -155,24 +155,34 @@ private slots:
     {
         QTest::addColumn<QByteArray>("file");
         QTest::addColumn<QStringList>("phrases");
+        QTest::addColumn<QString>("logged"); // after the file's path
         QByteArray junk;
         for (int i = 0; i < 4096; ++i)
             junk.append(char((i * 7919 + 13) % 256));
-        QTest::newRow("binary junk") << junk << QStringList { "I have nothing to say!" };
+        // The junk opens with a carriage return, then 0xFC, which UTF-8 never uses.
+        QTest::newRow("binary junk")
+            << junk << QStringList { "I have nothing to say!" } << ": line 2 is not valid UTF-8\n";
         QTest::newRow("carriage returns only")
-            << QByteArray("one\rtwo\r\rthree") << QStringList { "one", "two", "three" };
-        QTest::newRow("invalid UTF-8 on the last line") << QByteArray(
-            "fine\nalso fine\nbad \xc3\x28") << QStringList { "I have nothing to say!" };
+            << QByteArray("one\rtwo\r\rthree") << QStringList { "one", "two", "three" } << "";
+        QTest::newRow("invalid UTF-8 on the last line")
+            << QByteArray("fine\nalso fine\nbad \xc3\x28")
+            << QStringList { "I have nothing to say!" } << ": line 3 is not valid UTF-8\n";
         QTest::newRow("one line of a megabyte")
-            << QByteArray(1 << 20, 'x') << QStringList { QString(1 << 20, u'x') };
+            << QByteArray(1 << 20, 'x') << QStringList { QString(1 << 20, u'x') } << "";
     }
 
     void awkward_phrase_files()
     {
         QFETCH(QByteArray, file);
         QFETCH(QStringList, phrases);
+        QFETCH(QString, logged);
+        const RecordingTool tool; // a current folder of its own, for error.log
         RunningApp app(file);
-        QCOMPARE(app->phrases, phrases);
+        QCOMPARE(app->phrases.to_list(), phrases);
+        const QString expected = logged.isEmpty()
+            ? QString()
+            : "Cannot use the phrase file " + app.folder.file("phrases_v6.txt") + logged;
+        QCOMPARE(tool.error_log(), expected);
     }
 
     void a_nul_is_logged_and_shown_but_not_spoken()
