@@ -81,6 +81,8 @@ void TestPhraseFile::parse_data()
                                   << QStringList { u"Grüß dich \U0001F600"_s };
     QTest::newRow("byte_order_mark_dropped")
         << QByteArray("\xEF\xBB\xBFHi") << QStringList { u"Hi"_s };
+    QTest::newRow("byte_order_mark_inside_kept")
+        << QByteArray("a\n\xEF\xBB\xBF\n") << QStringList { u"a"_s, u"\uFEFF"_s };
     QTest::newRow("empty") << QByteArray() << QStringList {};
     QTest::newRow("only_blank_lines") << QByteArray(" \n\t\r\n\r") << QStringList {};
 }

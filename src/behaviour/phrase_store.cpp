@@ -3,6 +3,7 @@
 #include "behaviour/mapped_file.h"
 
 #include <QChar>
+#include <QStringDecoder>
 
 #include <simdjson.h>
 
@@ -189,7 +190,10 @@ std::optional<QString> PhraseStore::at(qsizetype index) const
     auto copy = [&] { std::memcpy(line.data(), bytes + start, end - start); };
     if (!run_guarded(copy))
         return std::nullopt;
-    return QString::fromUtf8(line).trimmed();
+    // A byte-order mark inside the file is text, as it was when the file was checked.
+    QStringDecoder decoder(QStringDecoder::Utf8,
+        QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+    return QString(decoder.decode(line)).trimmed();
 }
 
 QStringList PhraseStore::to_list() const
