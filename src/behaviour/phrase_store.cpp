@@ -7,55 +7,70 @@
 
 #include <simdjson.h>
 
-#include <algorithm>
+#include <bit>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
-// The bytes validated and indexed at a time, then let go: a large file never has to be
-// resident all at once. Ends are moved to just past a line end, which is never inside a
-// UTF-8 sequence, so each piece validates on its own.
-constexpr std::size_t CHUNK = std::size_t(4) << 20;
+// The bytes checked and indexed at a time, then let go: a large file never has to be resident
+// all at once, and the index pass finds the bytes the check has just brought into the cache.
+// A piece ends just past a line end, which is never inside a UTF-8 sequence, so each piece
+// checks on its own.
+constexpr std::size_t CHUNK = std::size_t(256) << 10;
 
-// Finds line ends. The next line feed is looked for once and kept until it has been passed;
-// a carriage return only up to it, so a file with no carriage returns costs one short search a
-// line instead of a search of the whole rest of the file.
-class LineEnds
+// The line ends ('\n' or '\r') among the 64 bytes at block, one bit each; count bytes only
+// near the end of the data, where the memory past it may not be readable.
+quint64 line_end_mask(const char *block, std::size_t count)
 {
-public:
-    LineEnds(const char *bytes_, std::size_t length_)
-        : bytes(bytes_)
-        , length(length_)
-    { }
-
-    // The index of the first '\n' or '\r' at or after from, or the length when there is none.
-    std::size_t find(std::size_t from)
-    {
-        if (line_feed < from || !searched) {
-            const void *found = std::memchr(bytes + from, '\n', length - from);
-            line_feed = found ? std::size_t(static_cast<const char *>(found) - bytes) : length;
-            searched = true;
+#if defined(__SSE2__)
+    if (count >= 64) {
+        const __m128i line_feed = _mm_set1_epi8('\n');
+        const __m128i carriage_return = _mm_set1_epi8('\r');
+        quint64 mask = 0;
+        for (int part = 0; part < 4; ++part) {
+            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(block) + part);
+            const __m128i ends = _mm_or_si128(
+                _mm_cmpeq_epi8(bytes, line_feed), _mm_cmpeq_epi8(bytes, carriage_return));
+            mask |= quint64(quint32(_mm_movemask_epi8(ends))) << (16 * part);
         }
-        const void *found = std::memchr(bytes + from, '\r', line_feed - from);
-        return found ? std::size_t(static_cast<const char *>(found) - bytes) : line_feed;
+        return mask;
     }
+#endif
+    quint64 mask = 0;
+    for (std::size_t i = 0; i < std::min<std::size_t>(count, 64); ++i)
+        mask |= quint64(block[i] == '\n' || block[i] == '\r') << i;
+    return mask;
+}
 
-    // Where the line ending at end (a line end or the length) is followed by the next one.
-    std::size_t after(std::size_t end) const
-    {
-        if (end == length)
-            return length;
-        if (bytes[end] == '\r' && end + 1 < length && bytes[end + 1] == '\n')
-            return end + 2;
-        return end + 1;
+// Calls on_line(start, end) for every line that starts in [from, to), in order, while it
+// returns true; end is the line end or the end of the data. Every '\n' and '\r' ends a line,
+// so a carriage return + line feed also gives an empty line between the two. from must be a
+// line start and to a line start or the length.
+template <typename F>
+void for_each_line(
+    const char *bytes, std::size_t length, std::size_t from, std::size_t to, F &&on_line)
+{
+    std::size_t start = from;
+    for (std::size_t block = from & ~std::size_t(63); block < to; block += 64) {
+        quint64 mask = line_end_mask(bytes + block, length - block);
+        if (block < from)
+            mask &= ~quint64(0) << (from - block);
+        if (to - block < 64)
+            mask &= (quint64(1) << (to - block)) - 1;
+        for (; mask != 0; mask &= mask - 1) {
+            const std::size_t end = block + std::size_t(std::countr_zero(mask));
+            if (!on_line(start, end))
+                return;
+            start = end + 1;
+        }
     }
-
-private:
-    const char *bytes;
-    std::size_t length;
-    std::size_t line_feed = 0;
-    bool searched = false;
-};
+    if (start < to)
+        on_line(start, to);
+}
 
 // Whether a line holds only white space as QString::trimmed() sees it (QChar::isSpace).
 // Bytes that are not valid UTF-8 (a file changed since it was checked) count as text.
@@ -81,39 +96,6 @@ bool is_blank(const char *at, const char *end)
     }
     return true;
 }
-
-// Steps through the phrases' lines from a line start, passing over blank lines.
-class PhraseCursor
-{
-public:
-    PhraseCursor(const char *bytes_, std::size_t length, std::size_t from)
-        : bytes(bytes_)
-        , ends(bytes_, length)
-        , limit(length)
-        , position(from)
-    { }
-
-    // The next phrase's line [start, end); false when there is none.
-    bool next(std::size_t &start, std::size_t &end)
-    {
-        while (position < limit) {
-            start = position;
-            end = ends.find(position);
-            position = ends.after(end);
-            if (!is_blank(bytes + start, bytes + end))
-                return true;
-        }
-        return false;
-    }
-
-    std::size_t at() const { return position; }
-
-private:
-    const char *bytes;
-    LineEnds ends;
-    std::size_t limit;
-    std::size_t position;
-};
 
 std::size_t past_byte_order_mark(const char *bytes, std::size_t length)
 {
@@ -143,26 +125,31 @@ std::optional<PhraseStore> PhraseStore::build(std::shared_ptr<const void> owner,
     store.owner = std::move(owner);
     store.bytes = bytes;
     store.length = length;
-    store.first = past_byte_order_mark(bytes, length);
+    const std::size_t first = past_byte_order_mark(bytes, length);
 
     bool valid = true;
     auto index = [&] {
-        PhraseCursor cursor(bytes, length, store.first);
-        LineEnds chunk_ends(bytes, length);
-        std::size_t start = 0;
-        std::size_t end = 0;
-        for (std::size_t from = store.first; from < length;) {
-            const std::size_t to
-                = from + CHUNK >= length ? length : chunk_ends.after(chunk_ends.find(from + CHUNK));
+        for (std::size_t from = first; from < length;) {
+            std::size_t to = length;
+            if (length - from > CHUNK) {
+                for_each_line(
+                    bytes, length, from + CHUNK, length, [&](std::size_t, std::size_t end) {
+                        to = std::min(end + 1, length);
+                        return false;
+                    });
+            }
             if (!simdjson::validate_utf8(bytes + from, to - from)) {
                 valid = false;
                 return;
             }
-            while (cursor.at() < to && cursor.next(start, end)) {
-                if (store.count % PHRASE_INDEX_STRIDE == 0)
-                    store.marks.push_back(start);
-                ++store.count;
-            }
+            for_each_line(bytes, length, from, to, [&](std::size_t start, std::size_t end) {
+                if (!is_blank(bytes + start, bytes + end)) {
+                    if (store.count % PHRASE_INDEX_STRIDE == 0)
+                        store.marks.push_back(start);
+                    ++store.count;
+                }
+                return true;
+            });
             if (mapped)
                 mapped->release(from, to - from);
             from = to;
@@ -179,9 +166,15 @@ std::optional<QString> PhraseStore::at(qsizetype index) const
     std::size_t start = 0;
     std::size_t end = 0;
     auto locate = [&] {
-        PhraseCursor cursor(bytes, length, marks[std::size_t(index / PHRASE_INDEX_STRIDE)]);
-        for (qsizetype skip = index % PHRASE_INDEX_STRIDE; skip >= 0; --skip)
-            cursor.next(start, end);
+        qsizetype skip = index % PHRASE_INDEX_STRIDE;
+        const std::size_t from = marks[std::size_t(index / PHRASE_INDEX_STRIDE)];
+        for_each_line(bytes, length, from, length, [&](std::size_t line, std::size_t line_end) {
+            if (is_blank(bytes + line, bytes + line_end) || skip-- > 0)
+                return true;
+            start = line;
+            end = line_end;
+            return false;
+        });
     };
     if (!run_guarded(locate))
         return std::nullopt;
@@ -209,13 +202,19 @@ QStringList PhraseStore::to_list() const
 
 qsizetype first_invalid_line(const char *bytes, std::size_t length)
 {
-    LineEnds ends(bytes, length);
-    qsizetype line = 1;
-    for (std::size_t start = past_byte_order_mark(bytes, length); start < length; ++line) {
-        const std::size_t end = ends.find(start);
-        if (!simdjson::validate_utf8(bytes + start, end - start))
-            return line;
-        start = ends.after(end);
-    }
-    return 0;
+    qsizetype line = 0;
+    qsizetype bad = 0;
+    for_each_line(bytes, length, past_byte_order_mark(bytes, length), length,
+        [&](std::size_t start, std::size_t end) {
+            // The line feed of a carriage return + line feed ends no line of its own.
+            if (start == end && start > 0 && bytes[start - 1] == '\r' && end < length
+                && bytes[end] == '\n')
+                return true;
+            ++line;
+            if (simdjson::validate_utf8(bytes + start, end - start))
+                return true;
+            bad = line;
+            return false;
+        });
+    return bad;
 }

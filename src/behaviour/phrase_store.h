@@ -43,7 +43,6 @@ private:
     std::shared_ptr<const void> owner; // keeps the bytes alive
     const char *bytes = nullptr;
     std::size_t length = 0;
-    std::size_t first = 0; // past the byte-order mark
     std::vector<std::size_t> marks; // where every stride-th phrase's line starts
     qsizetype count = 0;
 
