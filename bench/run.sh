@@ -8,6 +8,8 @@
 #                                 ten more start-ups of each (start-up is the noisiest figure)
 #   RUNS=7 IDLE_SECONDS=20 EXTRA_STARTS=20 bench/run.sh
 #   BENCH_BUILD=/path bench/run.sh    build folder (default: build-bench in the repository)
+#   BENCH_DISPLAY=160 bench/run.sh    X display number (default: the first free one)
+#   LARGE_STARTS=5 bench/run.sh       start-ups with each large file (default: 3)
 #
 # Raw per-run figures go to $BENCH_BUILD/bench-raw.txt.
 set -euo pipefail
@@ -32,7 +34,10 @@ if [ -z "${DORVEL_BENCH_XVFB:-}" ]; then
     # The project's own packages, and the X library the map watcher needs.
     "$repo/scripts/setup.sh" libx11-dev
     # Always a fresh Xvfb, even on a desktop: no window manager, no other clients.
-    DORVEL_BENCH_XVFB=1 exec xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp" \
+    # BENCH_DISPLAY picks the display number, for a machine shared with other X servers.
+    display=(-a)
+    [ -z "${BENCH_DISPLAY:-}" ] || display=(-n "$BENCH_DISPLAY")
+    DORVEL_BENCH_XVFB=1 exec xvfb-run "${display[@]}" -s "-screen 0 1280x1024x24 -nolisten tcp" \
         bash "$here/run.sh" "$@"
 fi
 
