@@ -6,6 +6,11 @@
 #include <QFile>
 #include <QLabel>
 #include <QTemporaryDir>
+#include <QTemporaryFile>
+
+#include <optional>
+
+#include <unistd.h>
 
 namespace {
 
@@ -59,6 +64,36 @@ private:
         QFile f(file);
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     }
+};
+
+// While it lives, standard error goes to a file; text() gives back what was written so far.
+class StderrCapture
+{
+public:
+    StderrCapture()
+        : saved(::dup(STDERR_FILENO))
+    {
+        if (!file.open())
+            qFatal("cannot open a file for standard error");
+        ::dup2(file.handle(), STDERR_FILENO);
+    }
+    ~StderrCapture()
+    {
+        ::dup2(saved, STDERR_FILENO);
+        ::close(saved);
+    }
+    StderrCapture(const StderrCapture &) = delete;
+    StderrCapture &operator=(const StderrCapture &) = delete;
+
+    QString text() const
+    {
+        QFile written(file.fileName());
+        return written.open(QIODevice::ReadOnly) ? QString::fromUtf8(written.readAll()) : QString();
+    }
+
+private:
+    QTemporaryFile file;
+    int saved;
 };
 
 } // namespace
@@ -177,12 +212,16 @@ private slots:
         QFETCH(QStringList, phrases);
         QFETCH(QString, logged);
         const RecordingTool tool; // a current folder of its own, for error.log
+        std::optional<StderrCapture> standard_error(std::in_place);
         RunningApp app(file);
+        const QString said = standard_error->text();
+        standard_error.reset();
         QCOMPARE(app->phrases.to_list(), phrases);
         const QString expected = logged.isEmpty()
             ? QString()
             : "Cannot use the phrase file " + app.folder.file("phrases_v6.txt") + logged;
         QCOMPARE(tool.error_log(), expected);
+        QCOMPARE(said, expected);
     }
 
     void a_nul_is_logged_and_shown_but_not_spoken()
