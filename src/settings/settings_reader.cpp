@@ -22,6 +22,21 @@ const std::string_view MAX_KEY = "max_interval";
 // Nesting past this many levels makes the file not count, and bounds the recursion below.
 constexpr int MAX_DEPTH = 1024;
 
+// A member's key. Only a key holding an escape is decoded (into the reader's string buffer,
+// fresh memory a large file would fill); any other is its own bytes in the text, which the
+// reader has already found to be a whole string of valid UTF-8 with no raw control character.
+bool read_key(ondemand::field &field, std::string_view &key)
+{
+    const ondemand::raw_json_string raw = field.key();
+    const char *end = raw.raw();
+    while (*end != '"' && *end != '\\')
+        ++end;
+    if (*end == '\\')
+        return field.unescaped_key().get(key) == SUCCESS;
+    key = std::string_view(raw.raw(), std::size_t(end - raw.raw()));
+    return true;
+}
+
 bool check_value(ondemand::value value, int depth)
 {
     if (depth > MAX_DEPTH)
@@ -37,8 +52,8 @@ bool check_value(ondemand::value value, int depth)
         for (auto field : object) {
             std::string_view key;
             ondemand::value member;
-            if (field.unescaped_key().get(key) != SUCCESS || field.value().get(member) != SUCCESS
-                || !check_value(member, depth + 1))
+            if (field.error() != SUCCESS || !read_key(field.value_unsafe(), key)
+                || field.value().get(member) != SUCCESS || !check_value(member, depth + 1))
                 return false;
         }
         return true;
@@ -152,7 +167,8 @@ std::optional<IntervalSettings> parse_padded(padded_string_view json)
     for (auto field : object) {
         std::string_view key;
         ondemand::value value;
-        if (field.unescaped_key().get(key) != SUCCESS || field.value().get(value) != SUCCESS)
+        if (field.error() != SUCCESS || !read_key(field.value_unsafe(), key)
+            || field.value().get(value) != SUCCESS)
             return std::nullopt;
         if (key == MIN_KEY)
             min_interval = interval(value);
