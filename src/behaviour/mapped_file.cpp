@@ -24,10 +24,8 @@ struct sigaction previous_bus_action
 
 void on_bus_error(int signal, siginfo_t *info, void *)
 {
-    if (sigjmp_buf *jump = guarded_jump) {
-        guarded_jump = nullptr;
+    if (sigjmp_buf *jump = guarded_jump)
         siglongjmp(*jump, 1);
-    }
     // Not a guarded read: hand the signal back to whoever had it. A fault repeats when the
     // handler returns and meets that handler then; a signal sent by another process is raised
     // again for it.
@@ -59,12 +57,16 @@ bool run_guarded(void (*work)(void *), void *context)
 {
     static std::once_flag installed;
     std::call_once(installed, install_bus_handler);
+    // Guarded work may itself run guarded work: the outer jump is back in force afterwards.
+    sigjmp_buf *const outer = guarded_jump;
     sigjmp_buf jump;
-    if (sigsetjmp(jump, 1) != 0)
+    if (sigsetjmp(jump, 1) != 0) {
+        guarded_jump = outer;
         return false;
+    }
     guarded_jump = &jump;
     work(context);
-    guarded_jump = nullptr;
+    guarded_jump = outer;
     return true;
 }
 
