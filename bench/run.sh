@@ -8,6 +8,8 @@
 #                                 ten more start-ups of each (start-up is the noisiest figure)
 #   RUNS=7 IDLE_SECONDS=20 EXTRA_STARTS=20 bench/run.sh
 #   BENCH_BUILD=/path bench/run.sh    build folder (default: build-bench in the repository)
+#   BENCH_DISPLAY=160 bench/run.sh    X display number (default: the first free one)
+#   LARGE_STARTS=5 bench/run.sh       start-ups with each large file (default: 3)
 #
 # Raw per-run figures go to $BENCH_BUILD/bench-raw.txt.
 set -euo pipefail
@@ -32,7 +34,10 @@ if [ -z "${DORVEL_BENCH_XVFB:-}" ]; then
     # The project's own packages, and the X library the map watcher needs.
     "$repo/scripts/setup.sh" libx11-dev
     # Always a fresh Xvfb, even on a desktop: no window manager, no other clients.
-    DORVEL_BENCH_XVFB=1 exec xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp" \
+    # BENCH_DISPLAY picks the display number, for a machine shared with other X servers.
+    display=(-a)
+    [ -z "${BENCH_DISPLAY:-}" ] || display=(-n "$BENCH_DISPLAY")
+    DORVEL_BENCH_XVFB=1 exec xvfb-run "${display[@]}" -s "-screen 0 1280x1024x24 -nolisten tcp" \
         bash "$here/run.sh" "$@"
 fi
 
@@ -218,25 +223,75 @@ planned_chain="$(awk 'NR == 1 { print $3 }' "$work/mouth.txt")"
 
 # --- Reading speed ----------------------------------------------------------------------------
 
+# Phrase files of growing size, each read by `wc -l` and by load_phrase_file in a fresh process,
+# both from the page cache; then the ways a reader can hold the largest one.
 say "Reading speed (load $(load))..."
-phrase_file="$work/phrases_100mb.txt"
-"$build/bench_throughput" make-phrases "$phrase_file" 100
-phrase_mb="$(awk -v b="$(stat -c %s "$phrase_file")" 'BEGIN { printf "%.1f", b / 1048576 }')"
-cat "$phrase_file" >/dev/null # both readers start from the page cache
-: >"$work/wc.txt"
-: >"$work/reader.txt"
-for run in $(seq 1 "$runs"); do
-    t0=$EPOCHREALTIME
-    lines="$(wc -l <"$phrase_file")"
-    t1=$EPOCHREALTIME
-    awk -v t0="$t0" -v t1="$t1" 'BEGIN { printf "%.3f\n", (t1 - t0) * 1000 }' >>"$work/wc.txt"
-    "$build/bench_throughput" phrases "$phrase_file" 1 >"$work/reading.txt"
-    read -r _ phrases peak_kb ms <"$work/reading.txt"
-    # Every line of the file is a phrase: a reader that loses or merges lines is not measured.
-    [ "$phrases" = "$lines" ] || die "the phrase reader found $phrases phrases in $lines lines"
-    echo "$ms" >>"$work/reader.txt"
-    record "reading wc $(tail -n1 "$work/wc.txt") reader $ms phrases $phrases peak_kb $peak_kb"
+sizes=(1 10 100 200)
+largest="${sizes[-1]}"
+for mb in "${sizes[@]}"; do
+    file="$work/phrases_${mb}mb.txt"
+    "$build/bench_throughput" make-phrases "$file" "$mb"
+    cat "$file" >/dev/null
+    for run in $(seq 1 "$runs"); do
+        t0=$EPOCHREALTIME
+        lines="$(wc -l <"$file")"
+        t1=$EPOCHREALTIME
+        wc_ms="$(awk -v t0="$t0" -v t1="$t1" 'BEGIN { printf "%.3f", (t1 - t0) * 1000 }')"
+        "$build/bench_throughput" phrases "$file" 1 >"$work/reading.txt"
+        read -r _ phrases peak_kb ms <"$work/reading.txt"
+        # Every line of the file is a phrase: a reader that loses or merges lines is not measured.
+        [ "$phrases" = "$lines" ] || die "the phrase reader found $phrases phrases in $lines lines"
+        record "reading $mb $wc_ms $ms $lines $peak_kb"
+    done
 done
+for way in read read-hugepage map; do
+    for run in $(seq 1 "$runs"); do
+        "$build/bench_throughput" read-way "$work/phrases_${largest}mb.txt" "$way" >"$work/way.txt"
+        read -r _ _ peak_kb ms <"$work/way.txt"
+        record "way $way $ms $peak_kb"
+    done
+done
+
+# --- Large files at start-up ------------------------------------------------------------------
+
+# The program with each phrase file in turn, then with the shipped phrases and a settings file
+# of many keys (the two intervals last, at 600 s: it keeps the chatter quiet only when read).
+say "Start-up with large files (load $(load))..."
+large_starts="${LARGE_STARTS:-3}"
+mkdir -p "$work/large" "$work/settings"
+cp -r "$build/main/JolkingDorvelv6" "$build/main/Dorvels" "$work/dorvel/lumsettings.json" \
+    "$work/large/"
+cp -r "$build/main/JolkingDorvelv6" "$build/main/phrases_v6.txt" "$build/main/Dorvels" \
+    "$work/settings/"
+# Peak and current resident size in MB, a second after the map.
+peak_held() { sleep 1 && awk '/^VmHWM/ { h = $2 } /^VmRSS/ { r = $2 } END { printf "%.2f %.2f", h / 1024, r / 1024 }' "/proc/$pid/status"; }
+for mb in "${sizes[@]}"; do
+    ln -f "$work/phrases_${mb}mb.txt" "$work/large/phrases_v6.txt"
+    for run in $(seq 1 "$large_starts"); do
+        launch "Jolking Dorvel" "$work/large/JolkingDorvelv6"
+        record "large $mb $map_ms $(peak_held)"
+        stop
+        sleep 0.3
+    done
+done
+settings_mb=50
+"$build/bench_throughput" make-settings "$work/settings/lumsettings.json" "$settings_mb"
+cat "$work/settings/lumsettings.json" >/dev/null
+"$build/bench_throughput" settings "$work/settings/lumsettings.json" "$runs" >"$work/settings.txt"
+cat "$work/settings.txt" >>"$raw"
+for run in $(seq 1 "$large_starts"); do
+    launch "Jolking Dorvel" "$work/settings/JolkingDorvelv6"
+    record "settings_start $settings_mb $map_ms $(peak_held)"
+    stop
+    sleep 0.3
+done
+for run in $(seq 1 "$large_starts"); do
+    launch "Jolking Dorvel floor" "$work/floor/dorvel_floor"
+    record "floor peak $(peak_held)"
+    stop
+    sleep 0.3
+done
+
 "$build/bench_throughput" lipsync 1 "$runs" >"$work/lipsync.txt"
 cat "$work/lipsync.txt" >>"$raw"
 QT_QPA_PLATFORM=offscreen "$build/bench_throughput" bubble 1 "$runs" >"$work/bubble.txt"
@@ -277,9 +332,14 @@ awk -v runs="$runs" -v starts="$((runs + extra_starts))" -v idle="$idle_seconds"
     -v chain_med="$(chains | median)" -v chain_worst="$(chains | farthest_from "$planned_chain")" \
     -v chain_plan="$planned_chain" \
     -v mouth_runs="$(wc -l <"$work/mouth.txt")" \
-    -v wc_ms="$(median <"$work/wc.txt")" -v rd_ms="$(median <"$work/reader.txt")" \
-    -v mb="$phrase_mb" -v lines="$lines" \
-    -v peak="$(awk '$1 == "reading" { print $9 }' "$raw" | median)" \
+    -v wc_ms="$(pick reading "$largest" 3)" -v rd_ms="$(pick reading "$largest" 4)" \
+    -v mb="$largest" -v lines="$(pick reading "$largest" 5)" \
+    -v peak="$(pick reading "$largest" 6)" \
+    -v big_start="$(pick large "$largest" 3)" -v big_peak="$(pick large "$largest" 4)" \
+    -v big_held="$(pick large "$largest" 5)" -v f_peak="$(pick floor peak 3)" \
+    -v set_mb="$settings_mb" -v set_start="$(pick settings_start "$settings_mb" 3)" \
+    -v set_ms="$(cut -d' ' -f3- "$work/settings.txt" | tr ' ' '\n' | median)" \
+    -v set_peak="$(cut -d' ' -f2 "$work/settings.txt")" \
     -v ls_ms="$(cut -d' ' -f3- "$work/lipsync.txt" | tr ' ' '\n' | median)" \
     -v ls_steps="$(cut -d' ' -f2 "$work/lipsync.txt")" \
     -v bubble_ms="$(cut -d' ' -f3- "$work/bubble.txt" | tr ' ' '\n' | median)" \
@@ -330,6 +390,14 @@ BEGIN {
         sprintf("%.0f", mb * 1000 / wc_ms), sprintf("%.3f x", wc_ms / rd_ms), ">= 0.25 x wc -l", verdict(wc_ms / rd_ms >= 0.25))
     row("  time (ms): load_phrase_file | wc -l", sprintf("%.0f", rd_ms), sprintf("%.0f", wc_ms), "", "", "")
     row("  reader peak resident (MB)", sprintf("%.0f", peak / 1024), "", "", "", "")
+    row(sprintf("Start-up, %s MB phrase file (ms)", mb), sprintf("%.0f", big_start), sprintf("%.0f", f_start),
+        sprintf("%+.0f ms", big_start - f_start), "<= floor + 500 ms", verdict(big_start <= f_start + 500))
+    row(sprintf("Peak resident, %s MB phrase file (MB)", mb), sprintf("%.1f", big_peak), sprintf("%.1f", f_peak),
+        sprintf("%+.1f MB", big_peak - f_peak), sprintf("<= %s MB + floor + 40 MB", mb), verdict(big_peak <= mb + f_peak + 40))
+    row("  resident a second after the map (MB)", sprintf("%.1f", big_held), "", "", "", "")
+    row(sprintf("Start-up, %s MB settings file (ms)", set_mb), sprintf("%.0f", set_start), sprintf("%.0f", f_start),
+        sprintf("%+.0f ms", set_start - f_start), "<= floor + 500 ms", verdict(set_start <= f_start + 500))
+    row("  read_settings_file (ms) | its peak (MB)", sprintf("%.0f", set_ms), sprintf("%.0f", set_peak / 1024), "", "", "")
     row(sprintf("plan_lipsync, 1 MB text (ms; %d steps)", ls_steps), sprintf("%.0f", ls_ms), "",
         sprintf("%.1f MB/s", 1000 / ls_ms), "", "")
     row("layout_bubble, 1 MB text (ms, UI thread)", sprintf("%.2f", bubble_ms), "", "",
@@ -338,4 +406,25 @@ BEGIN {
     row("Machine: first write to 256 MB (ms)", sprintf("%.0f", touch), "", "", "", "")
     printf "\nStart-up quartiles (ms): Dorvel %s, floor %s, floor with menu bar %s\n", q_dorvel, q_floor, q_menus
 }' | tee "$build/bench-table.txt"
+
+# How the cost grows with the phrase file, and what holding the largest one costs each way.
+{
+    printf '\nGrowth with the phrase file (medians; Dorvel of %d start-ups each):\n\n' "$large_starts"
+    printf '| %9s | %9s | %10s | %8s | %7s | %11s | %13s | %12s | %12s |\n' "Size (MB)" Lines \
+        "Read (ms)" "wc (ms)" Ratio "Reader peak" "Start-up (ms)" "Peak (MB)" "Held (MB)"
+    printf '|%s|\n' "-----------|-----------|------------|----------|---------|-------------|---------------|--------------|-------------"
+    for mb in "${sizes[@]}"; do
+        awk -v mb="$mb" -v lines="$(pick reading "$mb" 5)" -v wc="$(pick reading "$mb" 3)" \
+            -v rd="$(pick reading "$mb" 4)" -v rpeak="$(pick reading "$mb" 6)" \
+            -v start="$(pick large "$mb" 3)" -v dpeak="$(pick large "$mb" 4)" \
+            -v held="$(pick large "$mb" 5)" 'BEGIN {
+            printf "| %9s | %9d | %10.1f | %8.1f | %5.2f x | %8.1f MB | %13.0f | %12.1f | %12.1f |\n",
+                mb, lines, rd, wc, wc / rd, rpeak / 1024, start, dpeak, held }'
+    done
+    printf '\nHolding the %s MB file, then one UTF-8 check over it (fresh process, median ms | peak MB):\n' "$largest"
+    for way in read read-hugepage map; do
+        printf '  %-14s %8.0f ms | %5.0f MB\n' "$way" "$(pick way "$way" 3)" \
+            "$(awk -v k="$(pick way "$way" 4)" 'BEGIN { print k / 1024 }')"
+    done
+} | tee -a "$build/bench-table.txt"
 say "Measured in $SECONDS s (build included)."

@@ -1,14 +1,21 @@
 // bench_throughput make-phrases FILE MEGABYTES   writes a phrase file of about that size
 // bench_throughput phrases FILE REPEATS          reads it with load_phrase_file
+// bench_throughput read-way FILE WAY             brings it into memory one way and checks it
+//                                                as UTF-8: WAY is read, read-hugepage or map
+// bench_throughput make-settings FILE MEGABYTES  writes a settings file of many keys
+// bench_throughput settings FILE REPEATS         reads it with read_settings_file
 // bench_throughput lipsync MEGABYTES REPEATS     plans the mouth for one text of that size
 // bench_throughput bubble MEGABYTES REPEATS      lays the bubble out for one text of that size
 // bench_throughput touch MEGABYTES               writes once to that much fresh memory
 //
-// The readings print one line: "phrases LINES PEAK_KB MS...", "lipsync STEPS MS...",
-// "bubble LINES MS..." or "touch MS", one time per repeat. The script compares the phrase reading
-// with `wc -l` on the same file; "touch" tells what first use of memory costs on the machine, which
-// bounds any reader that has to hold what it read.
+// The readings print one line: "phrases LINES PEAK_KB MS...", "read-way WAY PEAK_KB MS",
+// "settings PEAK_KB MS...", "lipsync STEPS MS...", "bubble LINES MS..." or "touch MS", one time
+// per repeat. The script compares the phrase reading with `wc -l` on the same file; "touch" tells
+// what first use of memory costs on the machine, which bounds any reader that has to hold what it
+// read.
+#include "behaviour/mapped_file.h"
 #include "behaviour/phrase_file.h"
+#include "settings/settings_file.h"
 #include "speech/bubble_layout.h"
 #include "speech/lipsync_plan.h"
 
@@ -22,9 +29,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <iostream>
 #include <memory>
+#include <simdjson.h>
+#include <sys/mman.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 namespace {
 
@@ -57,6 +68,52 @@ QByteArray sample_text(qint64 bytes, char separator)
 double megabytes(const char *text)
 {
     return std::atof(text) * 1024 * 1024;
+}
+
+// Reads a whole file into memory of the given kind; false when it cannot.
+bool read_into(int fd, char *memory, std::size_t size)
+{
+    for (std::size_t done = 0; done < size;) {
+        const ssize_t got = ::read(fd, memory + done, size - done);
+        if (got <= 0)
+            return false;
+        done += std::size_t(got);
+    }
+    return true;
+}
+
+// The ways a reader can hold a file's bytes, each followed by the one pass that checks them as
+// UTF-8 (which touches every page): plain heap memory, memory the kernel is asked to back with
+// 2 MB pages, or a read-only mapping of the file (the way load_phrase_file takes).
+bool read_one_way(const char *path, const QByteArray &way)
+{
+    if (way == "map") {
+        QString error;
+        const auto mapped = MappedFile::open(QString::fromLocal8Bit(path), &error);
+        return mapped && simdjson::validate_utf8(mapped->data(), mapped->size());
+    }
+    const int fd = ::open(path, O_RDONLY);
+    if (fd < 0)
+        return false;
+    const auto size = std::size_t(::lseek(fd, 0, SEEK_END));
+    ::lseek(fd, 0, SEEK_SET);
+    bool ok = false;
+    if (way == "read") {
+        const std::unique_ptr<char[]> memory(new char[size]);
+        ok = read_into(fd, memory.get(), size) && simdjson::validate_utf8(memory.get(), size);
+    } else if (way == "read-hugepage") {
+        constexpr std::size_t huge = std::size_t(2) << 20;
+        const std::size_t capacity = (size + huge - 1) / huge * huge;
+        void *memory = std::aligned_alloc(huge, capacity);
+        if (memory) {
+            madvise(memory, capacity, MADV_HUGEPAGE);
+            ok = read_into(fd, static_cast<char *>(memory), size)
+                && simdjson::validate_utf8(static_cast<char *>(memory), size);
+            std::free(memory);
+        }
+    }
+    ::close(fd);
+    return ok;
 }
 
 long peak_rss_kb()
@@ -92,8 +149,9 @@ int main(int argc, char *argv[])
         for (int run = 0; run < std::atoi(argv[3]); ++run) {
             QElapsedTimer clock;
             clock.start();
-            const QStringList phrases = load_phrase_file(path);
+            const LoadedPhrases loaded = load_phrase_file(path);
             const double ms = clock.nsecsElapsed() / 1e6;
+            const PhraseStore &phrases = loaded.phrases;
             // A failed read gives the one fallback phrase; it must not pass for a fast one.
             if (phrases.size() <= 1) {
                 std::cerr << "bench_throughput: the phrase file was not read\n";
@@ -102,6 +160,53 @@ int main(int argc, char *argv[])
             lines = phrases.size();
             if (run == 0)
                 std::printf(" %lld %ld", static_cast<long long>(lines), peak_rss_kb());
+            std::printf(" %.3f", ms);
+        }
+        std::printf("\n");
+        return 0;
+    }
+    if (mode == "read-way" && argc == 4) {
+        QElapsedTimer clock;
+        clock.start();
+        if (!read_one_way(argv[2], argv[3])) {
+            std::cerr << "bench_throughput: cannot read " << argv[2] << " as " << argv[3] << '\n';
+            return 1;
+        }
+        std::printf("read-way %s %ld %.3f\n", argv[3], peak_rss_kb(), clock.nsecsElapsed() / 1e6);
+        return 0;
+    }
+    if (mode == "make-settings" && argc == 4) {
+        // One object of many short members, the two intervals last, so that the file counts
+        // only when every member before them was read.
+        const auto bytes = qint64(megabytes(argv[3]));
+        QByteArray text = "{";
+        text.reserve(bytes + 100);
+        for (int key = 0; text.size() < bytes; ++key)
+            text += "\"key" + QByteArray::number(key) + "\": " + QByteArray::number(key % 997)
+                + ", ";
+        text += "\"min_interval\": 600, \"max_interval\": 600}";
+        QFile file(QString::fromLocal8Bit(argv[2]));
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)
+            || file.write(text) != text.size() || !file.flush()) {
+            std::cerr << "bench_throughput: cannot write " << argv[2] << '\n';
+            return 1;
+        }
+        return 0;
+    }
+    if (mode == "settings" && argc == 4) {
+        const QString path = QString::fromLocal8Bit(argv[2]);
+        std::printf("settings");
+        for (int run = 0; run < std::atoi(argv[3]); ++run) {
+            QElapsedTimer clock;
+            clock.start();
+            const auto settings = read_settings_file(path);
+            const double ms = clock.nsecsElapsed() / 1e6;
+            if (!settings || settings->min_interval != 600 || settings->max_interval != 600) {
+                std::cerr << "bench_throughput: the settings file was not read\n";
+                return 1;
+            }
+            if (run == 0)
+                std::printf(" %ld", peak_rss_kb());
             std::printf(" %.3f", ms);
         }
         std::printf("\n");
@@ -165,6 +270,7 @@ int main(int argc, char *argv[])
         return 0;
     }
     std::cerr << "usage: bench_throughput make-phrases FILE MB | phrases FILE REPEATS"
-                 " | lipsync MB REPEATS | bubble MB REPEATS | touch MB\n";
+                 " | read-way FILE read|read-hugepage|map | make-settings FILE MB"
+                 " | settings FILE REPEATS | lipsync MB REPEATS | bubble MB REPEATS | touch MB\n";
     return 2;
 }

@@ -39,7 +39,7 @@ int main(int argc, char **argv)
     }
     QStringList texts;
     if (arguments[1] == "phrases") {
-        texts = load_phrase_file(arguments[2]);
+        texts = load_phrase_file(arguments[2]).phrases.to_list();
     } else {
         QFile file(arguments[2]);
         if (!file.open(QIODevice::ReadOnly)) {

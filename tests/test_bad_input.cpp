@@ -9,6 +9,11 @@
 #include <QFile>
 #include <QLabel>
 #include <QTemporaryDir>
+#include <QTemporaryFile>
+
+#include <optional>
+
+#include <unistd.h>
 
 using namespace std::chrono_literals;
 
@@ -67,6 +72,36 @@ private:
         QFile f(file);
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     }
+};
+
+// While it lives, standard error goes to a file; text() gives back what was written so far.
+class StderrCapture
+{
+public:
+    StderrCapture()
+        : saved(::dup(STDERR_FILENO))
+    {
+        if (!file.open())
+            qFatal("cannot open a file for standard error");
+        ::dup2(file.handle(), STDERR_FILENO);
+    }
+    ~StderrCapture()
+    {
+        ::dup2(saved, STDERR_FILENO);
+        ::close(saved);
+    }
+    StderrCapture(const StderrCapture &) = delete;
+    StderrCapture &operator=(const StderrCapture &) = delete;
+
+    QString text() const
+    {
+        QFile written(file.fileName());
+        return written.open(QIODevice::ReadOnly) ? QString::fromUtf8(written.readAll()) : QString();
+    }
+
+private:
+    QTemporaryFile file;
+    int saved;
 };
 
 } // namespace
@@ -166,24 +201,38 @@ private slots:
     {
         QTest::addColumn<QByteArray>("file");
         QTest::addColumn<QStringList>("phrases");
+        QTest::addColumn<QString>("logged"); // after the file's path
         QByteArray junk;
         for (int i = 0; i < 4096; ++i)
             junk.append(char((i * 7919 + 13) % 256));
-        QTest::newRow("binary junk") << junk << QStringList { "I have nothing to say!" };
+        // The junk opens with a carriage return, then 0xFC, which UTF-8 never uses.
+        QTest::newRow("binary junk")
+            << junk << QStringList { "I have nothing to say!" } << ": line 2 is not valid UTF-8\n";
         QTest::newRow("carriage returns only")
-            << QByteArray("one\rtwo\r\rthree") << QStringList { "one", "two", "three" };
-        QTest::newRow("invalid UTF-8 on the last line") << QByteArray(
-            "fine\nalso fine\nbad \xc3\x28") << QStringList { "I have nothing to say!" };
+            << QByteArray("one\rtwo\r\rthree") << QStringList { "one", "two", "three" } << "";
+        QTest::newRow("invalid UTF-8 on the last line")
+            << QByteArray("fine\nalso fine\nbad \xc3\x28")
+            << QStringList { "I have nothing to say!" } << ": line 3 is not valid UTF-8\n";
         QTest::newRow("one line of a megabyte")
-            << QByteArray(1 << 20, 'x') << QStringList { QString(1 << 20, u'x') };
+            << QByteArray(1 << 20, 'x') << QStringList { QString(1 << 20, u'x') } << "";
     }
 
     void awkward_phrase_files()
     {
         QFETCH(QByteArray, file);
         QFETCH(QStringList, phrases);
+        QFETCH(QString, logged);
+        const RecordingTool tool; // a current folder of its own, for error.log
+        std::optional<StderrCapture> standard_error(std::in_place);
         RunningApp app(file);
-        QCOMPARE(app->phrases, phrases);
+        const QString said = standard_error->text();
+        standard_error.reset();
+        QCOMPARE(app->phrases.to_list(), phrases);
+        const QString expected = logged.isEmpty()
+            ? QString()
+            : "Cannot use the phrase file " + app.folder.file("phrases_v6.txt") + logged;
+        QCOMPARE(tool.error_log(), expected);
+        QCOMPARE(said, expected);
     }
 
     void a_misbehaving_tool_leaves_a_line_per_segment_data()

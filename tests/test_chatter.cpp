@@ -151,7 +151,7 @@ private slots:
     void a_missing_phrase_file_has_one_phrase()
     {
         RunningApp app;
-        QCOMPARE(app->phrases, QStringList { "I have nothing to say!" });
+        QCOMPARE(app->phrases.to_list(), QStringList { "I have nothing to say!" });
         app->show_lumse_now();
         QCOMPARE(app->history(), QStringList { "I have nothing to say!" });
     }

@@ -1,6 +1,8 @@
+#include "behaviour/mapped_file.h"
 #include "behaviour/phrase_file.h"
 
 #include <QFile>
+#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
@@ -20,6 +22,8 @@ private slots:
     void load_reads_file();
     void load_falls_back_data();
     void load_falls_back();
+    void large_file_reads_as_line_by_line();
+    void file_cut_short_while_mapped();
 
 private:
     QTemporaryDir scratch;
@@ -77,6 +81,8 @@ void TestPhraseFile::parse_data()
                                   << QStringList { u"Grüß dich \U0001F600"_s };
     QTest::newRow("byte_order_mark_dropped")
         << QByteArray("\xEF\xBB\xBFHi") << QStringList { u"Hi"_s };
+    QTest::newRow("byte_order_mark_inside_kept")
+        << QByteArray("a\n\xEF\xBB\xBF\n") << QStringList { u"a"_s, u"\uFEFF"_s };
     QTest::newRow("empty") << QByteArray() << QStringList {};
     QTest::newRow("only_blank_lines") << QByteArray(" \n\t\r\n\r") << QStringList {};
 }
@@ -86,9 +92,9 @@ void TestPhraseFile::parse()
     QFETCH(QByteArray, bytes);
     QFETCH(QStringList, expected);
 
-    const std::optional<QStringList> phrases = parse_phrases(bytes);
+    const std::optional<PhraseStore> phrases = parse_phrases(bytes);
     QVERIFY(phrases.has_value());
-    QCOMPARE(*phrases, expected);
+    QCOMPARE(phrases->to_list(), expected);
 }
 
 void TestPhraseFile::parse_rejects_invalid_utf8_data()
@@ -107,31 +113,97 @@ void TestPhraseFile::parse_rejects_invalid_utf8()
 {
     QFETCH(QByteArray, bytes);
 
-    QCOMPARE(parse_phrases(bytes), std::nullopt);
+    QVERIFY(!parse_phrases(bytes).has_value());
 }
 
 void TestPhraseFile::load_reads_file()
 {
     const QString path = write_file(u"phrases.txt"_s, "Hello\r\n\r\n  Bye \n");
 
-    QCOMPARE(load_phrase_file(path), (QStringList { u"Hello"_s, u"Bye"_s }));
+    QCOMPARE(load_phrase_file(path).phrases.to_list(), (QStringList { u"Hello"_s, u"Bye"_s }));
 }
 
 void TestPhraseFile::load_falls_back_data()
 {
     QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("why"); // what the loader says, after the path; nothing when empty
 
-    QTest::newRow("missing_file") << scratch.filePath(u"missing.txt"_s);
-    QTest::newRow("path_is_a_folder") << scratch.path();
+    QTest::newRow("missing_file") << scratch.filePath(u"missing.txt"_s) << QString();
+    QTest::newRow("path_is_a_folder") << scratch.path() << u"it is not a regular file"_s;
     QTest::newRow("invalid_utf8") << write_file(
-        u"invalid.txt"_s, "good\nalso good\nbad \xFF\nlast\n");
+        u"invalid.txt"_s, "good\nalso good\nbad \xFF\nlast\n")
+                                  << u"line 3 is not valid UTF-8"_s;
+    // Blank lines count, a carriage return + line feed is one line end, the mark is no line.
+    QTest::newRow("every_line_end_counts") << write_file(u"line_ends.txt"_s,
+        "\xEF\xBB\xBF"
+        "a\r\n\r\n \rb\n\xC0\xAF\n") << u"line 5 is not valid UTF-8"_s;
+    QByteArray long_file;
+    for (int line = 0; line < 400000; ++line)
+        long_file += "Line of the long file\n";
+    QTest::newRow("bad_line_past_megabytes") << write_file(u"long.txt"_s,
+        long_file + "ok\n\xE2\x82\n") << u"line 400002 is not valid UTF-8"_s;
 }
 
 void TestPhraseFile::load_falls_back()
 {
     QFETCH(QString, path);
+    QFETCH(QString, why);
 
-    QCOMPARE(load_phrase_file(path), QStringList { FALLBACK_PHRASE });
+    const LoadedPhrases loaded = load_phrase_file(path);
+    QCOMPARE(loaded.phrases.to_list(), QStringList { FALLBACK_PHRASE });
+    QCOMPARE(loaded.problem,
+        why.isEmpty() ? QString() : u"Cannot use the phrase file "_s + path + u": "_s + why);
+}
+
+void TestPhraseFile::large_file_reads_as_line_by_line()
+{
+    // Several megabytes of short and long lines, every line end, blank lines and white space
+    // beyond ASCII: read in pieces and indexed sparsely, it must give what decoding the whole
+    // text and splitting it gives.
+    const char *const pieces[] = { "Hello", "  Grüß dich  ", "\u00A0\u3000", "", "\t",
+        "Пора пить чай... или кофе?", "\U0001F600 x", "\u2028", "a\u0085b" };
+    const char *const ends[] = { "\n", "\r\n", "\r" };
+    QRandomGenerator random(15);
+    QByteArray bytes;
+    while (bytes.size() < 9'000'000) {
+        bytes += pieces[random.bounded(int(std::size(pieces)))];
+        if (random.bounded(500) == 0)
+            bytes += QByteArray(random.bounded(200'000), 'w');
+        bytes += ends[random.bounded(int(std::size(ends)))];
+    }
+    QStringList expected;
+    for (const QString &line :
+        QString::fromUtf8(bytes).split(QRegularExpression(u"\r\n|\r|\n"_s))) {
+        if (!line.trimmed().isEmpty())
+            expected.append(line.trimmed());
+    }
+
+    const LoadedPhrases loaded = load_phrase_file(write_file(u"large.txt"_s, bytes));
+    QCOMPARE(loaded.problem, QString());
+    QCOMPARE(loaded.phrases.size(), expected.size());
+    QCOMPARE(loaded.phrases.to_list(), expected);
+}
+
+void TestPhraseFile::file_cut_short_while_mapped()
+{
+    QByteArray bytes;
+    for (int line = 0; line < 10000; ++line)
+        bytes += "Phrase number " + QByteArray::number(line) + '\n';
+    const QString path = write_file(u"cut.txt"_s, bytes);
+    QString error;
+    std::shared_ptr<const MappedFile> mapped = MappedFile::open(path, &error);
+    QVERIFY2(mapped, qPrintable(error));
+    const std::optional<PhraseStore> phrases = PhraseStore::from_mapped_file(mapped);
+    QVERIFY(phrases);
+    QCOMPARE(phrases->at(9999), u"Phrase number 9999"_s);
+
+    QVERIFY(QFile::resize(path, 100));
+
+    // A phrase on a page the file lost cannot be read; one before the cut still can, and a
+    // store built now on the same mapping does not count.
+    QCOMPARE(phrases->at(9999), std::nullopt);
+    QCOMPARE(phrases->at(0), u"Phrase number 0"_s);
+    QVERIFY(!PhraseStore::from_mapped_file(mapped));
 }
 
 QTEST_GUILESS_MAIN(TestPhraseFile)

@@ -115,6 +115,14 @@ void TestSettingsFile::parse_data()
     QTest::newRow("raw_tab_in_string") << QByteArray("{\"name\": \"a\tb\"}") << no;
     QTest::newRow("unknown_escape") << QByteArray(R"({"name": "\q"})") << no;
     QTest::newRow("leading_point_in_ignored_member") << QByteArray(R"({"other": .5})") << no;
+    // Deep inside a member that is not read, the text must still be JSON.
+    QTest::newRow("bad_literal_deep_in_ignored_member")
+        << QByteArray(R"({"other": {"x": [1, {"y": nul}]}, "min_interval": 5})") << no;
+    QTest::newRow("bad_escape_in_nested_key") << QByteArray(R"({"other": [{"\q": 1}]})") << no;
+    QTest::newRow("leading_zero_deep_in_ignored_member")
+        << QByteArray(R"({"other": [[01]], "min_interval": 5})") << no;
+    QTest::newRow("bracket_after_object") << QByteArray("{}]") << no;
+    QTest::newRow("second_object") << QByteArray("{} {}") << no;
     QTest::newRow("trailing_point") << with_min("5.") << no;
     QTest::newRow("leading_zero") << with_min("007") << no;
     QTest::newRow("string_value") << with_min("\"5\"") << no;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/services.h"
+#include "behaviour/phrase_store.h"
 #include "speech/lipsync_plan.h"
 #include "speech/text_bound.h"
 
@@ -58,7 +59,7 @@ public:
     bool is_speaking() const;
 
     // --- Idle behaviour ---
-    QStringList load_phrases() const;
+    PhraseStore load_phrases() const;
     [[noreturn]] void random_chatter();
     void chatter_round();
     void show_lumse_now();
@@ -81,7 +82,7 @@ public:
     // --- State ---
     const Services services;
 
-    QStringList phrases; // read-only after construction
+    PhraseStore phrases; // read-only after construction
     QStringList last_phrases; // guarded by speak_lock
     std::atomic<qint64> min_interval { 20 };
     std::atomic<qint64> max_interval { 30 };

@@ -1,3 +1,4 @@
+#include "app/failure.h"
 #include "app/jolking_dorvel.h"
 #include "app/resources.h"
 #include "behaviour/chatter_rules.h"
@@ -5,9 +6,17 @@
 
 #include <QLocale>
 
-QStringList JolkingDorvel::load_phrases() const
+#include <iostream>
+
+PhraseStore JolkingDorvel::load_phrases() const
 {
-    return load_phrase_file(resource_path(services.base_dir, PHRASES_FILE));
+    LoadedPhrases loaded = load_phrase_file(resource_path(services.base_dir, PHRASES_FILE));
+    if (!loaded.problem.isEmpty()) {
+        // Why the character has only its one built-in phrase: the same line in both places.
+        std::cerr << loaded.problem.toStdString() << std::endl;
+        guarded("phrase file", [&] { append_error_log(loaded.problem); });
+    }
+    return std::move(loaded.phrases);
 }
 
 void JolkingDorvel::random_chatter()
@@ -37,7 +46,13 @@ void JolkingDorvel::show_lumse_now()
 {
     if (phrases.isEmpty())
         return;
-    say(phrases[services.random_int(0, phrases.size() - 1)]);
+    const std::optional<QString> phrase = phrases.at(services.random_int(0, phrases.size() - 1));
+    if (!phrase) {
+        std::cerr << "Jolking Dorvel: the phrase file was cut short while in use: no phrase to say"
+                  << std::endl;
+        return;
+    }
+    say(*phrase);
 }
 
 void JolkingDorvel::announce_current_time()

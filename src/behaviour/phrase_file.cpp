@@ -1,43 +1,39 @@
 #include "behaviour/phrase_file.h"
 
-#include <QFile>
-#include <QStringDecoder>
+#include "behaviour/mapped_file.h"
 
-std::optional<QStringList> parse_phrases(QByteArrayView bytes)
+#include <QFile>
+#include <QFileInfo>
+
+std::optional<PhraseStore> parse_phrases(QByteArray bytes)
 {
-    if (bytes.startsWith("\xEF\xBB\xBF"))
-        bytes = bytes.sliced(3);
-    // Decoded line by line rather than as one text, which would double the memory a large file
-    // takes; a line end never falls inside a valid UTF-8 sequence, so the lines decode alone.
-    // Stateless, so that a sequence cut short at the end of a line is an error instead of being
-    // kept for the next call.
-    QStringDecoder decoder(QStringDecoder::Utf8,
-        QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
-    QStringList phrases;
-    qsizetype start = 0;
-    for (qsizetype at = 0; at <= bytes.size(); ++at) {
-        if (at < bytes.size() && bytes[at] != '\n' && bytes[at] != '\r')
-            continue;
-        QString line = decoder.decode(bytes.sliced(start, at - start));
-        if (decoder.hasError())
-            return std::nullopt;
-        line = std::move(line).trimmed();
-        if (!line.isEmpty())
-            phrases.append(std::move(line));
-        if (at + 1 < bytes.size() && bytes[at] == '\r' && bytes[at + 1] == '\n')
-            ++at;
-        start = at + 1;
-    }
-    return phrases;
+    return PhraseStore::from_bytes(std::move(bytes));
 }
 
-QStringList load_phrase_file(const QString &path)
+LoadedPhrases load_phrase_file(const QString &path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return { FALLBACK_PHRASE };
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        return { FALLBACK_PHRASE };
-    return parse_phrases(bytes).value_or(QStringList { FALLBACK_PHRASE });
+    const auto fallback = [&](const QString &why) {
+        return LoadedPhrases { *PhraseStore::from_bytes(FALLBACK_PHRASE.toUtf8()),
+            why.isEmpty() ? QString()
+                          : QStringLiteral("Cannot use the phrase file %1: %2").arg(path, why) };
+    };
+    if (!QFileInfo::exists(path))
+        return fallback({});
+
+    QString error;
+    std::shared_ptr<const MappedFile> mapped = MappedFile::open(path, &error);
+    if (!error.isEmpty())
+        return fallback(error);
+    if (!mapped)
+        return { PhraseStore(), {} }; // empty: no phrases, nothing wrong
+
+    if (auto phrases = PhraseStore::from_mapped_file(mapped))
+        return { std::move(*phrases), {} };
+    qsizetype line = 0;
+    auto find_line = [&] { line = first_invalid_line(mapped->data(), mapped->size()); };
+    if (!run_guarded(find_line))
+        return fallback(QStringLiteral("it was cut short while it was read"));
+    if (line == 0)
+        return fallback(QStringLiteral("it was changed while it was read"));
+    return fallback(QStringLiteral("line %1 is not valid UTF-8").arg(line));
 }

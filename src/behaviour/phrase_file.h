@@ -1,18 +1,25 @@
 #pragma once
 
-#include <QByteArrayView>
+#include "behaviour/phrase_store.h"
+
+#include <QByteArray>
 #include <QString>
-#include <QStringList>
 
 #include <optional>
 
 inline const QString FALLBACK_PHRASE = QStringLiteral("I have nothing to say!");
 
-// Phrases from the file's bytes, or nullopt when the bytes are not valid UTF-8. One phrase a
-// line (line feed, carriage return + line feed, or carriage return alone), trimmed of white
-// space; blank lines are skipped, order and duplicates kept.
-std::optional<QStringList> parse_phrases(QByteArrayView bytes);
+// The phrases in a phrase file's bytes, or nullopt when the bytes are not valid UTF-8.
+std::optional<PhraseStore> parse_phrases(QByteArray bytes);
 
-// Reads the phrase file; any failure to open, read or decode gives only {FALLBACK_PHRASE}
-// (nothing read before the failure is kept). Silent: nothing is reported.
-QStringList load_phrase_file(const QString &path);
+struct LoadedPhrases
+{
+    PhraseStore phrases;
+    // Why the file gave only FALLBACK_PHRASE: it exists but could not be read, or the first line
+    // that is not valid UTF-8. Empty when it was read, or when there is no file at all.
+    QString problem;
+};
+
+// Reads the phrase file. Any failure to open, read or decode gives only {FALLBACK_PHRASE}
+// (nothing read before the failure is kept). The file stays mapped while the phrases live.
+LoadedPhrases load_phrase_file(const QString &path);

@@ -1,0 +1,222 @@
+#include "settings/settings_file.h"
+
+#include <QFile>
+
+#include <simdjson.h>
+
+#include <algorithm>
+#include <string_view>
+
+// The settings file is read with simdjson's on-demand reader, which is strict JSON throughout,
+// keeps 64-bit integers exact and gives the raw text of any value. On demand, it checks what it
+// is asked to read: check_value reads every value once, so the whole text is checked and a
+// document the reader would have skipped over unread cannot count.
+
+namespace {
+
+using namespace simdjson;
+
+const std::string_view MIN_KEY = "min_interval";
+const std::string_view MAX_KEY = "max_interval";
+
+// Nesting past this many levels makes the file not count, and bounds the recursion below.
+constexpr int MAX_DEPTH = 1024;
+
+// A member's key. Only a key holding an escape is decoded (into the reader's string buffer,
+// fresh memory a large file would fill); any other is its own bytes in the text, which the
+// reader has already found to be a whole string of valid UTF-8 with no raw control character.
+bool read_key(ondemand::field &field, std::string_view &key)
+{
+    const ondemand::raw_json_string raw = field.key();
+    const char *end = raw.raw();
+    while (*end != '"' && *end != '\\')
+        ++end;
+    if (*end == '\\')
+        return field.unescaped_key().get(key) == SUCCESS;
+    key = std::string_view(raw.raw(), std::size_t(end - raw.raw()));
+    return true;
+}
+
+bool check_value(ondemand::value value, int depth)
+{
+    if (depth > MAX_DEPTH)
+        return false;
+    ondemand::json_type type {};
+    if (value.type().get(type) != SUCCESS)
+        return false;
+    switch (type) {
+    case ondemand::json_type::object: {
+        ondemand::object object;
+        if (value.get_object().get(object) != SUCCESS)
+            return false;
+        for (auto field : object) {
+            std::string_view key;
+            ondemand::value member;
+            if (field.error() != SUCCESS || !read_key(field.value_unsafe(), key)
+                || field.value().get(member) != SUCCESS || !check_value(member, depth + 1))
+                return false;
+        }
+        return true;
+    }
+    case ondemand::json_type::array: {
+        ondemand::array array;
+        if (value.get_array().get(array) != SUCCESS)
+            return false;
+        for (auto element : array) {
+            ondemand::value item;
+            if (element.get(item) != SUCCESS || !check_value(item, depth + 1))
+                return false;
+        }
+        return true;
+    }
+    case ondemand::json_type::number: {
+        // As a double: integers past 64 bits are valid JSON too. A number whose magnitude is
+        // past a double's range does not count.
+        double number = 0;
+        return value.get_double().get(number) == SUCCESS;
+    }
+    case ondemand::json_type::string: {
+        std::string_view text;
+        return value.get_string().get(text) == SUCCESS;
+    }
+    case ondemand::json_type::boolean: {
+        bool flag = false;
+        return value.get_bool().get(flag) == SUCCESS;
+    }
+    case ondemand::json_type::null: {
+        bool is_null = false;
+        return value.is_null().get(is_null) == SUCCESS && is_null;
+    }
+    }
+    return false;
+}
+
+// The value of a JSON number when it is whole and fits 64 bits: 1.0, 2e1 and -0 count
+// as 1, 20 and 0. The digits are shifted by the exponent as text, so nothing is rounded
+// through a double (which would take 9007199254740993.0 for 9007199254740992, and
+// 4.0000000000000000001 for 4).
+std::optional<qint64> whole_number(std::string_view number)
+{
+    const bool negative = number.starts_with('-');
+    if (negative)
+        number.remove_prefix(1);
+    const std::size_t e = number.find_first_of("eE");
+    qint64 exponent = 0;
+    std::string digits(number.substr(0, e));
+    if (e != std::string_view::npos) {
+        std::string_view exponent_digits = number.substr(e + 1);
+        const bool exponent_negative = exponent_digits.starts_with('-');
+        if (exponent_negative || exponent_digits.starts_with('+'))
+            exponent_digits.remove_prefix(1);
+        // Saturating keeps a huge exponent huge without overflow.
+        for (const char c : exponent_digits) {
+            if (c < '0' || c > '9')
+                return std::nullopt; // not a number: the check of the whole text rejects it
+            exponent = std::min<qint64>(exponent * 10 + (c - '0'), qint64(1) << 40);
+        }
+        if (exponent_negative)
+            exponent = -exponent;
+    }
+    if (const std::size_t point = digits.find('.'); point != std::string::npos) {
+        exponent -= qint64(digits.size() - point - 1);
+        digits.erase(point, 1);
+    }
+    digits.erase(0, std::min(digits.find_first_not_of('0'), digits.size()));
+    if (digits.empty())
+        return 0;
+    while (digits.ends_with('0')) {
+        digits.pop_back();
+        ++exponent;
+    }
+    if (exponent < 0 || qint64(digits.size()) + exponent > 19)
+        return std::nullopt;
+    digits.append(std::size_t(exponent), '0');
+    if (negative)
+        digits.insert(0, 1, '-');
+    bool ok = false;
+    const qint64 value = QByteArray::fromStdString(digits).toLongLong(&ok);
+    return ok ? std::optional(value) : std::nullopt;
+}
+
+// A member's value as an interval: a whole number, or nullopt for anything else.
+std::optional<qint64> interval(ondemand::value value)
+{
+    ondemand::json_type type {};
+    if (value.type().get(type) != SUCCESS || type != ondemand::json_type::number)
+        return std::nullopt;
+    std::string_view token = value.raw_json_token(); // with the white space after it
+    token = token.substr(0, token.find_first_of(" \t\r\n"));
+    return whole_number(token);
+}
+
+std::optional<IntervalSettings> parse_padded(padded_string_view json)
+{
+    // A byte-order mark makes the file not count.
+    if (std::string_view(json).starts_with("\xEF\xBB\xBF"))
+        return std::nullopt;
+    ondemand::parser parser;
+    ondemand::document document;
+    ondemand::object object;
+    if (parser.iterate(json).get(document) != SUCCESS
+        || document.get_object().get(object) != SUCCESS)
+        return std::nullopt;
+    // For each key, whether it was seen and what its last occurrence holds: a bad last value
+    // spoils the file, a bad earlier one does not.
+    std::optional<std::optional<qint64>> min_interval;
+    std::optional<std::optional<qint64>> max_interval;
+    for (auto field : object) {
+        std::string_view key;
+        ondemand::value value;
+        if (field.error() != SUCCESS || !read_key(field.value_unsafe(), key)
+            || field.value().get(value) != SUCCESS)
+            return std::nullopt;
+        if (key == MIN_KEY)
+            min_interval = interval(value);
+        else if (key == MAX_KEY)
+            max_interval = interval(value);
+        if (!check_value(value, 2))
+            return std::nullopt;
+    }
+    // Nothing may follow the object but white space: the reader is then past the end.
+    const char *after = nullptr;
+    if (document.current_location().get(after) == SUCCESS)
+        return std::nullopt;
+
+    IntervalSettings settings;
+    for (const auto &[seen, target] : { std::pair { &min_interval, &settings.min_interval },
+             std::pair { &max_interval, &settings.max_interval } }) {
+        if (!*seen)
+            continue;
+        if (!**seen)
+            return std::nullopt;
+        *target = **seen;
+    }
+    return settings;
+}
+
+} // namespace
+
+std::optional<IntervalSettings> parse_settings(const QByteArray &bytes)
+{
+    const padded_string json(bytes.constData(), std::size_t(bytes.size()));
+    return parse_padded(json);
+}
+
+std::optional<IntervalSettings> read_settings_file(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    if (file.isSequential()) {
+        const QByteArray bytes = file.readAll();
+        if (file.error() != QFileDevice::NoError)
+            return std::nullopt;
+        return parse_settings(bytes);
+    }
+    // Read straight into the padded buffer the reader needs: one copy of a large file, not two.
+    const qint64 size = file.size();
+    padded_string json { std::size_t(size) };
+    if (file.read(json.data(), size) != size || !file.atEnd())
+        return std::nullopt;
+    return parse_padded(json);
+}
