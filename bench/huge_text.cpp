@@ -9,6 +9,7 @@
 // per case:
 //   huge_text CASE LONGEST_MS EVENTS KEPT_CHARACTERS
 #include "app/jolking_dorvel.h"
+#include "stand_in_services.h"
 
 #include <QApplication>
 #include <QDir>
@@ -57,22 +58,6 @@ public:
 private:
     int depth = 0;
 };
-
-Services stand_in_services(const QString &base_dir)
-{
-    Services services;
-    services.base_dir = base_dir;
-    services.start_tasks = false;
-    services.run_speech_tool
-        = [](const SpeechCommand &, std::chrono::milliseconds) -> std::optional<QString> {
-        return {};
-    };
-    services.sleep = [](double) {};
-    services.random_int = [](qint64 low, qint64) { return low; };
-    services.random_real = [] { return 0.0; };
-    services.now = [] { return QDateTime::currentDateTime(); };
-    return services;
-}
 
 void run_loop_until(const std::function<bool()> &done)
 {

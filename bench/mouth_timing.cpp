@@ -8,6 +8,7 @@
 // where the deviations are the signed lateness of every fired entry, the reset's included.
 #include "app/jolking_dorvel.h"
 #include "speech/mouth_chain.h"
+#include "stand_in_services.h"
 
 #include <QApplication>
 #include <QEventLoop>
@@ -16,26 +17,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
-
-namespace {
-
-Services stand_in_services(const QString &base_dir)
-{
-    Services services;
-    services.base_dir = base_dir;
-    services.start_tasks = false;
-    services.run_speech_tool
-        = [](const SpeechCommand &, std::chrono::milliseconds) -> std::optional<QString> {
-        return {};
-    };
-    services.sleep = [](double) {};
-    services.random_int = [](qint64 low, qint64) { return low; };
-    services.random_real = [] { return 0.0; };
-    services.now = [] { return QDateTime::currentDateTime(); };
-    return services;
-}
-
-} // namespace
 
 int main(int argc, char *argv[])
 {

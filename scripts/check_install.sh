@@ -46,19 +46,8 @@ trap 'stop_program; rm -rf "$tmp"' EXIT
 printf 'pcm.!default { type null }\nctl.!default { type null }\n' >"$tmp/asound.conf"
 export ALSA_CONFIG_PATH="$tmp/asound.conf"
 
-failures=0
-# check NAME COMMAND...: runs the command, prints PASS or FAIL, and on failure what it said.
-check() {
-    local name="$1"
-    shift
-    if "$@" >"$tmp/said" 2>&1; then
-        echo "PASS: $name"
-    else
-        echo "FAIL: $name"
-        sed 's/^/    /' "$tmp/said"
-        failures=$((failures + 1))
-    fi
-}
+# shellcheck source=scripts/checks.sh
+. scripts/checks.sh
 
 # The files a program folder must hold, one per line, sorted.
 expected_folder() {

@@ -53,19 +53,8 @@ for _ in $(seq 100); do
     sleep 0.1
 done
 
-failures=0
-# check NAME COMMAND...: runs the command, prints PASS or FAIL, and on failure what it said.
-check() {
-    local name="$1"
-    shift
-    if "$@" >"$tmp/said" 2>&1; then
-        echo "PASS: $name"
-    else
-        echo "FAIL: $name"
-        sed 's/^/    /' "$tmp/said"
-        failures=$((failures + 1))
-    fi
-}
+# shellcheck source=scripts/checks.sh
+. scripts/checks.sh
 
 # A copy of the program's folder, whose settings keep the chatter quiet for ten minutes; with
 # "plain", without the double-size images.

@@ -1,0 +1,23 @@
+#pragma once
+
+#include "app/services.h"
+
+#include <QDateTime>
+
+// Services for a benchmark that builds the application object: no tasks, a speech tool that
+// returns at once, no real pauses, the lowest of every random draw.
+inline Services stand_in_services(const QString &base_dir)
+{
+    Services services;
+    services.base_dir = base_dir;
+    services.start_tasks = false;
+    services.run_speech_tool
+        = [](const SpeechCommand &, std::chrono::milliseconds) -> std::optional<QString> {
+        return {};
+    };
+    services.sleep = [](double) {};
+    services.random_int = [](qint64 low, qint64) { return low; };
+    services.random_real = [] { return 0.0; };
+    services.now = [] { return QDateTime::currentDateTime(); };
+    return services;
+}
