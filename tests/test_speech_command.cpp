@@ -1,6 +1,6 @@
 #include "speech/speech_command.h"
-#include "speech/voice_pace.h"
 #include "speech/tool_run.h"
+#include "speech/voice_pace.h"
 
 #include <QFile>
 #include <QFileInfo>
