@@ -25,7 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         const QString trimmed = segment.trimmed();
         if (!trimmed.isEmpty())
             gate_seconds
-                += planned_speech_seconds(trimmed.toUcs4().size()) + tail_pause_seconds(trimmed);
+                += planned_mouth_seconds(trimmed.toUcs4().size()) + tail_pause_seconds(trimmed);
         FUZZ_CHECK(tail_pause_seconds(trimmed) >= 0.8);
         const LipsyncPlan plan = plan_lipsync(trimmed);
         FUZZ_CHECK(plan.phonemes.size() == plan.durations.size());
@@ -46,6 +46,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         const std::vector<qint64> deadlines = step_deadlines_ms(plan);
         FUZZ_CHECK(deadlines.size() == plan.phonemes.size() + 1);
         FUZZ_CHECK(std::is_sorted(deadlines.begin(), deadlines.end()));
+        // The budget's mouth time is never shorter than the mouth really moves.
+        FUZZ_CHECK(double(deadlines.back())
+            <= 1000.0 * planned_mouth_seconds(trimmed.toUcs4().size()) + 1e-6);
 
         const VoicePace pace = voice_pace(trimmed);
         FUZZ_CHECK(pace.words_per_minute >= SLOWEST_WORDS_PER_MINUTE);
