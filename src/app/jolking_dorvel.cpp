@@ -87,13 +87,12 @@ JolkingDorvel::JolkingDorvel(Services services_)
     // On a screen with more device pixels to the point, each has its double-size drawing.
     auto decoding = std::async(std::launch::async, decode_images,
         image_paths_in_load_order(services.base_dir), screen_ratio());
+    // The window icon decodes beside them; windows hand it to the desktop when they first show.
+    auto icon_decoding
+        = std::async(std::launch::async, decode_window_icon, QString(services.base_dir));
     phrases = load_phrases();
     load_settings();
 
-    // Every window shows it in its title bar and in window lists; without its files, the
-    // desktop's generic icon shows instead.
-    if (const QIcon icon = load_window_icon(services.base_dir); !icon.isNull())
-        QApplication::setWindowIcon(icon);
     root = new QMainWindow;
     root->setWindowTitle(QStringLiteral("Jolking Dorvel"));
     auto *content = new QWidget(root);
@@ -138,6 +137,11 @@ JolkingDorvel::JolkingDorvel(Services services_)
     sleep_timer->setSingleShot(true);
     QObject::connect(sleep_timer, &QTimer::timeout, this,
         [this] { guarded("sleep animation", [this] { animate_sleep(); }); });
+
+    // Every window shows the icon in its title bar and in window lists; without its files, the
+    // desktop's generic icon shows instead.
+    if (const QIcon icon = window_icon(icon_decoding.get()); !icon.isNull())
+        QApplication::setWindowIcon(icon);
 
     // The tasks start last: a construction that fails on a missing sleep frame must not leave
     // them running against an object that is being torn down.

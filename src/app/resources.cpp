@@ -49,15 +49,31 @@ QString window_icon_path(const QString &base_dir, int size)
         QStringLiteral("icons/hicolor/%1x%1/apps/jolking-dorvel.png").arg(size));
 }
 
-QIcon load_window_icon(const QString &base_dir)
+std::vector<QImage> decode_window_icon(const QString &base_dir)
 {
-    QIcon icon;
+    std::vector<QImage> images;
     for (int size : WINDOW_ICON_SIZES) {
         const QString path = window_icon_path(base_dir, size);
-        if (QFileInfo(path).isFile())
-            icon.addFile(path, QSize(size, size));
+        if (!QFileInfo(path).isFile())
+            continue;
+        QImageReader reader(path);
+        if (QImage image = reader.read(); !image.isNull())
+            images.push_back(std::move(image));
     }
+    return images;
+}
+
+QIcon window_icon(const std::vector<QImage> &images)
+{
+    QIcon icon;
+    for (const QImage &image : images)
+        icon.addPixmap(QPixmap::fromImage(image));
     return icon;
+}
+
+QIcon load_window_icon(const QString &base_dir)
+{
+    return window_icon(decode_window_icon(base_dir));
 }
 
 namespace {

@@ -62,8 +62,14 @@ QStringList image_paths_in_load_order(const QString &base_dir);
 // The window icon's file of one size under the resource folder.
 QString window_icon_path(const QString &base_dir, int size);
 
-// The window icon from the files of every size present; an empty icon when there are none.
-// A file that cannot be read is left out.
+// The window icon's images, decoded from the files of every size present; a file that cannot
+// be read is left out. Needs no UI thread.
+std::vector<QImage> decode_window_icon(const QString &base_dir);
+
+// The window icon from its decoded images; an empty icon when there are none. UI thread.
+QIcon window_icon(const std::vector<QImage> &images);
+
+// Both in one: the window icon from the files under the resource folder.
 QIcon load_window_icon(const QString &base_dir);
 
 // A PNG decoded to red, green, blue and alpha at 8 bits each. Throws "Missing file: " and the
