@@ -123,6 +123,17 @@ long peak_rss_kb()
     return usage.ru_maxrss;
 }
 
+// Writes a generated file whole; says so when it cannot.
+bool write_file(const char *path, const QByteArray &bytes)
+{
+    QFile file(QString::fromLocal8Bit(path));
+    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size()
+        && file.flush())
+        return true;
+    std::cerr << "bench_throughput: cannot write " << path << '\n';
+    return false;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -133,14 +144,8 @@ int main(int argc, char *argv[])
         ? std::make_unique<QGuiApplication>(argc, argv)
         : std::make_unique<QCoreApplication>(argc, argv);
     if (mode == "make-phrases" && argc == 4) {
-        QFile file(QString::fromLocal8Bit(argv[2]));
         const QByteArray text = sample_text(qint64(megabytes(argv[3])), '\n');
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)
-            || file.write(text) != text.size() || !file.flush()) {
-            std::cerr << "bench_throughput: cannot write " << argv[2] << '\n';
-            return 1;
-        }
-        return 0;
+        return write_file(argv[2], text) ? 0 : 1;
     }
     if (mode == "phrases" && argc == 4) {
         const QString path = QString::fromLocal8Bit(argv[2]);
@@ -185,13 +190,7 @@ int main(int argc, char *argv[])
             text += "\"key" + QByteArray::number(key) + "\": " + QByteArray::number(key % 997)
                 + ", ";
         text += "\"min_interval\": 600, \"max_interval\": 600}";
-        QFile file(QString::fromLocal8Bit(argv[2]));
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)
-            || file.write(text) != text.size() || !file.flush()) {
-            std::cerr << "bench_throughput: cannot write " << argv[2] << '\n';
-            return 1;
-        }
-        return 0;
+        return write_file(argv[2], text) ? 0 : 1;
     }
     if (mode == "settings" && argc == 4) {
         const QString path = QString::fromLocal8Bit(argv[2]);

@@ -240,6 +240,16 @@ RULES
         esac
     }
 
+    # where_dorvel_is SHOT: the verdict now, from the stacking order and a capture named after
+    # SHOT compared with the one of Dorvel alone. Reads the caller's mode, dorvel_x and rect.
+    where_dorvel_is() {
+        local stacking share=""
+        stacking="$(above_by_stacking "$dorvel_x")"
+        [ -n "$rect" ] && shoot "$work/shots/$mode-$1.png" && share="$(hidden_share \
+            "$work/shots/$mode-alone.png" "$work/shots/$mode-$1.png" "$rect")"
+        verdict "$stacking" "$share"
+    }
+
     # The sway tree's floating windows, bottom to top: "title shell" lines.
     sway_floating() {
         swaymsg -t get_tree | jq -r '.. | objects | select(.type? == "workspace")
@@ -277,7 +287,7 @@ RULES
     # Under sway the other window floats over Dorvel, or with "tiled" stays tiled.
     run_case() {
         cover_kind="${2:-floating}"
-        local mode="$1" platform dorvel_x="" state rect="" before after t0 share
+        local mode="$1" platform dorvel_x="" state rect="" before after t0
         [ "$cover_kind" = tiled ] && mode="$mode-tiled"
         start_dorvel "$mode" "$top/program-chatty/JolkingDorvelv6" || {
             echo "ROW|$name|$mode|did not start|||"
@@ -326,21 +336,13 @@ RULES
             timeout 5 xdotool windowactivate --sync "$cover_x" 2>/dev/null || true
         fi
         sleep 0.5
-        before="$(above_by_stacking "$dorvel_x")"
-        share=""
-        [ -n "$rect" ] && shoot "$work/shots/$mode-covered.png" && share="$(hidden_share \
-            "$work/shots/$mode-alone.png" "$work/shots/$mode-covered.png" "$rect")"
-        before="$(verdict "$before" "$share")"
+        before="$(where_dorvel_is covered)"
 
         # Wait for an utterance that begins after the other window was activated.
         t0="$(date +%s.%N)"
         if wait_for 20 spoke_since "$t0"; then
             sleep 1
-            after="$(above_by_stacking "$dorvel_x")"
-            share=""
-            [ -n "$rect" ] && shoot "$work/shots/$mode-spoke.png" && share="$(hidden_share \
-                "$work/shots/$mode-alone.png" "$work/shots/$mode-spoke.png" "$rect")"
-            after="$(verdict "$after" "$share")"
+            after="$(where_dorvel_is spoke)"
         else
             after="did not speak again within 20 s"
         fi
