@@ -6,6 +6,7 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPointer>
 #include <QTimer>
 
 namespace {
@@ -37,6 +38,15 @@ QStringList open_windows(const JolkingDorvel &app)
     }
     titles.sort();
     return titles;
+}
+
+QWidget *open_window(const JolkingDorvel &app, const QString &title)
+{
+    for (QWidget *widget : app.root->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+        if (widget->isWindow() && widget->isVisible() && widget->windowTitle() == title)
+            return widget;
+    }
+    return nullptr;
 }
 
 } // namespace
@@ -123,7 +133,49 @@ private slots:
         QCOMPARE(entry(*app.app, "Quit")->shortcut(), QKeySequence("Ctrl+Q"));
     }
 
-    void every_window_entry_opens_a_new_window_each_time()
+    void choosing_an_open_window_again_raises_it_data()
+    {
+        QTest::addColumn<QString>("label");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("About") << "About Jolking Dorvel"
+                               << "About Dorvel";
+        QTest::newRow("Settings") << "Settings"
+                                  << "Settings";
+        QTest::newRow("History") << "History"
+                                 << "History";
+        QTest::newRow("Speak Text") << "Speak Text"
+                                    << "Speak Text";
+    }
+
+    void choosing_an_open_window_again_raises_it()
+    {
+        QFETCH(QString, label);
+        QFETCH(QString, title);
+        RunningApp app;
+        app->root->show();
+        entry(*app.app, label)->trigger();
+        QCOMPARE(open_windows(*app.app), QStringList { title });
+        QPointer<QWidget> first = open_window(*app.app, title);
+
+        // Behind the main window, then minimised: the entry brings the same window back.
+        QApplication::setActiveWindow(app->root);
+        QVERIFY(QTest::qWaitForWindowActive(app->root));
+        entry(*app.app, label)->trigger();
+        QCOMPARE(open_windows(*app.app), QStringList { title });
+        QTRY_COMPARE(QApplication::activeWindow(), first.data());
+        first->showMinimized();
+        entry(*app.app, label)->trigger();
+        QCOMPARE(open_windows(*app.app), QStringList { title });
+        QVERIFY(!first->isMinimized());
+
+        // Once it is closed, though not yet destroyed, the entry opens a new one.
+        first->close();
+        entry(*app.app, label)->trigger();
+        QCOMPARE(open_windows(*app.app), QStringList { title });
+        QVERIFY(open_window(*app.app, title) != first);
+    }
+
+    void window_entries_open_one_window_of_each_kind()
     {
         RunningApp app;
         for (const char *label : { "About Jolking Dorvel", "Settings", "History", "Speak Text" }) {
@@ -131,8 +183,7 @@ private slots:
             entry(*app.app, label)->trigger();
         }
         QCOMPARE(open_windows(*app.app),
-            (QStringList { "About Dorvel", "About Dorvel", "History", "History", "Settings",
-                "Settings", "Speak Text", "Speak Text" }));
+            (QStringList { "About Dorvel", "History", "Settings", "Speak Text" }));
     }
 
     void spoken_entries_speak()

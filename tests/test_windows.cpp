@@ -8,6 +8,7 @@
 #include <QListWidget>
 #include <QMainWindow>
 #include <QPushButton>
+#include <QScreen>
 #include <QWindow>
 
 namespace {
@@ -111,9 +112,44 @@ private slots:
         QCOMPARE(window->windowHandle()->transientParent(), app->root->windowHandle());
         QCOMPARE(window->size(), size);
         QCOMPARE(window->minimumSize() != window->maximumSize(), resizable);
-        if (title != "About Dorvel") {
-            QCOMPARE(window->pos(),
-                centred_position(window->screen()->geometry().size(), window->size()));
+    }
+
+    void windows_open_clear_of_the_main_window_data()
+    {
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<bool>("main_in_the_way");
+        for (const char *title : { "History", "Speak Text", "About Dorvel", "Settings" }) {
+            QTest::addRow("%s, main window hidden", title) << title << false;
+            QTest::addRow("%s, main window over the centre", title) << title << true;
+        }
+    }
+
+    void windows_open_clear_of_the_main_window()
+    {
+        QFETCH(QString, title);
+        QFETCH(bool, main_in_the_way);
+        RunningApp app;
+        const QRect screen = app->root->screen()->geometry();
+        if (main_in_the_way) {
+            app->root->show();
+            // Over the centre, with room on its right for the widest window, History, framed.
+            const QSize main_size = app->root->frameGeometry().size();
+            app->root->move(screen.width() - 410 - main_size.width(),
+                (screen.height() - main_size.height()) / 2);
+        }
+        app->show_history();
+        app->speak_text_window();
+        app->show_about();
+        app->show_settings_window();
+        QWidget *window = window_titled(*app.app, title);
+        const QRect frame = window->frameGeometry();
+        const QRect centred(centred_position(screen.size(), window->size()), frame.size());
+        if (main_in_the_way) {
+            QVERIFY(centred.intersects(app->root->frameGeometry())); // centred, it would cover
+            QVERIFY(!frame.intersects(app->root->frameGeometry()));
+            QVERIFY(app->root->screen()->availableGeometry().contains(frame));
+        } else {
+            QCOMPARE(frame, centred);
         }
     }
 
@@ -199,11 +235,15 @@ private slots:
         app->say("three");
         QVERIFY(wait_until_quiet(*app.app));
         QCOMPARE(rows(first), (QStringList { "one", "two" }));
+        QCOMPARE(first->selectionMode(), QAbstractItemView::SingleSelection);
+        app->show_history(); // brings the open window forward as it is
+        QCOMPARE(window_titled(*app.app, "History")->findChild<QListWidget *>(), first);
+        QCOMPARE(rows(first), (QStringList { "one", "two" }));
+        first->window()->close();
         app->show_history();
         auto *second = window_titled(*app.app, "History")->findChild<QListWidget *>();
         QVERIFY(second != first);
         QCOMPARE(rows(second), (QStringList { "one", "two", "three" }));
-        QCOMPARE(first->selectionMode(), QAbstractItemView::SingleSelection);
     }
 
     void a_double_click_repeats_a_row()

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QMargins>
 #include <QPoint>
+#include <QRect>
 #include <QSize>
 
 class QWidget;
@@ -9,9 +11,32 @@ class QWidget;
 // window, each halved with integer division rounding down.
 QPoint centred_position(QSize screen, QSize window);
 
+// Where a new window opens, for window_position.
+struct PlacementInput
+{
+    QRect screen; // the whole screen, for the centring rule on it
+    QRect available; // the screen less its panels and docks, in desktop coordinates
+    QRect main_frame; // the main window with its frame; null while it is not shown
+    QSize window; // the new window's size, frame excluded
+    QMargins frame; // the frame the window manager puts around the new window
+};
+
+// The top-left corner of a new window's frame: by the centring rule (on the screen, counted from
+// its top-left corner, which is the desktop's origin on a single screen), unless the frame there
+// would overlap the main window's frame. Then beside the main window, touching it, with the
+// whole frame inside the available area: to its right, else its left, else below, else above;
+// beside it, the new window lines up with the main window's top (left or right) or left edge
+// (below or above) as far as the area allows. When no side has room, the centring rule.
+QPoint window_position(const PlacementInput &input);
+
 // Makes a new top-level window owned by parent, with title and size, kept above parent by the
-// window manager, closed by Escape and freed when it closes.
+// window manager, closed by Escape and freed when it closes. Its title names its kind.
 QWidget *new_child_window(QWidget *parent, const QString &title, QSize size);
 
-// Moves window to the centre of its screen.
-void centre_on_screen(QWidget *window);
+// The open window of parent titled title (made by new_child_window), shown, raised and
+// activated; nullptr when none is open.
+QWidget *raise_open_window(QWidget *parent, const QString &title);
+
+// Moves a window that is about to show to where window_position puts it, beside its parent
+// (the main window) when the centre is taken.
+void place_beside_parent(QWidget *window);

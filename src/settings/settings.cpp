@@ -45,8 +45,10 @@ void JolkingDorvel::save_settings()
 
 void JolkingDorvel::show_settings_window()
 {
+    if (raise_open_window(root, QStringLiteral("Settings")) != nullptr)
+        return;
     QWidget *window = new_child_window(root, QStringLiteral("Settings"), { 300, 200 });
-    centre_on_screen(window);
+    place_beside_parent(window);
     auto *layout = new QVBoxLayout(window);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);

@@ -67,8 +67,10 @@ template <typename W> W *add_padded(QVBoxLayout *layout, W *widget, int pad)
 
 void JolkingDorvel::show_history()
 {
+    if (raise_open_window(root, QStringLiteral("History")) != nullptr)
+        return;
     QWidget *window = new_child_window(root, QStringLiteral("History"), { 400, 300 });
-    centre_on_screen(window);
+    place_beside_parent(window);
     auto *list = new QListWidget;
     list->setSelectionMode(QAbstractItemView::SingleSelection);
     list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -88,9 +90,11 @@ void JolkingDorvel::show_history()
 
 void JolkingDorvel::speak_text_window()
 {
+    if (raise_open_window(root, QStringLiteral("Speak Text")) != nullptr)
+        return;
     QWidget *window = new_child_window(root, QStringLiteral("Speak Text"), { 300, 140 });
     window->setFixedSize(300, 140);
-    centre_on_screen(window);
+    place_beside_parent(window);
     QVBoxLayout *layout = stacked_layout(window);
     add_padded(layout, new QLabel(QStringLiteral("Enter text:")), 5);
     auto *entry = add_padded(layout, new QLineEdit, 10);
@@ -116,7 +120,10 @@ void JolkingDorvel::speak_text_window()
 
 void JolkingDorvel::show_about()
 {
+    if (raise_open_window(root, QStringLiteral("About Dorvel")) != nullptr)
+        return;
     QWidget *window = new_child_window(root, QStringLiteral("About Dorvel"), { 300, 180 });
+    place_beside_parent(window);
     QVBoxLayout *layout = stacked_layout(window);
     auto *heading = add_padded(layout, new QLabel(QStringLiteral("Jolking Dorvel v1.0")), 5);
     heading->setFont(QFont(QStringLiteral("Arial"), 16, QFont::Bold));
