@@ -55,6 +55,8 @@ done
 
 # shellcheck source=scripts/checks.sh
 . scripts/checks.sh
+# shellcheck source=scripts/x11_windows.sh
+. scripts/x11_windows.sh
 
 # A copy of the program's folder, whose settings keep the chatter quiet for ten minutes; with
 # "plain", without the double-size images.
@@ -78,52 +80,6 @@ start_program() {
     (cd "$tmp" && exec env "$@" "$dir/JolkingDorvelv6") >"$tmp/program.log" 2>&1 &
     pid=$!
     main="$(find_window '^Jolking Dorvel$' 20)" || { cat "$tmp/program.log"; return 1; }
-}
-
-# find_window TITLE SECONDS: the id of the program's visible window of that title.
-find_window() {
-    local found="" tries=$(($2 * 10))
-    # Polled: a window of a program that has just ended can vanish under a search, which then
-    # fails with an X error.
-    while [ -z "$found" ] && ((tries-- > 0)); do
-        found="$(xdotool search --all --onlyvisible --pid "$pid" --name "$1" 2>/dev/null \
-            | head -n 1)" || true
-        [ -n "$found" ] || sleep 0.1
-    done
-    [ -n "$found" ] && echo "$found"
-}
-
-# Prints "X Y WIDTH HEIGHT" of a window's content on the screen. (xdotool's own geometry
-# counts openbox's frame twice.)
-geometry() {
-    xwininfo -id "$1" | awk '/Absolute upper-left X/ { x = $4 } /Absolute upper-left Y/ { y = $4 }
-        /Width:/ { w = $2 } /Height:/ { h = $2 } END { print x, y, w, h }'
-}
-
-stacking() { xprop -root _NET_CLIENT_LIST_STACKING | sed 's/.*#//' | tr -d ' ' | tr ',' '\n'; }
-hex() { printf '0x%x' "$1"; }
-
-# above_main WINDOW: later than the main window in the stacking list, bottom to top.
-above_main() {
-    local list
-    list="$(stacking)"
-    local at_main at_window
-    at_main="$(grep -n -x "$(hex "$main")" <<<"$list" | cut -d: -f1)"
-    at_window="$(grep -n -x "$(hex "$1")" <<<"$list" | cut -d: -f1)"
-    [ -n "$at_main" ] && [ -n "$at_window" ] && ((at_window > at_main)) \
-        || { echo "stacking, bottom to top: $(tr '\n' ' ' <<<"$list")"; return 1; }
-}
-
-# The child of the root window that holds a window: under openbox, the frame around it.
-frame_of() {
-    local window root parent
-    window="$(hex "$1")"
-    root="$(xwininfo -root | awk '/Window id:/ { print $4 }')"
-    while parent="$(xwininfo -tree -id "$window" | awk '/Parent window id:/ { print $4 }')" \
-        && [ -n "$parent" ] && [ "$parent" != "$root" ]; do
-        window="$parent"
-    done
-    echo "$window"
 }
 
 # visible_at_centre WINDOW: the X server names its frame as the window under the pointer there.
@@ -158,20 +114,9 @@ open_window() {
     sleep 0.3
 }
 
-closes_with_escape() {
-    xdotool windowactivate --sync "$1"
-    xdotool key Escape
-    for _ in $(seq 50); do
-        xwininfo -id "$1" >/dev/null 2>&1 || return 0
-        sleep 0.1
-    done
-    echo "still there"
-    return 1
-}
-
 # Speak Text, with the window open (holding the focus itself): moves to the entry, types a text
 # and Return. Dorvel raises itself and speaks: its yellow bubble shows, 150 points down the
-# content area (the window's lowest 200 points), below the centred Speak Text window.
+# content area (the window's lowest 200 points), clear of the Speak Text window beside it.
 speak_from_window() {
     local x y w h colour=""
     xdotool windowactivate --sync "$window"
