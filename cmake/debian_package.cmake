@@ -70,9 +70,12 @@ set(DORVEL_MAINTAINER "${dorvel_developer} <${dorvel_contact}>")
 set(CPACK_DEBIAN_PACKAGE_NAME jolking-dorvel)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${DORVEL_MAINTAINER}")
-set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "${dorvel_summary}\n${dorvel_description}")
+# CPack puts the summary on the first line.
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${dorvel_summary}")
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "${dorvel_description}")
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "${dorvel_homepage}")
-set(CPACK_DEBIAN_PACKAGE_SECTION games)
+# Not "games": Debian keeps that section for programs in /usr/games.
+set(CPACK_DEBIAN_PACKAGE_SECTION x11)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # The libraries the program links come from dpkg-shlibdeps. The rest it needs at run time:
 # the voice, the font the bubble is drawn in, and Qt's window-system plugins, which libqt6gui6

@@ -104,7 +104,9 @@ build_package() {
     [ -f "$deb" ] || { cat "$tmp/package.log"; return 1; }
 }
 
+lintian_status=0
 no_lintian_error() {
+    [ "$lintian_status" = 0 ] || { echo "lintian exited with $lintian_status"; return 1; }
     ! grep '^E: ' "$tmp/lintian.log"
 }
 
@@ -271,7 +273,9 @@ check "scripts/package.sh builds the package" build_package
 [ -n "$deb" ] || exit 1
 echo "package: $deb, $(stat -c %s "$deb") bytes"
 echo "Depends: $(dpkg-deb -f "$deb" Depends)"
-lintian "$deb" >"$tmp/lintian.log" 2>&1 || true
+lintian "$deb" >"$tmp/lintian.log" 2>"$tmp/lintian.err" || lintian_status=$?
+# Its one remark on running as root is left out.
+grep -v 'running with root privileges' "$tmp/lintian.err" | sed 's/^/lintian (stderr): /' || true
 sed 's/^/lintian: /' "$tmp/lintian.log"
 [ -s "$tmp/lintian.log" ] || echo "lintian: (nothing to report)"
 check "lintian reports no error" no_lintian_error

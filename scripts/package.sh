@@ -12,16 +12,18 @@ scripts/setup.sh dpkg-dev file
 # The package's dates (the changelog, the manual page) are those of the last commit.
 SOURCE_DATE_EPOCH="$(git log -1 --format=%ct 2>/dev/null || date +%s)"
 export SOURCE_DATE_EPOCH
-# CMake reads CXXFLAGS and LDFLAGS when it first configures, but not CPPFLAGS.
-CXXFLAGS="$(dpkg-buildflags --get CXXFLAGS) $(dpkg-buildflags --get CPPFLAGS)"
-LDFLAGS="$(dpkg-buildflags --get LDFLAGS)"
-export CXXFLAGS LDFLAGS
+# Debian's flags with every hardening feature, bindnow included; given on each configure, as
+# CMake reads CXXFLAGS from the environment only when it first configures a folder.
+export DEB_BUILD_MAINT_OPTIONS=hardening=+all
+cxxflags="$(dpkg-buildflags --get CXXFLAGS) $(dpkg-buildflags --get CPPFLAGS)"
+ldflags="$(dpkg-buildflags --get LDFLAGS)"
 
 launcher=()
 if command -v ccache >/dev/null; then
     launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 fi
-DORVEL_QUIET_BUILD=1 scripts/build.sh "$dir" -DBUILD_TESTING=OFF "${launcher[@]}"
+DORVEL_QUIET_BUILD=1 scripts/build.sh "$dir" -DBUILD_TESTING=OFF "${launcher[@]}" \
+    -DCMAKE_CXX_FLAGS="$cxxflags" -DCMAKE_EXE_LINKER_FLAGS="$ldflags"
 
 rm -f "$dir"/jolking-dorvel_*.deb
 (cd "$dir" && cpack -G DEB) >"$dir/cpack-deb.log" 2>&1 || { cat "$dir/cpack-deb.log" >&2; exit 1; }
