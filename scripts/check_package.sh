@@ -132,8 +132,10 @@ install_package() {
 }
 
 installed_files() {
-    [ "$(readlink -f /usr/bin/JolkingDorvelv6)" = "$app_dir/JolkingDorvelv6" ] \
-        || { echo "/usr/bin/JolkingDorvelv6 leads to $(readlink -f /usr/bin/JolkingDorvelv6)"; return 1; }
+    local target
+    target="$(readlink -f /usr/bin/JolkingDorvelv6)"
+    [ "$target" = "$app_dir/JolkingDorvelv6" ] \
+        || { echo "/usr/bin/JolkingDorvelv6 leads to $target"; return 1; }
     local file
     for file in "$app_dir/phrases_v6.txt" "$app_dir/Dorvels/0.png" \
         "$app_dir/icons/hicolor/48x48/apps/jolking-dorvel.png" \
@@ -223,9 +225,12 @@ save_settings() {
         [ "$saved" = "$expected" ] && break
         sleep 0.1
     done
-    [ "$saved" = "$expected" ] || { echo "$file holds: '$saved'"; cat "$tmp/program.log"; return 1; }
-    [ "$(stat -c %U "$file")" = "$user" ] || { echo "$file belongs to $(stat -c %U "$file")"; return 1; }
-    [ ! -e "$app_dir/lumsettings.json" ] || { echo "a settings file was written in $app_dir"; return 1; }
+    [ "$saved" = "$expected" ] \
+        || { echo "$file holds: '$saved'"; cat "$tmp/program.log"; return 1; }
+    [ "$(stat -c %U "$file")" = "$user" ] \
+        || { echo "$file belongs to $(stat -c %U "$file")"; return 1; }
+    [ ! -e "$app_dir/lumsettings.json" ] \
+        || { echo "a settings file was written in $app_dir"; return 1; }
 }
 
 first_user_saves() {
