@@ -15,6 +15,10 @@ started=$SECONDS
 
 [ "$(id -u)" = 0 ] || { echo "run scripts/check_package.sh as root" >&2; exit 1; }
 scripts/setup.sh lintian desktop-file-utils appstream
+if dpkg-query -W -f='${Status}' jolking-dorvel 2>/dev/null | grep -q 'install ok installed'; then
+    echo "jolking-dorvel is installed already; this check would purge it. Remove it first." >&2
+    exit 1
+fi
 
 app_id=io.github.jolkingdorvel.JolkingDorvel
 app_dir=/usr/lib/jolking-dorvel
@@ -58,6 +62,7 @@ clean_up() {
     rm -rf "$tmp"
 }
 trap clean_up EXIT
+trap 'exit 130' INT TERM # through clean_up as well
 
 # Speech goes to ALSA's null device: the voice runs its course silently and cleanly.
 printf 'pcm.!default { type null }\nctl.!default { type null }\n' >"$tmp/asound.conf"
