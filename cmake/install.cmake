@@ -5,11 +5,13 @@
 # with a link to it in bin/ and the desktop entry, metainfo and icons in share/.
 #
 # Components:
-#   program   <libdir>/jolking-dorvel/ (program, phrases_v6.txt, Dorvels/, icons/) and
-#             bin/JolkingDorvelv6
+#   program   <libdir>/jolking-dorvel/ (program, phrases_v6.txt, Dorvels/, icons/),
+#             bin/JolkingDorvelv6 and its manual page
 #   desktop   share/applications, share/metainfo and share/icons/hicolor
 #   autostart the desktop entry once more, in the folder of programs started at login; left out
 #             of a plain install
+#   debian    the copyright file and the changelog the Debian package carries; left out of a
+#             plain install
 #   portable  the program's folder (on macOS, the bundle) at the top of the prefix; left out of a
 #             plain install, it is what the CPack archive holds
 include(GNUInstallDirs)
@@ -52,6 +54,11 @@ set(dorvel_link ${CMAKE_CURRENT_BINARY_DIR}/install-link/JolkingDorvelv6)
 file(MAKE_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/install-link)
 file(CREATE_LINK ${dorvel_link_target}/JolkingDorvelv6 ${dorvel_link} SYMBOLIC)
 install(FILES ${dorvel_link} DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT program)
+
+install(FILES ${DORVEL_MAN_PAGE}.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT program)
+install(FILES ${DORVEL_PACKAGING_DIR}/copyright ${CMAKE_CURRENT_BINARY_DIR}/changelog.gz
+        DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/jolking-dorvel
+        COMPONENT debian EXCLUDE_FROM_ALL)
 
 install(FILES ${DORVEL_PACKAGING_DIR}/${DORVEL_APP_ID}.metainfo.xml
         DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo COMPONENT desktop)

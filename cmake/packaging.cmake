@@ -1,4 +1,5 @@
-# How the program is packed: its identity, the macOS application bundle and the CPack archive.
+# How the program is packed: its identity, the macOS application bundle, the CPack archive and
+# the Debian package.
 # Included right after the program's target is defined, and before the install rules, which
 # need to know whether the program is a bundle.
 
@@ -50,6 +51,9 @@ set(CPACK_COMPONENT_INCLUDE_TOPLEVEL_DIRECTORY ON)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_SOURCE_GENERATOR TGZ)
 set(CPACK_SOURCE_IGNORE_FILES "/\\.git/" "/build[^/]*/" "/cmake-build-[^/]*/")
+if(NOT APPLE)
+    include(${CMAKE_CURRENT_LIST_DIR}/debian_package.cmake)
+endif()
 # Written into CPackConfig.cmake as they stand: without this the backslash above would reach it
 # unescaped, an invalid escape sequence when cpack reads the file.
 set(CPACK_VERBATIM_VARIABLES ON)

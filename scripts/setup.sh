@@ -1,5 +1,8 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build, the program and the tests need, when any is missing.
+# Installs the Debian packages the build, the program and the tests need, when any is missing,
+# and the extra packages named as arguments.
+# With --print, installs nothing and prints the apt-get line that installs the list (the README
+# shows that line; a test keeps the two the same).
 set -euo pipefail
 
 packages=(
@@ -11,6 +14,10 @@ packages=(
     xvfb xauth xdotool x11-utils  # a display for the whole-program checks
 )
 
+if [ "${1:-}" = --print ]; then
+    echo "apt-get install ${packages[*]}"
+    exit 0
+fi
 packages+=("$@") # extra packages a caller needs
 
 missing=()

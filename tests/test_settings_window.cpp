@@ -220,6 +220,72 @@ private slots:
             QCOMPARE(file_bytes(path), old_bytes);
     }
 
+    // A read-only install: each user reads and saves a file of their own, and the file
+    // shipped beside the program stands in for it until the first save.
+    void a_user_of_a_read_only_install_keeps_their_own_file_data()
+    {
+        QTest::addColumn<QByteArray>("own_file"); // "(none)" when there is none
+        QTest::addColumn<qint64>("min");
+        QTest::addColumn<qint64>("max");
+        QTest::newRow("never saved: the shipped file") << QByteArray("(none)") << 5LL << 9LL;
+        QTest::newRow("saved before: the user's file")
+            << QByteArray("{\"min_interval\": 7, \"max_interval\": 8}") << 7LL << 8LL;
+        QTest::newRow("the user's file unreadable: the defaults, not the shipped file")
+            << QByteArray("min=7") << 20LL << 30LL;
+    }
+
+    void a_user_of_a_read_only_install_keeps_their_own_file()
+    {
+        QFETCH(QByteArray, own_file);
+        QFETCH(qint64, min);
+        QFETCH(qint64, max);
+        QTemporaryDir home;
+        const QString own = home.filePath("my config/jolking-dorvel/lumsettings.json");
+        const QByteArray shipped_bytes("{\"min_interval\": 5, \"max_interval\": 9}");
+        if (own_file != "(none)") {
+            QVERIFY(QDir().mkpath(QFileInfo(own).absolutePath()));
+            QFile file(own);
+            QVERIFY(file.open(QIODevice::WriteOnly) && file.write(own_file) == own_file.size());
+        }
+        QString shipped;
+        RunningApp app(std::nullopt, [&](Services &services) {
+            shipped = services.base_dir + "/lumsettings.json";
+            QFile file(shipped);
+            QVERIFY(file.open(QIODevice::WriteOnly) && file.write(shipped_bytes) > 0);
+            services.places = { own, shipped, "error.log" };
+        });
+        QCOMPARE(app->min_interval.load(), min);
+        QCOMPARE(app->max_interval.load(), max);
+
+        const SettingsWindow settings = open_settings(*app.app);
+        settings.minimum->setText("40");
+        settings.maximum->setText("50");
+        QCOMPARE(press_save(settings), QString());
+        QCOMPARE(file_bytes(own), QByteArray("{\"min_interval\": 40, \"max_interval\": 50}"));
+        QCOMPARE(file_bytes(shipped), shipped_bytes);
+    }
+
+    void a_user_folder_that_cannot_be_made_is_shown()
+    {
+        QTemporaryDir home;
+        // A file where the user's configuration folder should be.
+        QFile in_the_way(home.filePath(".config"));
+        QVERIFY(in_the_way.open(QIODevice::WriteOnly));
+        in_the_way.close();
+        const QString own = home.filePath(".config/jolking-dorvel/lumsettings.json");
+        RunningApp app(std::nullopt, [&](Services &services) {
+            services.places = { own, services.base_dir + "/lumsettings.json", "error.log" };
+        });
+        const SettingsWindow settings = open_settings(*app.app);
+        settings.maximum->setText("50");
+        const QString message = press_save(settings);
+        QVERIFY2(message.startsWith("Error: Cannot save the settings to " + own
+                     + ": cannot create the folder " + home.filePath(".config/jolking-dorvel")),
+            qPrintable(message));
+        QVERIFY(settings.window->isVisible());
+        QCOMPARE(app->max_interval.load(), 50);
+    }
+
     void close_saves_nothing()
     {
         RunningApp app;

@@ -225,6 +225,21 @@ private slots:
         QCOMPARE(app->bubble->text(), QString("two"));
     }
 
+    void a_log_in_a_user_folder_makes_the_folder()
+    {
+        QTemporaryDir state;
+        const QString log_path = state.filePath("my state/jolking-dorvel/error.log");
+        RunningApp app(
+            std::nullopt, [&](Services &services) { services.places.error_log = log_path; });
+        app.world->fail_speech_with("Cannot start /usr/bin/espeak-ng: No such file or directory");
+        app->say("One");
+        QVERIFY(wait_until_quiet(*app.app));
+        QFile log(log_path);
+        QVERIFY(log.open(QIODevice::ReadOnly));
+        QCOMPARE(log.readAll(),
+            QByteArray("Cannot start /usr/bin/espeak-ng: No such file or directory\n"));
+    }
+
     void an_unwritable_log_ends_the_task_but_opens_the_gate()
     {
         QTemporaryDir cwd;

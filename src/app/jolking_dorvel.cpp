@@ -61,6 +61,7 @@ Services Services::system()
 {
     Services services;
     services.base_dir = find_base_dir();
+    services.places = data_places_of_this_process(services.base_dir);
     services.run_speech_tool = [](const SpeechCommand &command, std::chrono::milliseconds limit) {
         return run_and_wait(command, { limit });
     };

@@ -1,3 +1,4 @@
+#include "app/command_line.h"
 #include "app/failure.h"
 #include "app/jolking_dorvel.h"
 #include "app/platform_choice.h"
@@ -5,14 +6,37 @@
 #include <QApplication>
 
 #include <iostream>
+#include <optional>
+
+namespace {
+
+// Answers --help, --version and bad arguments before any window system is opened, so that these
+// work without a display. Nothing when the program is to start.
+std::optional<int> answer_arguments(int &argc, char *argv[])
+{
+    if (argc < 2)
+        return std::nullopt;
+    // Only for the program's name in the usage; gone before the real application object.
+    const QCoreApplication parsing(argc, argv);
+    const auto answer = answer_command_line(QCoreApplication::arguments());
+    if (!answer)
+        return std::nullopt;
+    std::cout << answer->to_stdout.toStdString() << std::flush;
+    std::cerr << answer->to_stderr.toStdString() << std::flush;
+    return answer->exit_code;
+}
+
+} // namespace
 
 int main(int argc, char *argv[])
 {
+    QCoreApplication::setApplicationName(QStringLiteral("Jolking Dorvel"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(DORVEL_VERSION));
+    if (const auto exit_code = answer_arguments(argc, argv))
+        return *exit_code;
     // Qt reads the window-system choice while the application object is built.
     choose_platform();
     QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Jolking Dorvel"));
-    QApplication::setApplicationVersion(QStringLiteral("1.0"));
     // Lets the desktop match the window to its installed entry and icon.
     QGuiApplication::setDesktopFileName(QStringLiteral("io.github.jolkingdorvel.JolkingDorvel"));
     QApplication::setQuitOnLastWindowClosed(false);

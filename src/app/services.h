@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/data_places.h"
 #include "speech/speech_command.h"
 
 #include <QDateTime>
@@ -15,6 +16,8 @@ struct Services
 {
     // The folder holding the phrase file, the settings file and the images.
     QString base_dir;
+    // Where the settings file and error.log are.
+    DataPlaces places;
     // Runs the speech tool and waits for it, stopping it once it has run for the time limit;
     // a line for error.log when it could not be run, failed or was stopped.
     std::function<std::optional<QString>(const SpeechCommand &, std::chrono::milliseconds)>
@@ -30,6 +33,7 @@ struct Services
     // Whether construction starts the greeting and the chatter tasks.
     bool start_tasks = true;
 
-    // The real ones; base_dir is the folder of the program's resources.
+    // The real ones; base_dir is the folder of the program's resources, places are chosen for
+    // the user running it.
     static Services system();
 };

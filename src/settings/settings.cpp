@@ -8,6 +8,7 @@
 #include "settings/typed_integer.h"
 #include <QMainWindow>
 
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -28,7 +29,12 @@ QString save_failure_message(const QString &reason)
 void JolkingDorvel::load_settings()
 {
     // Both values are taken from one complete read, so either both change or neither does.
-    const auto settings = read_settings_file(resource_path(services.base_dir, SETTINGS_FILE));
+    // A user who has never saved gets the file shipped beside the program, if any.
+    const DataPlaces &places = services.places;
+    const bool use_shipped
+        = !places.shipped_settings.isEmpty() && !QFileInfo::exists(places.settings_file);
+    const auto settings
+        = read_settings_file(use_shipped ? places.shipped_settings : places.settings_file);
     if (!settings)
         return;
     if (settings->min_interval)
@@ -39,8 +45,7 @@ void JolkingDorvel::load_settings()
 
 void JolkingDorvel::save_settings()
 {
-    write_settings_file(
-        resource_path(services.base_dir, SETTINGS_FILE), min_interval, max_interval);
+    write_settings_file(services.places.settings_file, min_interval, max_interval);
 }
 
 void JolkingDorvel::show_settings_window()

@@ -8,8 +8,10 @@
 #include "speech/tool_run.h"
 
 #include <QAccessible>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QMainWindow>
 #include <QTimer>
@@ -189,7 +191,9 @@ void JolkingDorvel::log_cut_text(qsizetype full_length, qsizetype kept_length) c
 
 void JolkingDorvel::append_error_log(const QString &message) const
 {
-    QFile log(QStringLiteral("error.log"));
+    // The per-user folder may not exist yet; a failure to make it shows as the open's failure.
+    QDir().mkpath(QFileInfo(services.places.error_log).absolutePath());
+    QFile log(services.places.error_log);
     const QByteArray line = message.toUtf8() + '\n';
     if (!log.open(QIODevice::WriteOnly | QIODevice::Append) || log.write(line) != line.size()
         || !log.flush())

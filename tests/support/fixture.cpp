@@ -50,6 +50,8 @@ Services FakeWorld::services(const QString &base_dir, bool start_tasks)
 {
     Services services;
     services.base_dir = base_dir;
+    // The places of a user who can write both the resource folder and the current folder.
+    services.places = choose_data_places(base_dir, true, true, {});
     services.start_tasks = start_tasks;
     auto self = shared_from_this();
     services.run_speech_tool = [self](const SpeechCommand &command,
