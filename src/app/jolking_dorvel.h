@@ -24,6 +24,7 @@ class QTimer;
 class QWidget;
 
 // One segment's mouth animation: its plan and the clock its steps are timed by.
+struct Caption;
 struct MouthChain;
 
 // The one application object: owns all state. Its operations are spread over the subsystem
@@ -109,7 +110,7 @@ public:
 
 private:
     void start_task(const char *name, std::function<void()> body);
-    void show_bubble(const QString &text);
+    void show_bubble(const QString &text, const Caption &caption);
     void append_error_log(const QString &message) const;
     void log_cut_text(qsizetype full_length, qsizetype kept_length) const;
 
