@@ -8,6 +8,7 @@
 #include <QMap>
 #include <QObject>
 #include <QPixmap>
+#include <QRect>
 #include <QString>
 #include <QStringList>
 
@@ -24,7 +25,6 @@ class QTimer;
 class QWidget;
 
 // One segment's mouth animation: its plan and the clock its steps are timed by.
-struct Caption;
 struct MouthChain;
 
 // The one application object: owns all state. Its operations are spread over the subsystem
@@ -110,7 +110,8 @@ public:
 
 private:
     void start_task(const char *name, std::function<void()> body);
-    void show_bubble(const QString &text, const Caption &caption);
+    // The bubble with the lines on show, its accessible name the whole text.
+    void show_bubble(const QString &text, const QString &shown, const QRect &geometry);
     void append_error_log(const QString &message) const;
     void log_cut_text(qsizetype full_length, qsizetype kept_length) const;
 

@@ -29,9 +29,9 @@ QString Caption::shown_from(qsizetype first) const
     return lines.mid(first, rows).join(u'\n');
 }
 
-QString Caption::shown_at(std::size_t step) const
+qsizetype Caption::first_shown(std::size_t step) const
 {
-    return shown_from(step < first_line.size() ? first_line[step] : lines.size() - rows);
+    return step < first_line.size() ? first_line[step] : lines.size() - rows;
 }
 
 Caption make_caption(const QFont &font, const QString &text, const LipsyncPlan &plan, QSize area)
@@ -40,8 +40,7 @@ Caption make_caption(const QFont &font, const QString &text, const LipsyncPlan &
     QString laid_out = text;
     laid_out.replace(u'\n', QChar::LineSeparator); // same length: positions stay the text's
 
-    // Broken at word boundaries as a wrapping label breaks them, and a word wider than the
-    // bubble anywhere.
+    // Broken at word boundaries at the wrap width, and a word wider than the bubble anywhere.
     QTextLayout layout(laid_out, font);
     QTextOption option;
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);

@@ -29,11 +29,14 @@ struct Caption
     QRect geometry; // the bubble's, in the content area: the same at every step
     std::vector<qsizetype> first_line; // per plan step, the first line shown
 
+    // The first line shown at a step of the plan; at or past its end, the last lines show.
+    qsizetype first_shown(std::size_t step) const;
     // The lines shown from the given first one, joined by "\n".
     QString shown_from(qsizetype first) const;
-    // The lines shown at a step of the plan; at or past its end, the last ones.
-    QString shown_at(std::size_t step) const;
+    QString shown_at(std::size_t step) const { return shown_from(first_shown(step)); }
 };
 
-// The caption of a segment and its plan, for a content area of the given size.
+// The caption of a segment and its plan, for a content area of the given size. The whole text
+// is laid out: a segment holds at most MAX_TEXT_LENGTH characters, as the speech gate cuts
+// longer texts, so this stays well under a millisecond.
 Caption make_caption(const QFont &font, const QString &text, const LipsyncPlan &plan, QSize area);

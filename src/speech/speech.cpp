@@ -117,12 +117,12 @@ void JolkingDorvel::speak_with_lipsync(const QString &text, double seconds_left)
         append_error_log(*failure);
 }
 
-void JolkingDorvel::show_bubble(const QString &text, const Caption &caption)
+void JolkingDorvel::show_bubble(const QString &text, const QString &shown, const QRect &geometry)
 {
-    bubble->setText(caption.shown_at(0));
+    bubble->setText(shown);
     // Screen readers hear the whole text, not just the lines on show.
     bubble->setAccessibleName(text);
-    bubble->setGeometry(caption.geometry);
+    bubble->setGeometry(geometry);
     bubble->show();
     QAccessibleEvent announce(bubble, QAccessible::NameChanged);
     QAccessible::updateAccessibility(&announce);
@@ -137,8 +137,8 @@ std::shared_ptr<MouthChain> JolkingDorvel::start_mouth_chain(const QString &text
     // The lines are broken once here; each step only picks which of them show.
     chain->caption
         = make_caption(bubble->font(), text, chain->plan, bubble->parentWidget()->size());
-    show_bubble(text, chain->caption);
-    chain->shown_line = chain->caption.first_line.empty() ? 0 : chain->caption.first_line[0];
+    chain->shown_line = chain->caption.first_shown(0);
+    show_bubble(text, chain->caption.shown_from(chain->shown_line), chain->caption.geometry);
     chain->generation = ++mouth_generation;
     chain->clock.start();
     animate_step(chain, 0);
