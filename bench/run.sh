@@ -400,7 +400,7 @@ BEGIN {
     row("  read_settings_file (ms) | its peak (MB)", sprintf("%.0f", set_ms), sprintf("%.0f", set_peak / 1024), "", "", "")
     row(sprintf("plan_lipsync, 1 MB text (ms; %d steps)", ls_steps), sprintf("%.0f", ls_ms), "",
         sprintf("%.1f MB/s", 1000 / ls_ms), "", "")
-    row("layout_bubble, 1 MB text (ms, UI thread)", sprintf("%.2f", bubble_ms), "", "",
+    row("Segment start, 1 MB text (ms, UI thread)", sprintf("%.2f", bubble_ms), "", "",
         "<= 50 ms", verdict(bubble_ms <= 50))
     row("Absurd texts: longest UI-thread event (ms)", sprintf("%.1f", huge), "", "", "<= 50 ms", verdict(huge <= 50))
     row("Machine: first write to 256 MB (ms)", sprintf("%.0f", touch), "", "", "", "")

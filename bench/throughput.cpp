@@ -5,7 +5,8 @@
 // bench_throughput make-settings FILE MEGABYTES  writes a settings file of many keys
 // bench_throughput settings FILE REPEATS         reads it with read_settings_file
 // bench_throughput lipsync MEGABYTES REPEATS     plans the mouth for one text of that size
-// bench_throughput bubble MEGABYTES REPEATS      lays the bubble out for one text of that size
+// bench_throughput bubble MEGABYTES REPEATS      plans a text of that size, cut as the program
+//                                                cuts it, and breaks its caption into lines
 // bench_throughput touch MEGABYTES               writes once to that much fresh memory
 //
 // The readings print one line: "phrases LINES PEAK_KB MS...", "read-way WAY PEAK_KB MS",
@@ -16,8 +17,9 @@
 #include "behaviour/mapped_file.h"
 #include "behaviour/phrase_file.h"
 #include "settings/settings_file.h"
-#include "speech/bubble_layout.h"
+#include "speech/caption.h"
 #include "speech/lipsync_plan.h"
+#include "speech/text_bound.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -242,15 +244,20 @@ int main(int argc, char *argv[])
         for (int run = 0; run < std::atoi(argv[3]); ++run) {
             QElapsedTimer clock;
             clock.start();
-            const BubbleLayout layout = layout_bubble(font, text, QSize(250, 200));
+            // What a segment's start costs the UI thread: its plan and its caption, for the
+            // longest text the speech gate lets through.
+            const QString segment = bound_text(text).text;
+            const Caption caption
+                = make_caption(font, segment, plan_lipsync(segment), QSize(250, 200));
             const double ms = clock.nsecsElapsed() / 1e6;
-            // A layout that shows nothing, or all of it, did not do the work being timed.
-            if (!layout.elided || layout.shown.isEmpty()) {
-                std::cerr << "bench_throughput: the bubble did not lay out a prefix\n";
+            // A caption that does not scroll did not do the work being timed.
+            if (caption.lines.size() <= caption.rows
+                || caption.first_line.size() < std::size_t(segment.size() / 2)) {
+                std::cerr << "bench_throughput: the caption does not cover the text\n";
                 return 1;
             }
             if (run == 0)
-                std::printf(" %lld", static_cast<long long>(layout.shown.count(u'\n') + 1));
+                std::printf(" %lld", static_cast<long long>(caption.lines.size()));
             std::printf(" %.3f", ms);
         }
         std::printf("\n");

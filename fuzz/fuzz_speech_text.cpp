@@ -1,8 +1,8 @@
 // Any text to say: the pieces put back together give the text, every piece's mouth plan is
-// whole (one duration per shape, none negative, adding up to the planned time), the speech
-// tool's command keeps the text after "--" with its pace within bounds, the planned gate time
-// read in one pass agrees with the pieces, and the bound keeps a text that fits and cuts one
-// that does not to a beginning that fits.
+// whole (one duration and one letter per shape, none negative, adding up to the planned time,
+// the letters in reading order), the speech tool's command keeps the text after "--" with its
+// pace within bounds, the planned gate time read in one pass agrees with the pieces, and the
+// bound keeps a text that fits and cuts one that does not to a beginning that fits.
 #include "check.h"
 #include "speech/lipsync_plan.h"
 #include "speech/segments.h"
@@ -43,6 +43,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         // Every word ends with a closed mouth.
         if (!plan.phonemes.empty())
             FUZZ_CHECK(plan.phonemes.back() == Shape::mm);
+        // Each shape mouths a letter of the segment, in reading order: the caption follows it.
+        FUZZ_CHECK(plan.letters.size() == plan.phonemes.size());
+        FUZZ_CHECK(std::is_sorted(plan.letters.begin(), plan.letters.end()));
+        for (const qsizetype letter : plan.letters) {
+            FUZZ_CHECK(letter >= 0 && letter < trimmed.size());
+            FUZZ_CHECK(!trimmed.at(letter).isSpace());
+            // Never the second half of a pair.
+            FUZZ_CHECK(letter == 0 || !trimmed.at(letter).isLowSurrogate()
+                || !trimmed.at(letter - 1).isHighSurrogate());
+        }
         const std::vector<qint64> deadlines = step_deadlines_ms(plan);
         FUZZ_CHECK(deadlines.size() == plan.phonemes.size() + 1);
         FUZZ_CHECK(std::is_sorted(deadlines.begin(), deadlines.end()));

@@ -3,8 +3,10 @@
 #   docs/screenshots/greeting.png  Dorvel greets you, with the bubble
 #   docs/screenshots/asleep.png    after Special > "Go to sleep Dorvel!"
 #   docs/screenshots/settings.png  with the Settings window open
-#   docs/screenshots/long_phrase.png  a three-line phrase typed into Speak Text, shown whole,
-#                                  under a window manager (openbox)
+#   docs/screenshots/caption_1.png, caption_2.png, caption_3.png
+#                                  a long phrase typed into Speak Text, under a window manager
+#                                  (openbox): its caption when it starts, half-way and at its end
+#   docs/screenshots/caption.png   the three side by side
 #   docs/screenshots/scale1.png    the greeting at one device pixel to the point
 #   docs/screenshots/scale2.png    the same at two (QT_SCALE_FACTOR=2), drawn from the
 #                                  double-size images
@@ -35,7 +37,7 @@ stop_program() {
 wm=""
 trap 'stop_program; [ -z "$wm" ] || kill "$wm" 2>/dev/null; rm -rf "$work"' EXIT
 mkdir -p "$out"
-rm -f "$out/greeting.png" "$out/asleep.png" "$out/settings.png" "$out/long_phrase.png" \
+rm -f "$out/greeting.png" "$out/asleep.png" "$out/settings.png" "$out/caption"*.png \
     "$out/scale1.png" "$out/scale2.png"
 
 # Speech goes to ALSA's null device: the voice runs its course silently and cleanly.
@@ -136,8 +138,16 @@ capture "$out/settings.png" "$main" "$settings"
 cp "$out/greeting.png" "$out/scale1.png"
 greet "$out/scale2.png" 2
 
-# (e) A phrase of three lines, typed into Speak Text (second entry of Special) with a window
-# manager running: the bubble moves up so that its last line rests on the window's lower edge.
+# (e) A long phrase, typed into Speak Text (second entry of Special) with a window manager
+# running: the bubble keeps to the band below the face, and its lines scroll as the mouth goes
+# through them. Each new state of the bubble is kept as it first shows; the first, the one
+# half-way and the last make the sequence.
+# A copy of the program that only greets, so that no chatter follows the phrase into the bubble.
+quiet="$work/quiet"
+mkdir -p "$quiet"
+cp -r "$program" "$PWD/$build/phrases_v6.txt" "$PWD/$build/Dorvels" "$PWD/$build/icons" "$quiet/"
+echo '{"min_interval": 3600, "max_interval": 3600}' >"$quiet/lumsettings.json"
+program="$quiet/JolkingDorvelv6"
 openbox >"$work/openbox.log" 2>&1 &
 wm=$!
 start_program
@@ -149,17 +159,37 @@ speak=$(timeout 10 xdotool search --sync --onlyvisible --name '^Speak Text$' | h
     || fail "the Speak Text window did not appear"
 read -r x y w h < <(geometry "$speak")
 xdotool mousemove "$((x + w / 2))" "$((y + 45))" click 1 # into the entry
-xdotool type --delay 5 "My favourite colour is whatever colour your wallpaper is."
+xdotool type --delay 5 "A longer thought, told slowly: the bubble stays below my face and rolls \
+on line by line while I say it, so you can read along, and the last lines wait there until I \
+have finished talking."
 xdotool key Return
+# The content area is the window's lowest 200 points; the bubble's band its lowest 50.
 read -r _ _ _ height < <(geometry "$main")
-for _ in $(seq 100); do
-    capture "$work/long_phrase.png" "$main"
-    # The bubble's lower left corner, just inside its border, at the content's bottom edge.
-    if [ "$(convert "$work/long_phrase.png" -format "%[hex:p{4,$((height - 4))}]" info:)" = FFFF00 ]
+band_top=$((height - 50))
+states=()
+last=""
+deadline=$((SECONDS + 60))
+while ((SECONDS < deadline)); do
+    capture "$work/frame.png" "$main"
+    # Just inside the bubble's border, at its upper left corner: yellow while it shows.
+    if [ "$(convert "$work/frame.png" -format "%[hex:p{4,$((band_top + 4))}]" info:)" != FFFF00 ]
     then
-        mv "$work/long_phrase.png" "$out/long_phrase.png"
-        break
+        ((${#states[@]} == 0)) || break # it has shown and gone: the phrase is over
+        sleep 0.05
+        continue
     fi
-    sleep 0.05
+    sum=$(convert "$work/frame.png" -crop "250x50+0+$band_top" +repage rgb:- | md5sum)
+    if [ "$sum" != "$last" ]; then
+        states+=("$work/state_${#states[@]}.png")
+        cp "$work/frame.png" "${states[-1]}"
+        last=$sum
+    fi
+    sleep 0.1
 done
-[ -f "$out/long_phrase.png" ] || fail "no three-line bubble seen"
+((${#states[@]} >= 3)) || fail "the caption showed ${#states[@]} states, not a scrolling text"
+cp "${states[0]}" "$out/caption_1.png"
+cp "${states[${#states[@]} / 2]}" "$out/caption_2.png"
+cp "${states[-1]}" "$out/caption_3.png"
+convert "$out/caption_1.png" "$out/caption_2.png" "$out/caption_3.png" \
+    -bordercolor '#c3ccd6' -border 6x6 +append "$out/caption.png"
+echo "screenshots: the caption went through ${#states[@]} states"

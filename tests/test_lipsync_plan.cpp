@@ -75,6 +75,29 @@ private slots:
         QCOMPARE(millis(plan), steps_ms);
     }
 
+    void each_shape_knows_its_letter_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QList<qsizetype>>("letters");
+
+        // A word's closing mm belongs to its last letter.
+        QTest::newRow("two words") << "Hi yo" << QList<qsizetype> { 0, 1, 1, 3, 4, 4 };
+        QTest::newRow("dotted capital I: two shapes, one letter")
+            << QStringLiteral("\u0130 a") << QList<qsizetype> { 0, 0, 0, 2, 2 };
+        QTest::newRow("a character outside the basic plane takes two units")
+            << QStringLiteral("\U0001F600 a") << QList<qsizetype> { 0, 0, 3, 3 };
+        QTest::newRow("a lone surrogate takes one")
+            << QString(QChar(0xD800)) + "a" << QList<qsizetype> { 0, 1, 1 };
+    }
+
+    void each_shape_knows_its_letter()
+    {
+        QFETCH(QString, text);
+        QFETCH(QList<qsizetype>, letters);
+        const LipsyncPlan plan = plan_lipsync(text);
+        QCOMPARE(QList<qsizetype>(plan.letters.begin(), plan.letters.end()), letters);
+    }
+
     void greeting_timing()
     {
         const LipsyncPlan plan = plan_lipsync(u"Hello there user!");

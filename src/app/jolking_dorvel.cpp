@@ -119,7 +119,7 @@ JolkingDorvel::JolkingDorvel(Services services_)
     mouth_label->setGeometry(layer_geometry(base_image));
 
     bubble = new QLabel(content);
-    bubble->setWordWrap(false); // show_bubble breaks the lines itself
+    bubble->setWordWrap(false); // the caption breaks the lines itself
     bubble->setIndent(0);
     bubble->setTextFormat(Qt::PlainText);
     bubble->setFont(QFont(QStringLiteral("Arial"), 11));

@@ -8,6 +8,7 @@
 #include <QMap>
 #include <QObject>
 #include <QPixmap>
+#include <QRect>
 #include <QString>
 #include <QStringList>
 
@@ -109,7 +110,8 @@ public:
 
 private:
     void start_task(const char *name, std::function<void()> body);
-    void show_bubble(const QString &text);
+    // The bubble with the lines on show, its accessible name the whole text.
+    void show_bubble(const QString &text, const QString &shown, const QRect &geometry);
     void append_error_log(const QString &message) const;
     void log_cut_text(qsizetype full_length, qsizetype kept_length) const;
 

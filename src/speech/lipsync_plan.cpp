@@ -82,22 +82,35 @@ LipsyncPlan plan_lipsync(QStringView text)
 {
     LipsyncPlan plan;
     qsizetype characters = 0;
+    qsizetype position = 0; // in UTF-16 units
+    qsizetype last_letter = 0;
     bool in_word = false;
+    const auto close_word = [&] {
+        plan.phonemes.push_back(Shape::mm); // the closed mouth between words
+        plan.letters.push_back(last_letter);
+    };
+    // toUcs4 turns a lone surrogate into one replacement character, so a character outside
+    // the basic plane is the only one that takes two units.
     for (const char32_t c : text.toUcs4()) {
         ++characters;
+        const qsizetype here = position;
+        position += QChar::requiresSurrogates(c) ? 2 : 1;
         if (QChar::isSpace(c)) {
             if (in_word)
-                plan.phonemes.push_back(Shape::mm); // the closed mouth between words
+                close_word();
             in_word = false;
             continue;
         }
         in_word = true;
+        last_letter = here;
         // Full lower-casing: a character may become several (capital I with dot above).
-        for (const char32_t lower : QString::fromUcs4(&c, 1).toLower().toUcs4())
+        for (const char32_t lower : QString::fromUcs4(&c, 1).toLower().toUcs4()) {
             plan.phonemes.push_back(shape_for(lower));
+            plan.letters.push_back(here);
+        }
     }
     if (in_word)
-        plan.phonemes.push_back(Shape::mm);
+        close_word();
 
     plan.total_duration = planned_speech_seconds(characters);
     double total_weight = 0;

@@ -33,6 +33,9 @@ struct LipsyncPlan
 {
     std::vector<Shape> phonemes;
     std::vector<double> durations; // seconds, one per phoneme
+    // Per phoneme, where the character it mouths starts in the text, in UTF-16 units; a word's
+    // closing mm belongs to the word's last character. The caption follows the mouth by it.
+    std::vector<qsizetype> letters;
     double total_duration = 0;
 };
 

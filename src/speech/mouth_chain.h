@@ -1,5 +1,6 @@
 #pragma once
 
+#include "speech/caption.h"
 #include "speech/lipsync_plan.h"
 
 #include <QElapsedTimer>
@@ -10,6 +11,8 @@
 struct MouthChain
 {
     LipsyncPlan plan;
+    Caption caption; // the bubble's lines at each step
+    qsizetype shown_line = -1; // the first line the bubble shows now
     std::vector<qint64> deadlines_ms; // when each step starts, and the end of the last
     QElapsedTimer clock; // started with the first step
     quint64 generation = 0; // which chain is the newest

@@ -1,7 +1,7 @@
 #include "app/failure.h"
 #include "app/handoff.h"
 #include "app/jolking_dorvel.h"
-#include "speech/bubble_layout.h"
+#include "speech/caption.h"
 #include "speech/mouth_chain.h"
 #include "speech/segments.h"
 #include "speech/text_bound.h"
@@ -119,13 +119,12 @@ void JolkingDorvel::speak_with_lipsync(const QString &text, double seconds_left)
         append_error_log(*failure);
 }
 
-void JolkingDorvel::show_bubble(const QString &text)
+void JolkingDorvel::show_bubble(const QString &text, const QString &shown, const QRect &geometry)
 {
-    // The lines are broken here, so the label shows exactly what was measured.
-    const BubbleLayout layout = layout_bubble(bubble->font(), text, bubble->parentWidget()->size());
-    bubble->setText(layout.shown);
+    bubble->setText(shown);
+    // Screen readers hear the whole text, not just the lines on show.
     bubble->setAccessibleName(text);
-    bubble->setGeometry(layout.geometry);
+    bubble->setGeometry(geometry);
     bubble->show();
     QAccessibleEvent announce(bubble, QAccessible::NameChanged);
     QAccessible::updateAccessibility(&announce);
@@ -137,7 +136,11 @@ std::shared_ptr<MouthChain> JolkingDorvel::start_mouth_chain(const QString &text
     chain->plan = plan_lipsync(text);
     chain->deadlines_ms = step_deadlines_ms(chain->plan);
     chain->fired_ms.reserve(chain->deadlines_ms.size() + 1);
-    show_bubble(text);
+    // The lines are broken once here; each step only picks which of them show.
+    chain->caption
+        = make_caption(bubble->font(), text, chain->plan, bubble->parentWidget()->size());
+    chain->shown_line = chain->caption.first_shown(0);
+    show_bubble(text, chain->caption.shown_from(chain->shown_line), chain->caption.geometry);
     chain->generation = ++mouth_generation;
     chain->clock.start();
     animate_step(chain, 0);
@@ -159,6 +162,10 @@ void JolkingDorvel::animate_step(const std::shared_ptr<MouthChain> &chain, std::
         QTimer::singleShot(delay_until(deadline), Qt::PreciseTimer, this,
             [this, chain] { guarded("mouth animation", [&] { reset_mouth_and_hide(chain); }); });
         return;
+    }
+    if (const qsizetype line = chain->caption.first_line[index]; line != chain->shown_line) {
+        bubble->setText(chain->caption.shown_from(line));
+        chain->shown_line = line;
     }
     const Shape shape = phonemes[index];
     mouth_label->setPixmap(shape == Shape::pause

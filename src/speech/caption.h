@@ -1,0 +1,42 @@
+#pragma once
+
+#include "speech/lipsync_plan.h"
+
+#include <QFont>
+#include <QRect>
+#include <QSize>
+#include <QString>
+#include <QStringList>
+
+#include <vector>
+
+// The bubble wraps its text at 200 pixels inside its padding (10 left and right, 5 above and
+// below) and its 1-pixel border.
+inline constexpr int BUBBLE_WRAP_WIDTH = 200;
+inline constexpr int BUBBLE_FRAME_WIDTH = 2 * (10 + 1);
+inline constexpr int BUBBLE_FRAME_HEIGHT = 2 * (5 + 1);
+// Where the bubble sits, whatever the length of its text: in the band below the face.
+inline constexpr QPoint BUBBLE_HOME { 0, 150 };
+
+// A segment's caption, worked out once when the segment starts: its text broken into lines at
+// the wrap width, how many of them the band below the face shows at once, and which lines show
+// at each step of the mouth plan. A text that fits the band shows whole; a longer one scrolls
+// line by line so that the line being mouthed always shows, and ends on its last lines.
+struct Caption
+{
+    QStringList lines; // the whole text, never empty (an empty text is one empty line)
+    qsizetype rows = 1; // how many lines show at once: all of them, or as many as the band holds
+    QRect geometry; // the bubble's, in the content area: the same at every step
+    std::vector<qsizetype> first_line; // per plan step, the first line shown
+
+    // The first line shown at a step of the plan; at or past its end, the last lines show.
+    qsizetype first_shown(std::size_t step) const;
+    // The lines shown from the given first one, joined by "\n".
+    QString shown_from(qsizetype first) const;
+    QString shown_at(std::size_t step) const { return shown_from(first_shown(step)); }
+};
+
+// The caption of a segment and its plan, for a content area of the given size. The whole text
+// is laid out: a segment holds at most MAX_TEXT_LENGTH characters, as the speech gate cuts
+// longer texts, so this stays well under a millisecond.
+Caption make_caption(const QFont &font, const QString &text, const LipsyncPlan &plan, QSize area);
