@@ -288,7 +288,7 @@ private slots:
         QVERIFY(kept.size() <= MAX_TEXT_LENGTH);
         QVERIFY(kept.endsWith(QChar(0x2026)));
         QVERIFY(text.startsWith(kept.chopped(1)));
-        QVERIFY(app->bubble->text().size() <= MAX_TEXT_LENGTH);
+        QVERIFY(app->bubble->accessibleName().size() <= MAX_TEXT_LENGTH);
         double held = 0;
         for (const double pause : app.world->sleeps())
             held += pause;
