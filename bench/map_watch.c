@@ -88,6 +88,8 @@ int main(int argc, char **argv)
         perror("map_watch: cannot start the program");
         return 2;
     }
+    // The monotonic time of the start, for start-up marks taken by the program on the same clock.
+    printf("spawned %.3f\n", start);
     printf("pid %d\n", (int)pid);
     fflush(stdout);
 

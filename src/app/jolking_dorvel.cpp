@@ -3,6 +3,7 @@
 #include "app/failure.h"
 #include "app/handoff.h"
 #include "app/resources.h"
+#include "app/startup_marks.h"
 #include "speech/tool_run.h"
 
 #include <QApplication>
@@ -92,7 +93,9 @@ JolkingDorvel::JolkingDorvel(Services services_)
     auto icon_decoding
         = std::async(std::launch::async, decode_window_icon, QString(services.base_dir));
     phrases = load_phrases();
+    startup_mark("phrases");
     load_settings();
+    startup_mark("settings");
 
     root = new QMainWindow;
     root->setWindowTitle(QStringLiteral("Jolking Dorvel"));
@@ -102,8 +105,10 @@ JolkingDorvel::JolkingDorvel(Services services_)
     // The menu bar sits above the content area; the window takes their joint size and keeps it.
     root->layout()->setSizeConstraint(QLayout::SetFixedSize);
     root->installEventFilter(new CloseQuits(root));
+    startup_mark("window");
 
     std::vector<QImage> decoded = decoding.get(); // the first missing or broken file, if any
+    startup_mark("images");
     auto next_image = [&decoded, next = std::size_t(0)]() mutable {
         return QPixmap::fromImage(std::move(decoded[next++]));
     };
@@ -127,6 +132,7 @@ JolkingDorvel::JolkingDorvel(Services services_)
     bubble->hide();
 
     setup_menu();
+    startup_mark("menus");
 
     for (std::size_t frame = 0; frame < SLEEP_FRAME_FILES.size(); ++frame)
         sleep_frames.push_back(next_image());
@@ -143,6 +149,7 @@ JolkingDorvel::JolkingDorvel(Services services_)
     // desktop's generic icon shows instead.
     if (const QIcon icon = window_icon(icon_decoding.get()); !icon.isNull())
         QApplication::setWindowIcon(icon);
+    startup_mark("icon");
 
     // The tasks start last: a construction that fails on a missing sleep frame must not leave
     // them running against an object that is being torn down.
@@ -150,6 +157,7 @@ JolkingDorvel::JolkingDorvel(Services services_)
         start_task("greeting", [this] { say(QStringLiteral("Hello there user!")); });
         start_task("chatter", [this] { random_chatter(); });
     }
+    startup_mark("constructed");
 }
 
 JolkingDorvel::~JolkingDorvel()

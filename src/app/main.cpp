@@ -2,6 +2,7 @@
 #include "app/failure.h"
 #include "app/jolking_dorvel.h"
 #include "app/platform_choice.h"
+#include "app/startup_marks.h"
 
 #include <QApplication>
 
@@ -30,6 +31,7 @@ std::optional<int> answer_arguments(int &argc, char *argv[])
 
 int main(int argc, char *argv[])
 {
+    startup_mark("main");
     QCoreApplication::setApplicationName(QStringLiteral("Jolking Dorvel"));
     QCoreApplication::setApplicationVersion(QStringLiteral(DORVEL_VERSION));
     if (const auto exit_code = answer_arguments(argc, argv))
@@ -37,6 +39,7 @@ int main(int argc, char *argv[])
     // Qt reads the window-system choice while the application object is built.
     choose_platform();
     QApplication app(argc, argv);
+    startup_mark("application");
     // Lets the desktop match the window to its installed entry and icon.
     QGuiApplication::setDesktopFileName(QStringLiteral("io.github.jolkingdorvel.JolkingDorvel"));
     QApplication::setQuitOnLastWindowClosed(false);

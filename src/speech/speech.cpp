@@ -1,6 +1,7 @@
 #include "app/failure.h"
 #include "app/handoff.h"
 #include "app/jolking_dorvel.h"
+#include "app/startup_marks.h"
 #include "speech/caption.h"
 #include "speech/mouth_chain.h"
 #include "speech/segments.h"
@@ -63,8 +64,10 @@ void JolkingDorvel::show_overlay()
     if (!root->windowFlags().testFlag(Qt::WindowStaysOnTopHint))
         root->setWindowFlag(Qt::WindowStaysOnTopHint, true);
     root->setWindowState(root->windowState() & ~Qt::WindowMinimized);
+    startup_mark("show");
     root->show();
     root->raise();
+    startup_mark("shown");
 }
 
 void JolkingDorvel::_speak_and_release(const QString &text)
