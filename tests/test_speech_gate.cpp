@@ -42,6 +42,7 @@ private slots:
 #ifndef Q_OS_MACOS
         QVERIFY(!app.world->measured().empty());
 #endif
+        QVERIFY(!app.world->measured_on_ui_thread);
         QCOMPARE(app.world->sleeps(), (std::vector { 0.8 }));
         QCOMPARE(app->history(), QStringList { "Hello there user!" });
         QVERIFY(app->root->isVisible()); // the window stays up

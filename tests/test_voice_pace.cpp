@@ -49,27 +49,33 @@ private slots:
         QTest::addColumn<VoicePace>("pace");
         QTest::addColumn<int>("measurements");
 
-        // 2.1875 s at 80 for a 2 s mouth: 87.5 words a minute, close enough to take at once.
+        // 1.75 s at 100 for a 1.6 s mouth: 109.4 words a minute, close enough to take at once.
         QTest::newRow("a small step is proportional")
-            << "Hello there" << 2.0 << 0.0 << 1.0 << 0.0 << VoicePace { 88, 0 } << 1;
-        // 3.78 s at 80; in proportion 252, where the voice lasts 1.54 s, not 1.2: the line
+            << "Hello there" << 1.6 << 0.0 << 1.0 << 0.0 << VoicePace { 109, 0 } << 1;
+        QTest::newRow("exactly the first trial")
+            << "Hello there" << 1.75 << 0.0 << 1.0 << 0.0 << VoicePace { 100, 0 } << 1;
+        // 3.13 s at 100; in proportion 260, where the voice lasts 1.51 s, not 1.2: the line
         // through both measurements gives 375, where it lasts exactly 1.2 s.
         QTest::newRow("a large step is measured again and corrected")
             << "Call 555-0199" << 1.2 << 0.5 << 1.5 << 0.0 << VoicePace { 375, 0 } << 2;
+        QTest::newRow("a large step down as well")
+            << "Hello there" << 2.15 << 0.0 << 1.0 << 0.0 << VoicePace { 81, 0 } << 2;
         QTest::newRow("never faster than 450")
             << "1234567" << 0.75 << 0.0 << 5.0 << 0.0 << VoicePace { 450, 0 } << 2;
-        QTest::newRow("exactly the slowest")
-            << "Hello there" << 2.1875 << 0.0 << 1.0 << 0.0 << VoicePace { 80, 0 } << 1;
         QTest::newRow("one word too short even at the slowest has no gap to widen")
             << "Hi" << 0.75 << 0.0 << 0.2 << 0.0 << VoicePace { 80, 0 } << 1;
+        // In proportion 78, but this voice lengthens more than in proportion: 80 lasts 1.89 s,
+        // and the line through both gives 81.
+        QTest::newRow("below the slowest in proportion, but not when measured")
+            << "oh no oh" << 1.85 << -0.3 << 1.0 << 0.0 << VoicePace { 81, 0 } << 2;
         // 1.09 s at 80 for a 2 s mouth across two gaps: a first guess of 21 units overshoots
         // (2.35 s), and the line from no gap gives 15 units, where it lasts 1.99 s.
         QTest::newRow("the gap takes up what the slowest speed cannot")
-            << "oh no oh" << 2.0 << 0.0 << 0.5 << 0.0 << VoicePace { 80, 15 } << 2;
+            << "oh no oh" << 2.0 << 0.0 << 0.5 << 0.0 << VoicePace { 80, 15 } << 3;
         QTest::newRow("the gap's first jump is taken into account")
-            << "oh no oh" << 2.0 << 0.0 << 0.5 << 0.1 << VoicePace { 80, 13 } << 2;
+            << "oh no oh" << 2.0 << 0.0 << 0.5 << 0.1 << VoicePace { 80, 13 } << 3;
         QTest::newRow("never a gap wider than 60")
-            << "oh no oh" << 10.0 << 0.0 << 0.5 << 0.0 << VoicePace { 80, 60 } << 2;
+            << "oh no oh" << 10.0 << 0.0 << 0.5 << 0.0 << VoicePace { 80, 60 } << 3;
     }
 
     void chosen_from_the_measured_length()
@@ -108,7 +114,8 @@ private slots:
         QTest::newRow("the first fails") << "Hello there" << 2.0 << 0 << -1.0;
         QTest::newRow("the first is silent") << "Hello there" << 2.0 << 0 << 0.0;
         QTest::newRow("the correction fails") << "Call 555-0199" << 0.75 << 1 << -1.0;
-        QTest::newRow("the gap's measurement fails") << "oh no oh" << 5.0 << 1 << -1.0;
+        QTest::newRow("the slowest speed's measurement fails") << "oh no oh" << 5.0 << 1 << -1.0;
+        QTest::newRow("the gap's measurement fails") << "oh no oh" << 5.0 << 2 << -1.0;
     }
 
     void any_failed_measurement_gives_the_default_pace()

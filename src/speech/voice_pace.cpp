@@ -81,7 +81,10 @@ VoicePace choose_voice_pace(QStringView segment, double mouth, const VoiceMeasur
         return { speed_between(first.words_per_minute, *first_seconds, speed, *seconds, mouth), 0 };
     }
 
-    // Too short even at the slowest speed.
+    // In proportion, slower than the slowest speed.
+    const qsizetype gaps = word_count(segment) - 1;
+    if (gaps < 1)
+        return { SLOWEST_WORDS_PER_MINUTE, 0 };
     double slowest_seconds = *first_seconds;
     if (first.words_per_minute != SLOWEST_WORDS_PER_MINUTE) {
         const std::optional<double> seconds = measure({ SLOWEST_WORDS_PER_MINUTE, 0 });
@@ -93,9 +96,6 @@ VoicePace choose_voice_pace(QStringView segment, double mouth, const VoiceMeasur
                          slowest_seconds, mouth),
                 0 };
     }
-    const qsizetype gaps = word_count(segment) - 1;
-    if (gaps < 1)
-        return { SLOWEST_WORDS_PER_MINUTE, 0 };
     const double missing = mouth - slowest_seconds;
     const int guess = std::max(1, clamped_gap(missing / (double(gaps) * GAP_UNIT_GUESS_SECONDS)));
     const std::optional<double> guessed_seconds = measure({ SLOWEST_WORDS_PER_MINUTE, guess });

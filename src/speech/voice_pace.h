@@ -23,7 +23,7 @@ inline constexpr int WIDEST_WORD_GAP = 60;
 
 // The pace tried first: about where ordinary phrases end up, so that one measurement and a
 // proportional step usually suffice.
-inline constexpr int FIRST_TRIAL_WORDS_PER_MINUTE = 80;
+inline constexpr int FIRST_TRIAL_WORDS_PER_MINUTE = 100;
 
 // How long the voice of a segment lasts at a pace, leading and trailing silence trimmed, in
 // seconds (0 when it is silent); nothing when it could not be measured.
@@ -37,8 +37,9 @@ double mouth_seconds(QStringView segment);
 // - when that step is large, the voice is measured again at the new speed and the speed is
 //   corrected along the line through both measurements (the voice does not lengthen in
 //   proportion as it slows down);
-// - when even the slowest speed ends too early, the gaps between words take up the rest,
-//   measured the same way; a segment of one word has no gap to widen.
+// - when the voice must be slower than the slowest speed, a segment of one word is said at
+//   the slowest (it has no gap to widen); another is measured at the slowest, and when even
+//   that ends too early the gaps between words take up the rest, measured the same way.
 // Any measurement that fails, or a voice that is silent, gives the default pace.
 // The speed stays within 80..450 and the gap within 0..60.
 VoicePace choose_voice_pace(QStringView segment, double mouth_seconds, const VoiceMeasure &measure);

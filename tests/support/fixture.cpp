@@ -1,9 +1,11 @@
 #include "support/fixture.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QTest>
+#include <QThread>
 
 #include <algorithm>
 
@@ -74,6 +76,8 @@ Services FakeWorld::services(const QString &base_dir, bool start_tasks)
     };
     services.measure_voice
         = [self](const SpeechCommand &command, std::chrono::milliseconds) -> VoiceLength {
+        if (QThread::currentThread() == QCoreApplication::instance()->thread())
+            self->measured_on_ui_thread = true;
         std::lock_guard guard(self->lock);
         self->measured_commands.push_back(command);
         if (self->measuring_failure)

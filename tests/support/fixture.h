@@ -7,6 +7,7 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include <atomic>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -61,6 +62,7 @@ public:
     // command (fake_voice_seconds); a failure, once set, is reported instead.
     void fail_measuring_with(const QString &message);
     std::vector<SpeechCommand> measured() const; // every command whose voice was measured
+    std::atomic<bool> measured_on_ui_thread { false };
 
     // Random draws: whole numbers return `next_int` clamped to the range; reals `next_real`.
     std::atomic<qint64> next_int { 0 };
