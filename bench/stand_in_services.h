@@ -5,7 +5,8 @@
 #include <QDateTime>
 
 // Services for a benchmark that builds the application object: no tasks, a speech tool that
-// returns at once, no real pauses, the lowest of every random draw.
+// returns at once, a voice that cannot be measured (the default pace), no real pauses, the lowest
+// of every random draw.
 inline Services stand_in_services(const QString &base_dir)
 {
     Services services;
@@ -15,6 +16,8 @@ inline Services stand_in_services(const QString &base_dir)
         = [](const SpeechCommand &, std::chrono::milliseconds) -> std::optional<QString> {
         return {};
     };
+    services.measure_voice
+        = [](const SpeechCommand &, std::chrono::milliseconds) { return VoiceLength {}; };
     services.sleep = [](double) {};
     services.random_int = [](qint64 low, qint64) { return low; };
     services.random_real = [] { return 0.0; };

@@ -1,19 +1,31 @@
-// voice_plan phrases|texts FILE
+// voice_plan [--json] phrases|texts|times [FILE]
 //
-// The speech tool's command for every segment the program would speak from a file: the phrase
-// file as the program reads it ("phrases"), or one text a line as typed into Speak Text
-// ("texts"). Each text is split and trimmed as the speech task does. For each segment it writes
-// these fields, each ended by a NUL byte:
-//   MOUTH_MS  FEATURES  ARGC  PROGRAM  ARGUMENT...
-// MOUTH_MS is when the mouth's last shape is over; FEATURES the duration model's inputs,
-// comma-separated; ARGC the number of arguments that follow PROGRAM.
+// The speech tool's command for every segment the program would speak: from the phrase file as
+// the program reads it ("phrases"), from one text a line as typed into Speak Text ("texts"), or
+// Announce Time's texts at many times of day ("times"). Each text is split and trimmed as the
+// speech task does, and each segment is paced exactly as the program paces it: its voice is
+// measured by silent runs of espeak-ng (this takes real time).
+//
+// By default, for each segment, these fields, each ended by a NUL byte:
+//   MOUTH_MS  MEASURE_MS  MEASUREMENTS  ARGC  PROGRAM  ARGUMENT...
+// MOUTH_MS is when the mouth's last shape is over; MEASURE_MS how long choosing the pace took
+// (the measuring runs, in milliseconds with a fraction); ARGC the number of arguments that
+// follow PROGRAM.
+// With --json, one line per segment: {"mouth_ms": ..., "command": [PROGRAM, ARGUMENT...]}.
+// A measuring failure goes to standard error; that segment gets the default pace, as in the
+// program.
+#include "behaviour/chatter_rules.h"
 #include "behaviour/phrase_file.h"
 #include "speech/segments.h"
 #include "speech/speech_command.h"
+#include "speech/voice_measure.h"
 #include "speech/voice_pace.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
 
 #include <cstdio>
 #include <iostream>
@@ -27,23 +39,40 @@ void write_field(const QString &field)
     std::fputc('\0', stdout);
 }
 
+// Announce Time's text every 37 minutes around the clock: each hour and both halves of the day.
+QStringList time_texts()
+{
+    QStringList texts;
+    for (int minutes = 7; minutes < 24 * 60; minutes += 37)
+        texts.append(time_announcement(QTime(minutes / 60, minutes % 60), QLocale()));
+    return texts;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    const QStringList arguments = app.arguments();
-    if (arguments.size() != 3 || (arguments[1] != "phrases" && arguments[1] != "texts")) {
-        std::cerr << "usage: voice_plan phrases|texts FILE\n";
+    QStringList arguments = app.arguments().mid(1);
+    const bool json = !arguments.isEmpty() && arguments.front() == "--json";
+    if (json)
+        arguments.removeFirst();
+    const QString kind = arguments.value(0);
+    if (!((kind == "times" && arguments.size() == 1)
+            || ((kind == "phrases" || kind == "texts") && arguments.size() == 2))) {
+        std::cerr << "usage: voice_plan [--json] phrases|texts FILE\n"
+                     "       voice_plan [--json] times\n";
         return 2;
     }
     QStringList texts;
-    if (arguments[1] == "phrases") {
-        texts = load_phrase_file(arguments[2]).phrases.to_list();
+    if (kind == "times") {
+        texts = time_texts();
+    } else if (kind == "phrases") {
+        texts = load_phrase_file(arguments[1]).phrases.to_list();
     } else {
-        QFile file(arguments[2]);
+        QFile file(arguments[1]);
         if (!file.open(QIODevice::ReadOnly)) {
-            std::cerr << "cannot read " << qPrintable(arguments[2]) << "\n";
+            std::cerr << "cannot read " << qPrintable(arguments[1]) << "\n";
             return 1;
         }
         for (const QByteArray &line : file.readAll().split('\n')) {
@@ -56,17 +85,34 @@ int main(int argc, char **argv)
             const QString segment = piece.trimmed();
             if (segment.isEmpty())
                 continue;
-            write_field(QString::number(qRound(mouth_seconds(segment) * 1000)));
-            QStringList features;
-            for (double feature : voice_features(segment))
-                features.append(QString::number(feature));
-            write_field(features.join(u','));
-            const SpeechCommand command = speech_command(segment, QStringLiteral("Fred"));
+            QElapsedTimer clock;
+            clock.start();
+            const PacedCommand paced = paced_speech_command(segment, QStringLiteral("Fred"),
+                [](const SpeechCommand &c) { return measure_voice(c, MEASURE_TIME_LIMIT); });
+            const double measure_ms = double(clock.nsecsElapsed()) / 1e6;
+            if (paced.failure)
+                std::cerr << qPrintable(*paced.failure) << "\n";
+            const int mouth_ms = qRound(mouth_seconds(segment) * 1000);
+            const SpeechCommand &command = paced.command;
+            if (json) {
+                QJsonArray line { command.program };
+                for (const QString &argument : command.arguments)
+                    line.append(argument);
+                // Written by hand so that mouth_ms comes first, as documented.
+                std::cout << "{\"mouth_ms\": " << mouth_ms << ", \"command\": "
+                          << QJsonDocument(line).toJson(QJsonDocument::Compact).toStdString() << "}"
+                          << std::endl;
+                continue;
+            }
+            write_field(QString::number(mouth_ms));
+            write_field(QString::number(measure_ms, 'f', 2));
+            write_field(QString::number(paced.measurements));
             write_field(QString::number(command.arguments.size()));
             write_field(command.program);
             for (const QString &argument : command.arguments)
                 write_field(argument);
         }
     }
+    std::fflush(stdout);
     return 0;
 }

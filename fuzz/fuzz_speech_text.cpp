@@ -60,11 +60,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         FUZZ_CHECK(double(deadlines.back())
             <= 1000.0 * planned_mouth_seconds(trimmed.toUcs4().size()) + 1e-6);
 
-        const VoicePace pace = voice_pace(trimmed);
+        // A stand-in voice whose length grows with the text and shrinks with the speed.
+        const double length = 0.04 * double(trimmed.size());
+        const VoicePace pace = choose_voice_pace(trimmed, mouth_seconds(trimmed), [&](VoicePace p) {
+            return std::optional(length * 175.0 / p.words_per_minute + 0.02 * p.word_gap);
+        });
         FUZZ_CHECK(pace.words_per_minute >= SLOWEST_WORDS_PER_MINUTE);
         FUZZ_CHECK(pace.words_per_minute <= FASTEST_WORDS_PER_MINUTE);
         FUZZ_CHECK(pace.word_gap >= 0 && pace.word_gap <= WIDEST_WORD_GAP);
-        const QStringList arguments = espeak_command(trimmed, QStringLiteral("Fred")).arguments;
+        FUZZ_CHECK(pace.word_gap == 0 || pace.words_per_minute == SLOWEST_WORDS_PER_MINUTE);
+        const QStringList arguments
+            = espeak_command(trimmed, QStringLiteral("Fred"), pace).arguments;
         FUZZ_CHECK(arguments.size() >= 2 && arguments.back() == trimmed);
         FUZZ_CHECK(arguments.indexOf(QStringLiteral("--")) == arguments.size() - 2);
     }

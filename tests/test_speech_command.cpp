@@ -9,6 +9,8 @@
 
 #include <algorithm>
 
+Q_DECLARE_METATYPE(VoicePace)
+
 class TestSpeechCommand : public QObject
 {
     Q_OBJECT
@@ -64,130 +66,31 @@ private slots:
     {
         QFETCH(QString, voice);
         QFETCH(QString, espeak_voice);
-        const SpeechCommand command = espeak_command("-w /tmp/x", voice);
+        const SpeechCommand command = espeak_command("-w /tmp/x", voice, DEFAULT_VOICE_PACE);
         QCOMPARE(command.program, "/usr/bin/espeak-ng");
         QCOMPARE(command.arguments.mid(0, 2), (QStringList { "-v", espeak_voice }));
         QCOMPARE(command.arguments.mid(command.arguments.size() - 2),
             (QStringList { "--", "-w /tmp/x" }));
     }
 
-    void espeak_is_paced_to_the_mouth_data()
+    void espeak_options_are_whole_numbers_of_the_pace_data()
     {
-        QTest::addColumn<QString>("segment");
-        QTest::addColumn<int>("slowest");
-        QTest::addColumn<int>("fastest");
-        QTest::addColumn<bool>("gaps");
+        QTest::addColumn<VoicePace>("pace");
+        QTest::addColumn<QStringList>("options");
 
-        // The mouth takes 0.09 s a character; the default speed (175) is about twice as fast.
-        QTest::newRow("greeting") << "Hello there user!" << 81 << 174 << false;
-        QTest::newRow("a long phrase")
-            << "Ah, the sound of productivity. Or is that the fridge?" << 81 << 174 << false;
-        QTest::newRow("one short word: as slow as allowed") << "Hi" << 80 << 80 << false;
-        QTest::newRow("quoted short words: the gaps between them widen")
-            << "'oh' 'no' 'oh'" << 80 << 80 << true;
-        QTest::newRow("digits say more than they show") << "1234567" << 176 << 250 << false;
-        QTest::newRow("options in the text stay text")
-            << "-s 999 -g 500 --stdout" << 80 << 250 << false;
+        QTest::newRow("no gap") << VoicePace { 92, 0 } << QStringList { "-s", "92" };
+        QTest::newRow("a gap") << VoicePace { 80, 7 } << QStringList { "-s", "80", "-g", "7" };
+        QTest::newRow("the default") << DEFAULT_VOICE_PACE << QStringList { "-s", "175" };
     }
 
-    void espeak_is_paced_to_the_mouth()
+    void espeak_options_are_whole_numbers_of_the_pace()
     {
-        QFETCH(QString, segment);
-        QFETCH(int, slowest);
-        QFETCH(int, fastest);
-        QFETCH(bool, gaps);
-        const QStringList arguments = espeak_command(segment, "Fred").arguments;
-        // Options, then "--" and the text: nothing before "--" comes from the text but numbers.
-        QCOMPARE(arguments.indexOf("--"), arguments.size() - 2);
-        QCOMPARE(arguments.back(), segment);
-        QCOMPARE(arguments.mid(0, 3), (QStringList { "-v", "en-us+robosoft", "-s" }));
-        bool number = false;
-        const int speed = arguments[3].toInt(&number);
-        QVERIFY(number);
-        QVERIFY2(speed >= slowest && speed <= fastest, qPrintable(arguments[3]));
-        QCOMPARE(arguments.size(), gaps ? 8 : 6);
-        if (gaps) {
-            QCOMPARE(arguments[4], "-g");
-            QVERIFY(arguments[5].toInt() > 0);
-        }
-    }
-
-    void the_voice_is_expected_to_end_with_the_mouth_data()
-    {
-        QTest::addColumn<QString>("segment");
-        QTest::newRow("greeting") << "Hello there user!";
-        QTest::newRow("with a clause") << "Stretch your arms! I'll stretch mine, sort of.";
-        QTest::newRow("capitals") << "NASA and the FBI met at the UN.";
-    }
-
-    void the_voice_is_expected_to_end_with_the_mouth()
-    {
-        QFETCH(QString, segment);
-        const VoicePace pace = voice_pace(segment);
-        QVERIFY(pace.words_per_minute > SLOWEST_WORDS_PER_MINUTE);
-        QVERIFY(pace.words_per_minute < FASTEST_WORDS_PER_MINUTE);
-        // Within one word a minute of the exact speed: a few hundredths of a second.
-        QVERIFY(
-            qAbs(predicted_voice_seconds(segment, pace.words_per_minute) - mouth_seconds(segment))
-            < 0.05);
-    }
-
-    void a_longer_mouth_never_speeds_the_voice_up()
-    {
-        const QString segment = "You are doing better than you think.";
-        VoicePace previous = voice_pace(segment, 0.1);
-        QCOMPARE(previous.words_per_minute, FASTEST_WORDS_PER_MINUTE);
-        for (double mouth = 0.2; mouth < 30; mouth += 0.1) {
-            const VoicePace pace = voice_pace(segment, mouth);
-            QVERIFY(pace.words_per_minute <= previous.words_per_minute);
-            QVERIFY(pace.word_gap >= previous.word_gap);
-            QVERIFY(pace.word_gap == 0 || pace.words_per_minute == SLOWEST_WORDS_PER_MINUTE);
-            previous = pace;
-        }
-        QCOMPARE(previous.word_gap, WIDEST_WORD_GAP);
-    }
-
-    void voice_features_data()
-    {
-        QTest::addColumn<QString>("text");
-        QTest::addColumn<QString>("feature");
-        QTest::addColumn<double>("count");
-
-        QTest::newRow("vowels") << "Queue"
-                                << "vowel" << 4.0;
-        QTest::newRow("vowel runs, y included") << "Queue my toy"
-                                                << "vowel_run" << 3.0;
-        QTest::newRow("consonants, y included") << "Rhythm"
-                                                << "consonant" << 6.0;
-        QTest::newRow("letters of other alphabets") << "Ça va, Привет"
-                                                    << "other_letter" << 7.0;
-        QTest::newRow("words at any white space") << "one\u00a0two  three\n"
-                                                  << "word" << 3.0;
-        QTest::newRow("a clause mark before a space or the end") << "a, b;c d: e,"
-                                                                 << "clause_break" << 3.0;
-        QTest::newRow("a run of sentence marks inside, once") << "Stop!?! Wait. Go... now!"
-                                                              << "sentence_break" << 3.0;
-        QTest::newRow("a sentence mark at the end is no break") << "Go."
-                                                                << "sentence_break" << 0.0;
-        QTest::newRow("digits") << "Room 404, floor 7"
-                                << "digit" << 4.0;
-        QTest::newRow("capital words are spelled") << "NASA met the FBI, not I."
-                                                   << "capitals" << 7.0;
-        QTest::newRow("symbols") << "a/b + c*d (e)"
-                                 << "symbol" << 5.0;
-        QTest::newRow("a hyphen is named between digits, not inside a word") << "to-do 555-0199 -x"
-                                                                             << "symbol" << 2.0;
-    }
-
-    void voice_features()
-    {
-        QFETCH(QString, text);
-        QFETCH(QString, feature);
-        QFETCH(double, count);
-        const auto name = std::find(
-            VOICE_FEATURE_NAMES.begin(), VOICE_FEATURE_NAMES.end(), feature.toStdString());
-        QVERIFY(name != VOICE_FEATURE_NAMES.end());
-        QCOMPARE(::voice_features(text)[std::size_t(name - VOICE_FEATURE_NAMES.begin())], count);
+        QFETCH(VoicePace, pace);
+        QFETCH(QStringList, options);
+        const QString text = "-s 999 -g 500 --stdout";
+        const QStringList expected
+            = QStringList { "-v", "en-us+robosoft" } + options + QStringList { "--", text };
+        QCOMPARE(espeak_command(text, "Fred", pace).arguments, expected);
     }
 
     void a_leading_dash_is_spoken_not_parsed()
@@ -197,7 +100,8 @@ private slots:
         QTemporaryDir dir;
         // Read as options, this text would make espeak-ng write a sound file.
         const QString target = dir.filePath("spoken.wav");
-        QCOMPARE(run_and_wait(espeak_command("-w" + target, "Fred"), { std::chrono::seconds(20) }),
+        QCOMPARE(run_and_wait(espeak_command("-w" + target, "Fred", DEFAULT_VOICE_PACE),
+                     { std::chrono::seconds(20) }),
             std::nullopt);
         QVERIFY(!QFile::exists(target));
     }

@@ -33,8 +33,16 @@ private slots:
         QVERIFY(app->bubble->isVisible());
         QCOMPARE(app->bubble->pos(), QPoint(0, 150));
         QTRY_VERIFY(wait_until_quiet(*app.app));
-        QCOMPARE(
-            app.world->commands(), (std::vector { speech_command("Hello there user!", "Fred") }));
+        // Paced to the voice the stand-in measures, exactly as speech_command paces it.
+        const auto measure = [](const SpeechCommand &command) {
+            return std::optional(fake_voice_seconds(command));
+        };
+        QCOMPARE(app.world->commands(),
+            (std::vector { speech_command("Hello there user!", "Fred", measure) }));
+#ifndef Q_OS_MACOS
+        QVERIFY(!app.world->measured().empty());
+#endif
+        QVERIFY(!app.world->measured_on_ui_thread);
         QCOMPARE(app.world->sleeps(), (std::vector { 0.8 }));
         QCOMPARE(app->history(), QStringList { "Hello there user!" });
         QVERIFY(app->root->isVisible()); // the window stays up
@@ -238,6 +246,30 @@ private slots:
         QVERIFY(log.open(QIODevice::ReadOnly));
         QCOMPARE(log.readAll(),
             QByteArray("Cannot start /usr/bin/espeak-ng: No such file or directory\n"));
+    }
+
+    void a_voice_that_cannot_be_measured_is_said_at_the_default_pace()
+    {
+#ifdef Q_OS_MACOS
+        QSKIP("the macOS voice keeps its own pace and is not measured");
+#endif
+        QTemporaryDir cwd;
+        const QString previous = QDir::currentPath();
+        QDir::setCurrent(cwd.path());
+        RunningApp app;
+        app.world->fail_measuring_with("Cannot measure the voice: no sound");
+        app->say("One... two");
+        QVERIFY(wait_until_quiet(*app.app));
+        QDir::setCurrent(previous);
+        QFile log(cwd.filePath("error.log"));
+        QVERIFY(log.open(QIODevice::ReadOnly));
+        QCOMPARE(log.readAll(), QByteArray("Cannot measure the voice: no sound\n").repeated(2));
+        // One failed run per segment, then no more measuring: both said at the default pace.
+        QCOMPARE(app.world->measured().size(), std::size_t(2));
+        QCOMPARE(app.world->commands(),
+            (std::vector { espeak_command("One", "Fred", DEFAULT_VOICE_PACE),
+                espeak_command("two", "Fred", DEFAULT_VOICE_PACE) }));
+        QCOMPARE(app.world->sleeps(), (std::vector { 0.8, 3.0, 0.8 }));
     }
 
     void an_unwritable_log_ends_the_task_but_opens_the_gate()

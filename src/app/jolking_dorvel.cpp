@@ -66,6 +66,7 @@ Services Services::system()
     services.run_speech_tool = [](const SpeechCommand &command, std::chrono::milliseconds limit) {
         return run_and_wait(command, { limit });
     };
+    services.measure_voice = ::measure_voice;
     services.sleep = sleep_seconds;
     // The global generator is seeded by the system and safe to share between threads.
     services.random_int = [](qint64 low, qint64 high) {

@@ -49,7 +49,8 @@ public:
     void say(const QString &text);
     void show_overlay();
     void _speak_and_release(const QString &text);
-    // seconds_left: what is left of the utterance's time; the speech tool gets no more.
+    // seconds_left: what is left of the utterance's time; measuring the voice and the speech
+    // tool get no more.
     void speak_with_lipsync(const QString &text, double seconds_left = GATE_BUDGET_SECONDS);
     void animate_step(const std::shared_ptr<MouthChain> &chain, std::size_t index);
     void reset_mouth_and_hide(const std::shared_ptr<MouthChain> &chain);

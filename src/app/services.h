@@ -2,6 +2,7 @@
 
 #include "app/data_places.h"
 #include "speech/speech_command.h"
+#include "speech/voice_measure.h"
 
 #include <QDateTime>
 #include <QString>
@@ -22,6 +23,9 @@ struct Services
     // a line for error.log when it could not be run, failed or was stopped.
     std::function<std::optional<QString>(const SpeechCommand &, std::chrono::milliseconds)>
         run_speech_tool;
+    // Measures how long the voice of a speech command lasts by running it silently, stopping
+    // the run once it has run for the time limit: the seconds, or a line for error.log.
+    std::function<VoiceLength(const SpeechCommand &, std::chrono::milliseconds)> measure_voice;
     // How the speech and chatter tasks sleep, in seconds.
     std::function<void(double)> sleep;
     // A whole number drawn uniformly from low to high, both included. Safe on any thread.

@@ -7,6 +7,7 @@
 #include "speech/segments.h"
 #include "speech/text_bound.h"
 #include "speech/tool_run.h"
+#include "speech/voice_measure.h"
 
 #include <QAccessible>
 #include <QDir>
@@ -113,11 +114,22 @@ void JolkingDorvel::speak_with_lipsync(const QString &text, double seconds_left)
 {
     if (text.isEmpty())
         return;
-    // Built before the mouth starts, so that the voice follows the first shape at once.
-    const SpeechCommand command = speech_command(text, voice);
+    const auto whole_ms = [](double seconds) {
+        return std::chrono::milliseconds(std::llround(std::ceil(seconds * 1000.0)));
+    };
+    // The voice is measured and paced before the mouth starts, so that the voice follows the
+    // first shape at once.
+    const QDateTime measuring = services.now();
+    const PacedCommand paced = paced_speech_command(text, voice, [&](const SpeechCommand &trial) {
+        return services.measure_voice(trial, std::min(MEASURE_TIME_LIMIT, whole_ms(seconds_left)));
+    });
+    const SpeechCommand &command = paced.command;
+    if (paced.failure)
+        append_error_log(*paced.failure);
+    seconds_left -= double(measuring.msecsTo(services.now())) / 1000.0;
     run_on_ui([&] { start_mouth_chain(text); });
     const auto limit = std::min(tool_time_limit(planned_mouth_seconds(text.toUcs4().size())),
-        std::chrono::milliseconds(std::llround(std::ceil(seconds_left * 1000.0))));
+        whole_ms(std::max(seconds_left, 0.0)));
     if (const auto failure = services.run_speech_tool(command, limit))
         append_error_log(*failure);
 }

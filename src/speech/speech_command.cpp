@@ -1,7 +1,5 @@
 #include "speech/speech_command.h"
 
-#include "speech/voice_pace.h"
-
 #include <QByteArray>
 #include <QHash>
 
@@ -35,9 +33,8 @@ QString espeak_voice_for(const QString &voice)
     return voices.value(voice, QStringLiteral("en"));
 }
 
-SpeechCommand espeak_command(const QString &text, const QString &voice)
+SpeechCommand espeak_command(const QString &text, const QString &voice, VoicePace pace)
 {
-    const VoicePace pace = voice_pace(text);
     QStringList arguments { QStringLiteral("-v"), espeak_voice_for(voice), QStringLiteral("-s"),
         QString::number(pace.words_per_minute) };
     if (pace.word_gap > 0)
@@ -46,11 +43,15 @@ SpeechCommand espeak_command(const QString &text, const QString &voice)
     return { QStringLiteral("/usr/bin/espeak-ng"), arguments };
 }
 
-SpeechCommand speech_command(const QString &text, const QString &voice)
+SpeechCommand speech_command(
+    const QString &text, const QString &voice, const CommandMeasure &measure)
 {
 #ifdef Q_OS_MACOS
+    (void)measure;
     return osascript_command(text, voice);
 #else
-    return espeak_command(text, voice);
+    const VoicePace pace = choose_voice_pace(text, mouth_seconds(text),
+        [&](VoicePace trial) { return measure(espeak_command(text, voice, trial)); });
+    return espeak_command(text, voice, pace);
 #endif
 }

@@ -1,9 +1,11 @@
 #include "support/fixture.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QTest>
+#include <QThread>
 
 #include <algorithm>
 
@@ -46,6 +48,18 @@ void ResourceFolder::remove(const QString &relative) const
     QFile::remove(dir.filePath(relative));
 }
 
+double fake_voice_seconds(const SpeechCommand &command)
+{
+    const QStringList &arguments = command.arguments;
+    const auto option = [&](const QString &name, int otherwise) {
+        const qsizetype at = arguments.indexOf(name);
+        return at >= 0 && at + 1 < arguments.size() ? arguments[at + 1].toInt() : otherwise;
+    };
+    const QString text = arguments.isEmpty() ? QString() : arguments.constLast();
+    return 0.04 * double(text.size()) * 175.0 / option("-s", 175)
+        + 0.03 * option("-g", 0) * double(text.count(u' '));
+}
+
 Services FakeWorld::services(const QString &base_dir, bool start_tasks)
 {
     Services services;
@@ -61,6 +75,16 @@ Services FakeWorld::services(const QString &base_dir, bool start_tasks)
         self->limits.push_back(limit);
         self->released.wait(guard, [&] { return !self->held; });
         return self->failure;
+    };
+    services.measure_voice
+        = [self](const SpeechCommand &command, std::chrono::milliseconds) -> VoiceLength {
+        if (QThread::currentThread() == QCoreApplication::instance()->thread())
+            self->measured_on_ui_thread = true;
+        std::lock_guard guard(self->lock);
+        self->measured_commands.push_back(command);
+        if (self->measuring_failure)
+            return { std::nullopt, self->measuring_failure };
+        return { fake_voice_seconds(command), std::nullopt };
     };
     services.sleep = [self](double seconds) {
         std::lock_guard guard(self->lock);
@@ -118,4 +142,16 @@ void FakeWorld::fail_speech_with(const QString &message)
 {
     std::lock_guard guard(lock);
     failure = message;
+}
+
+void FakeWorld::fail_measuring_with(const QString &message)
+{
+    std::lock_guard guard(lock);
+    measuring_failure = message;
+}
+
+std::vector<SpeechCommand> FakeWorld::measured() const
+{
+    std::lock_guard guard(lock);
+    return measured_commands;
 }

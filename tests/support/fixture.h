@@ -7,6 +7,7 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include <atomic>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -31,6 +32,10 @@ private:
     QTemporaryDir dir;
 };
 
+// A made-up voice for an espeak-ng command: 0.04 s a character of the text at 175 words a minute,
+// lengthening with the time per word, plus 0.03 s a unit of word gap for each space.
+double fake_voice_seconds(const SpeechCommand &command);
+
 // Stands in for the world outside the application and records what it was asked to do.
 // Shared by pointer with the services it makes, so it outlives every task that uses it.
 class FakeWorld : public std::enable_shared_from_this<FakeWorld>
@@ -53,6 +58,12 @@ public:
     // What the speech tool reports as its failure, if anything.
     void fail_speech_with(const QString &message);
 
+    // The voice a measuring run reports: by default its length follows the speed and gap of the
+    // command (fake_voice_seconds); a failure, once set, is reported instead.
+    void fail_measuring_with(const QString &message);
+    std::vector<SpeechCommand> measured() const; // every command whose voice was measured
+    std::atomic<bool> measured_on_ui_thread { false };
+
     // Random draws: whole numbers return `next_int` clamped to the range; reals `next_real`.
     std::atomic<qint64> next_int { 0 };
     std::atomic<double> next_real { 0.0 };
@@ -64,6 +75,8 @@ private:
     std::condition_variable released;
     bool held = false;
     std::optional<QString> failure;
+    std::optional<QString> measuring_failure;
+    std::vector<SpeechCommand> measured_commands;
     std::vector<double> slept;
     std::vector<SpeechCommand> ran;
     std::vector<std::chrono::milliseconds> limits;
