@@ -93,6 +93,9 @@ JolkingDorvel::JolkingDorvel(Services services_)
     // The window icon decodes beside them; windows hand it to the desktop when they first show.
     auto icon_decoding
         = std::async(std::launch::async, decode_window_icon, QString(services.base_dir));
+    // The font list loads beside them too: the menu bar's first layout needs it, and the UI
+    // thread would otherwise read it when the window shows, after everything else.
+    auto fonts_loading = std::async(std::launch::async, load_font_list);
     phrases = load_phrases();
     startup_mark("phrases");
     load_settings();
@@ -151,6 +154,8 @@ JolkingDorvel::JolkingDorvel(Services services_)
     if (const QIcon icon = window_icon(icon_decoding.get()); !icon.isNull())
         QApplication::setWindowIcon(icon);
     startup_mark("icon");
+    fonts_loading.get();
+    startup_mark("fonts");
 
     // The tasks start last: a construction that fails on a missing sleep frame must not leave
     // them running against an object that is being torn down.

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QFontDatabase>
 #include <QImageReader>
 
 #include <future>
@@ -74,6 +75,12 @@ QIcon window_icon(const std::vector<QImage> &images)
 QIcon load_window_icon(const QString &base_dir)
 {
     return window_icon(decode_window_icon(base_dir));
+}
+
+void load_font_list()
+{
+    // Every function of the font database locks it, and the first one to run fills it.
+    QFontDatabase::families();
 }
 
 namespace {

@@ -72,6 +72,10 @@ QIcon window_icon(const std::vector<QImage> &images);
 // Both in one: the window icon from the files under the resource folder.
 QIcon load_window_icon(const QString &base_dir);
 
+// Reads the font configuration and the list of installed fonts, which the menu bar needs before
+// the window's first frame. Safe on any thread; later callers find it done.
+void load_font_list();
+
 // A PNG decoded to red, green, blue and alpha at 8 bits each. Throws "Missing file: " and the
 // path when there is no file, or the decoder's error when it cannot be read.
 QImage decode_image(const QString &path);
