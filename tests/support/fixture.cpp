@@ -51,6 +51,7 @@ Services FakeWorld::services(const QString &base_dir, bool start_tasks)
     Services services;
     services.base_dir = base_dir;
     services.start_tasks = start_tasks;
+    services.follow_desktop = false;
     auto self = shared_from_this();
     services.run_speech_tool = [self](const SpeechCommand &command,
                                    std::chrono::milliseconds limit) -> std::optional<QString> {
