@@ -2,11 +2,9 @@
 // keyfile backend with the schema compiled into a temporary folder, X properties on a private
 // X display. Runs under dbus-run-session and xvfb-run (tests/with_desktop.sh).
 #include "quiet/quiet_sources.h"
+#include "support/stand_in_service.h"
 
 #include <QDBusConnection>
-#include <QDBusMessage>
-#include <QDBusVariant>
-#include <QDBusVirtualObject>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -29,80 +27,14 @@ struct Recorder
     }
 };
 
-// A desktop service that answers GetActive and the Inhibited property from its fields, on a
-// bus connection of its own, as another program would.
-class StandIn : public QDBusVirtualObject
+StandInService freedesktop_screensaver()
 {
-public:
-    StandIn(QString service, QString path, QString interface)
-        : bus(QDBusConnection::connectToBus(QDBusConnection::SessionBus, service))
-        , service(std::move(service))
-        , path(std::move(path))
-        , interface(std::move(interface))
-    { }
-    ~StandIn() override
-    {
-        leave();
-        QDBusConnection::disconnectFromBus(service);
-    }
-    void join()
-    {
-        QVERIFY(bus.registerVirtualObject(path, this));
-        QVERIFY(bus.registerService(service));
-    }
-    void leave()
-    {
-        bus.unregisterService(service);
-        bus.unregisterObject(path);
-    }
-    void send_active(bool now)
-    {
-        active = now;
-        bus.send(QDBusMessage::createSignal(path, interface, "ActiveChanged") << now);
-    }
-    void send_inhibited(bool now, bool only_invalidate = false)
-    {
-        inhibited = now;
-        QVariantMap changed;
-        QStringList invalidated;
-        if (only_invalidate)
-            invalidated << "Inhibited";
-        else
-            changed.insert("Inhibited", now);
-        bus.send(
-            QDBusMessage::createSignal(path, "org.freedesktop.DBus.Properties", "PropertiesChanged")
-            << interface << changed << invalidated);
-    }
+    return { SCREENSAVER, SCREENSAVER_PATH, SCREENSAVER };
+}
 
-    bool active = false;
-    bool inhibited = false;
-    bool has_inhibited = true;
-
-    QString introspect(const QString &) const override { return {}; }
-    bool handleMessage(const QDBusMessage &message, const QDBusConnection &connection) override
-    {
-        if (message.member() == "GetActive")
-            return connection.send(message.createReply(active));
-        if (message.member() == "Get" && message.arguments().value(1) == "Inhibited") {
-            return connection.send(has_inhibited
-                    ? message.createReply(QVariant::fromValue(QDBusVariant(inhibited)))
-                    : message.createErrorReply(
-                        "org.freedesktop.DBus.Error.InvalidArgs", "No such property"));
-        }
-        return false;
-    }
-
-private:
-    QDBusConnection bus;
-    QString service;
-    QString path;
-    QString interface;
-};
-
-StandIn freedesktop_screensaver()
+StandInService notification_service()
 {
-    return { "org.freedesktop.ScreenSaver", "/org/freedesktop/ScreenSaver",
-        "org.freedesktop.ScreenSaver" };
+    return { NOTIFICATIONS, NOTIFICATIONS_PATH, NOTIFICATIONS };
 }
 
 // A private X connection that sets the properties a window manager would.
@@ -196,9 +128,9 @@ private slots:
     {
         QFETCH(QString, service);
         QFETCH(QString, path);
-        StandIn stand_in(service, path, service);
+        StandInService stand_in(service, path, service);
         stand_in.active = true; // already locked when the program starts
-        stand_in.join();
+        QVERIFY(stand_in.join());
         Recorder seen;
         ScreensaverWatch watch(QDBusConnection::sessionBus(), seen.report());
         QTRY_COMPARE(seen.seen, QStringList { "on" });
@@ -218,19 +150,18 @@ private slots:
         QTRY_COMPARE(
             seen.seen, QStringList { "missing: no screensaver service on the session bus" });
         // A desktop that starts its service later is still followed; the reason is told once.
-        StandIn stand_in = freedesktop_screensaver();
+        StandInService stand_in = freedesktop_screensaver();
         stand_in.active = true;
-        stand_in.join();
+        QVERIFY(stand_in.join());
         QTRY_COMPARE(seen.seen.size(), 2);
         QCOMPARE(seen.seen.last(), "on");
     }
 
     void do_not_disturb_follows_the_inhibited_property()
     {
-        StandIn stand_in("org.freedesktop.Notifications", "/org/freedesktop/Notifications",
-            "org.freedesktop.Notifications");
+        StandInService stand_in = notification_service();
         stand_in.inhibited = true;
-        stand_in.join();
+        QVERIFY(stand_in.join());
         Recorder seen;
         NotificationsWatch watch(QDBusConnection::sessionBus(), seen.report());
         QTRY_COMPARE(seen.seen, QStringList { "on" });
@@ -254,11 +185,10 @@ private slots:
     {
         QFETCH(bool, service);
         QFETCH(QString, reason);
-        StandIn stand_in("org.freedesktop.Notifications", "/org/freedesktop/Notifications",
-            "org.freedesktop.Notifications");
+        StandInService stand_in = notification_service();
         stand_in.has_inhibited = false;
         if (service)
-            stand_in.join();
+            QVERIFY(stand_in.join());
         Recorder seen;
         NotificationsWatch watch(QDBusConnection::sessionBus(), seen.report());
         QTRY_COMPARE(seen.seen, QStringList { "missing: " + reason });

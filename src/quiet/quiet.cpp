@@ -12,7 +12,7 @@ namespace {
 
 void tell_unfollowed(const char *source, const QString &why)
 {
-    std::cerr << "Jolking Dorvel: " << source << " not followed (" << why.toStdString()
+    std::cerr << "Jolking Dorvel: not following " << source << " (" << why.toStdString()
               << "); it never keeps the character quiet" << std::endl;
 }
 
