@@ -79,8 +79,10 @@ void ScreensaverWatch::gnome_changed(bool active)
 void ScreensaverWatch::ask(std::size_t index)
 {
     const Service &service = services[index];
-    const QDBusMessage call = QDBusMessage::createMethodCall(
+    QDBusMessage call = QDBusMessage::createMethodCall(
         service.name, service.path, service.name, QStringLiteral("GetActive"));
+    // Follow what runs; never have the bus start a screensaver just to ask it.
+    call.setAutoStartService(false);
     on_reply(
         this, bus.asyncCall(call),
         [this, index](const QDBusMessage &reply) {
@@ -143,6 +145,7 @@ void NotificationsWatch::ask()
     QDBusMessage call = QDBusMessage::createMethodCall(
         NOTIFICATIONS, NOTIFICATIONS_PATH, PROPERTIES, QStringLiteral("Get"));
     call << NOTIFICATIONS << QStringLiteral("Inhibited");
+    call.setAutoStartService(false); // a notification service that starts later is asked then
     on_reply(
         this, bus.asyncCall(call),
         [this](const QDBusMessage &reply) {
