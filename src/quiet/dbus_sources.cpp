@@ -151,8 +151,10 @@ void NotificationsWatch::ask()
         [this](const QDBusMessage &reply) {
             if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) {
                 // A notification service without the property (GNOME's) has no such switch.
-                const bool absent
-                    = reply.errorName() == "org.freedesktop.DBus.Error.ServiceUnknown";
+                // Asked without starting it, a service that is not running has no owner.
+                const QString error = reply.errorName();
+                const bool absent = error == "org.freedesktop.DBus.Error.NameHasNoOwner"
+                    || error == "org.freedesktop.DBus.Error.ServiceUnknown";
                 tell_missing(this, report, missing_told,
                     absent ? QStringLiteral("no notification service on the session bus")
                            : QStringLiteral("the notification service has no Inhibited property"));
