@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Measures two builds of the program side by side, in turn, on a desktop where every source of
-# quiet can be followed: Xvfb with openbox and the X tray trayer, a private session bus holding
+# quiet can be followed: Xvfb with the X tray trayer (and no window manager, as in bench/run.sh:
+# map_watch sees the map of a window that nothing reparents; the fullscreen source still
+# follows the root window's properties), a private session bus holding
 # the stand-in desktop's screensaver and notification services, and GSettings in a keyfile with
 # the notifications schema. For each launch: the milliseconds to the main window's map
 # (map_watch), then, after the greeting, processor time and voluntary context switches (all
@@ -18,7 +20,7 @@ runs="${3:-5}"
 idle_seconds="${4:-10}"
 
 if [ -z "${DORVEL_IDLE_INNER:-}" ]; then
-    "$repo/scripts/setup.sh" openbox trayer libx11-dev dbus-daemon libglib2.0-bin
+    "$repo/scripts/setup.sh" trayer libx11-dev dbus-daemon libglib2.0-bin
     server=(-a)
     [ -n "${XVFB_SERVERNUM:-}" ] && server=(-n "$XVFB_SERVERNUM")
     exec xvfb-run "${server[@]}" -s "-screen 0 1280x800x24 -nolisten tcp" \
@@ -34,9 +36,6 @@ printf 'pcm.!default { type null }\nctl.!default { type null }\n' >"$work/asound
 export ALSA_CONFIG_PATH="$work/asound.conf"
 
 gcc -O2 -o "$work/map_watch" "$here/map_watch.c" -lX11
-openbox --sm-disable >/dev/null 2>&1 &
-pids+=($!)
-sleep 1
 trayer --edge top --align right --widthtype request --height 32 >/dev/null 2>&1 &
 pids+=($!)
 mkdir -p "$work/schemas"
@@ -90,6 +89,7 @@ for run in $(seq 1 "$runs"); do
         pid="$(awk '/^pid/ { print $2 }' "$out")"
         map_ms="$(awk '/^mapped/ { print $2 }' "$out")"
         sleep 5 # the greeting, and the sources connected
+        kill -0 "$pid" 2>/dev/null || { echo "the $which program ended early:" >&2; cat "$out" "$work/$which.log" >&2; exit 1; }
         c0=$(cpu_ticks "$pid") w0=$(wakeups "$pid") u0=$(wakeups "$pid" ui)
         sleep "$idle_seconds"
         c1=$(cpu_ticks "$pid") w1=$(wakeups "$pid") u1=$(wakeups "$pid" ui)

@@ -1,6 +1,7 @@
 #include "support/running_app.h"
 
 #include <QAction>
+#include <QMainWindow>
 #include <QMenu>
 #include <QSystemTrayIcon>
 #include <QTimer>
@@ -78,10 +79,23 @@ private slots:
         QVERIFY(!watchdog);
     }
 
+    void a_click_brings_the_main_window_forward()
+    {
+        RunningApp app;
+        QSystemTrayIcon *icon = app->make_tray_icon();
+        app->root->showMinimized();
+        emit icon->activated(QSystemTrayIcon::Context); // opens the menu only
+        QVERIFY(app->root->isMinimized());
+        emit icon->activated(QSystemTrayIcon::Trigger);
+        QVERIFY(app->root->isVisible());
+        QVERIFY(!app->root->isMinimized());
+    }
+
     void the_tooltip_and_the_hook_follow_the_sources()
     {
         RunningApp app;
-        app->tray = new QSystemTrayIcon(app.app.get()); // the offscreen platform has no tray
+        app->tray = app->make_tray_icon(); // the offscreen platform has no tray to show it in
+        QCOMPARE(app->tray->toolTip(), "Jolking Dorvel: chatting");
         int changes = 0;
         app->on_quiet_changed = [&] { ++changes; };
         app->set_quiet_source(&QuietSources::screen_locked, true);

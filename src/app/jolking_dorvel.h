@@ -88,6 +88,8 @@ public:
     // --- Tray icon ---
     // Shows the tray icon when the desktop has a tray; otherwise does nothing.
     void setup_tray();
+    // The icon, its menu and tooltip, and a click that brings the main window forward.
+    QSystemTrayIcon *make_tray_icon();
     // The tray icon's menu: the Special menu's Jolk Now, Announce Time and sleep entry, and Quit.
     QMenu *make_tray_menu();
     void update_tray_tooltip();
@@ -108,7 +110,7 @@ public:
     std::atomic<bool> muted { false };
     bool speaking = false; // guarded by speak_lock
     mutable std::mutex speak_lock;
-    // Signalled under speak_lock whenever the gate opens or the character wakes.
+    // Signalled under speak_lock whenever the gate opens, the character wakes or quiet ends.
     std::condition_variable gate_changed;
 
     // Whether the timed phrase is skipped. Written under speak_lock (with gate_changed

@@ -23,12 +23,18 @@ void JolkingDorvel::setup_tray()
 {
     if (tray != nullptr || !QSystemTrayIcon::isSystemTrayAvailable())
         return;
-    tray = new QSystemTrayIcon(QApplication::windowIcon(), this);
-    tray->setContextMenu(make_tray_menu());
+    tray = make_tray_icon();
+    tray->show();
+}
+
+QSystemTrayIcon *JolkingDorvel::make_tray_icon()
+{
+    auto *icon = new QSystemTrayIcon(QApplication::windowIcon(), this);
+    icon->setContextMenu(make_tray_menu());
     QObject::connect(
-        tray, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
+        icon, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
             if (reason != QSystemTrayIcon::Trigger && reason != QSystemTrayIcon::DoubleClick)
-                return;
+                return; // the context menu opens by itself
             guarded("tray icon", [this] {
                 root->setWindowState(root->windowState() & ~Qt::WindowMinimized);
                 root->show();
@@ -36,8 +42,8 @@ void JolkingDorvel::setup_tray()
                 root->activateWindow();
             });
         });
-    update_tray_tooltip();
-    tray->show();
+    icon->setToolTip(tray_tooltip(quiet_verdict(quiet_sources), muted));
+    return icon;
 }
 
 QMenu *JolkingDorvel::make_tray_menu()
