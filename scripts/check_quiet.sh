@@ -115,7 +115,7 @@ pids+=("$pid")
 main="$(find_window '^Jolking Dorvel$' 20)" || { cat "$tmp/program.log"; exit 1; }
 
 mark() { echo "$(date +%s.%N) -- $*" >>"$said"; }
-# phrases FROM TO: the timed and asked phrases said between two marks' times.
+# phrases_between FROM TO: the phrases whose speech began between two times.
 phrases_between() { awk -v a="$1" -v b="$2" '$2 == "said" && $1 >= a && $1 < b' "$said"; }
 now() { date +%s.%N; }
 show() { sed 's/^[0-9.]* said /      /' ; }
@@ -128,9 +128,7 @@ check_source() {
     t1="$(now)"
     eval "$on"
     mark "$name on"
-    sleep 5
-    [ -n "${during_action:-}" ] && eval "$during_action"
-    sleep 1
+    sleep 6
     t2="$(now)"
     eval "$off"
     mark "$name off"
@@ -144,10 +142,8 @@ check_source() {
     echo "  before ($(grep -c . <<<"$before" || true)):"; show <<<"$before"
     echo "  while on ($(grep -c . <<<"$during" || true)):"; show <<<"$during"
     echo "  after ($(grep -c . <<<"$after" || true)):"; show <<<"$after"
-    local timed_during
-    timed_during="$(grep -v -F "${asked_phrase:-@@none@@}" <<<"$during" | grep -c . || true)"
     check "$name: phrases before" test -n "$before"
-    check "$name: no timed phrase while on" test "$timed_during" -eq 0
+    check "$name: no timed phrase while on" test -z "$during"
     check "$name: phrases after" test -n "$after"
 }
 
