@@ -11,8 +11,9 @@
 # reports the tray icon embedded in the tray.
 #
 # Ends by running scripts/check_placement.sh, when there is one, as
-#   scripts/check_placement.sh BUILD_FOLDER
-# with XVFB_SERVERNUM passed on in the environment: it starts a display of its own.
+#   env -u DISPLAY scripts/check_placement.sh BUILD_FOLDER
+# so that it starts an Xvfb display of its own (XVFB_SERVERNUM, when set, is passed on and picks
+# its number); its failure fails this check too.
 #
 # Usage: scripts/check_quiet.sh [build folder]   (default build/, built first when out of date)
 #   XVFB_SERVERNUM=40 picks the display number (default: the first free one).
@@ -33,7 +34,7 @@ if [ -z "${DORVEL_CHECK_INNER:-}" ]; then
     echo "Checked quiet and the tray in $((SECONDS - started)) s (build included)."
     if [ -x scripts/check_placement.sh ]; then
         echo "--- scripts/check_placement.sh"
-        scripts/check_placement.sh "$build" || status=1
+        env -u DISPLAY scripts/check_placement.sh "$build" || status=1
     fi
     exit "$status"
 fi
