@@ -12,6 +12,7 @@ inline Services stand_in_services(const QString &base_dir)
     Services services;
     services.base_dir = base_dir;
     services.start_tasks = false;
+    services.follow_desktop = false;
     services.run_speech_tool
         = [](const SpeechCommand &, std::chrono::milliseconds) -> std::optional<QString> {
         return {};

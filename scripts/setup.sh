@@ -12,6 +12,8 @@ packages=(
     espeak-ng             # the speech tool on Linux
     fonts-liberation2     # metric-compatible stand-in for Arial
     xvfb xauth xdotool x11-utils  # a display for the whole-program checks
+    libglib2.0-dev libxcb1-dev    # GSettings and the X display, followed for quiet
+    dbus-daemon libglib2.0-bin    # a private session bus and schemas for the tests of quiet
 )
 
 if [ "${1:-}" = --print ]; then

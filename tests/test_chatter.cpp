@@ -136,6 +136,43 @@ private slots:
         QVERIFY(app.world->sleeps() == (std::vector { 0.8, 0.8 }));
     }
 
+    void a_tick_while_quiet_is_skipped_and_the_next_one_speaks()
+    {
+        RunningApp app("Hello\n");
+        app->set_quiet_source(&QuietSources::fullscreen_active, true);
+        chatter_round_from_task(*app.app);
+        QVERIFY(app->history().isEmpty());
+        QCOMPARE(app.world->sleeps(), (std::vector { 20.0 })); // the pause was kept all the same
+        // Asked for, a phrase is said even while quiet.
+        app->show_lumse_now();
+        QVERIFY(wait_until_quiet(*app.app));
+        app->set_quiet_source(&QuietSources::fullscreen_active, false);
+        chatter_round_from_task(*app.app);
+        QVERIFY(wait_until_quiet(*app.app));
+        QCOMPARE(app->history(), (QStringList { "Hello", "Hello" }));
+    }
+
+    void with_no_pause_the_chatter_waits_while_quiet()
+    {
+        RunningApp app("Next\n");
+        app->min_interval = 0;
+        app->max_interval = 0;
+        app->set_quiet_source(&QuietSources::screen_locked, true);
+        std::atomic<bool> done { false };
+        std::thread chatter([&] {
+            app->chatter_round();
+            done = true;
+        });
+        QTest::qWait(200);
+        QVERIFY(!done); // waiting, neither spinning nor speaking
+        QVERIFY(app->history().isEmpty());
+        app->set_quiet_source(&QuietSources::screen_locked, false);
+        QVERIFY(QTest::qWaitFor([&] { return done.load(); }));
+        chatter.join();
+        QVERIFY(wait_until_quiet(*app.app));
+        QCOMPARE(app->history(), QStringList { "Next" });
+    }
+
     void an_empty_phrase_list_says_nothing_and_keeps_a_rhythm()
     {
         RunningApp app("\n   \n\n");

@@ -45,6 +45,32 @@ public:
     }
 };
 
+// Runs once, soon after the watched window first paints: work that must not delay its map.
+class AfterFirstPaint : public QObject
+{
+public:
+    AfterFirstPaint(QWidget *window, std::function<void()> work)
+        : QObject(window)
+        , work(std::move(work))
+    {
+        window->installEventFilter(this);
+    }
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint) {
+            watched->removeEventFilter(this);
+            QTimer::singleShot(0, this, [this] {
+                guarded("following the desktop", work);
+                deleteLater();
+            });
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::function<void()> work;
+};
+
 // The device pixel ratio of the screen the main window opens on (the primary one).
 qreal screen_ratio()
 {
@@ -156,6 +182,14 @@ JolkingDorvel::JolkingDorvel(Services services_)
     startup_mark("icon");
     fonts_loading.get();
     startup_mark("fonts");
+
+    // The desktop's services are asked only once the window is on the screen.
+    if (services.follow_desktop) {
+        new AfterFirstPaint(root, [this] {
+            follow_quiet_sources();
+            setup_tray();
+        });
+    }
 
     // The tasks start last: a construction that fails on a missing sleep frame must not leave
     // them running against an object that is being torn down.

@@ -2,6 +2,7 @@
 
 #include "app/services.h"
 #include "behaviour/phrase_store.h"
+#include "quiet/quiet_rule.h"
 #include "speech/lipsync_plan.h"
 #include "speech/text_bound.h"
 
@@ -14,6 +15,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -21,6 +23,7 @@
 class QLabel;
 class QMainWindow;
 class QMenu;
+class QSystemTrayIcon;
 class QTimer;
 class QWidget;
 
@@ -76,6 +79,23 @@ public:
     void save_settings();
     void show_settings_window();
 
+    // --- Quiet while the user is busy ---
+    // Starts following the screensaver, Do Not Disturb and fullscreen windows; UI thread.
+    void follow_quiet_sources();
+    // One source's new state: updates `quiet`, the tray's tooltip, and calls on_quiet_changed.
+    void set_quiet_source(bool QuietSources::*source, bool on);
+    // Whether an X window is one of ours.
+    bool is_own_window(quint32 window) const;
+
+    // --- Tray icon ---
+    // Shows the tray icon when the desktop has a tray; otherwise does nothing.
+    void setup_tray();
+    // The icon, its menu and tooltip, and a click that brings the main window forward.
+    QSystemTrayIcon *make_tray_icon();
+    // The tray icon's menu: the Special menu's Jolk Now, Announce Time and sleep entry, and Quit.
+    QMenu *make_tray_menu();
+    void update_tray_tooltip();
+
     // --- Auxiliary windows ---
     void show_history();
     void speak_text_window();
@@ -92,10 +112,18 @@ public:
     std::atomic<bool> muted { false };
     bool speaking = false; // guarded by speak_lock
     mutable std::mutex speak_lock;
-    // Signalled under speak_lock whenever the gate opens or the character wakes.
+    // Signalled under speak_lock whenever the gate opens, the character wakes or quiet ends.
     std::condition_variable gate_changed;
 
+    // Whether the timed phrase is skipped. Written under speak_lock (with gate_changed
+    // signalled), so a chatter waiting for the gate hears of it; read anywhere.
+    std::atomic<bool> quiet { false };
+
     // Everything below belongs to the UI thread.
+    // Called whenever `quiet` changes, after it has.
+    std::function<void()> on_quiet_changed;
+    QuietSources quiet_sources;
+    QSystemTrayIcon *tray = nullptr;
     QMainWindow *root = nullptr;
     QPixmap base_image;
     QMap<QString, QPixmap> mouth_images;

@@ -36,6 +36,9 @@ struct Services
     std::function<QDateTime()> now;
     // Whether construction starts the greeting and the chatter tasks.
     bool start_tasks = true;
+    // Whether the program follows the desktop once its window shows (the sources of quiet
+    // and the tray icon).
+    bool follow_desktop = true;
 
     // The real ones; base_dir is the folder of the program's resources, places are chosen for
     // the user running it.

@@ -37,8 +37,10 @@ void JolkingDorvel::chatter_round()
         // With no pause the next phrase starts as soon as the gate opens: wait for that
         // instead of picking again and again while an utterance runs or the character sleeps.
         std::unique_lock lock(speak_lock);
-        gate_changed.wait(lock, [this] { return !speaking && !muted; });
+        gate_changed.wait(lock, [this] { return !speaking && !muted && !quiet; });
     }
+    if (quiet)
+        return; // the user is busy: this tick is skipped, the next comes as usual
     show_lumse_now();
 }
 

@@ -67,6 +67,7 @@ Services FakeWorld::services(const QString &base_dir, bool start_tasks)
     // The places of a user who can write both the resource folder and the current folder.
     services.places = choose_data_places(base_dir, true, true, {});
     services.start_tasks = start_tasks;
+    services.follow_desktop = false;
     auto self = shared_from_this();
     services.run_speech_tool = [self](const SpeechCommand &command,
                                    std::chrono::milliseconds limit) -> std::optional<QString> {

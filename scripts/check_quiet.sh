@@ -1,0 +1,188 @@
+#!/usr/bin/env bash
+# Checks from outside that Dorvel keeps quiet while the user is busy, and shows its tray icon.
+# On a virtual X display (Xvfb) with openbox, a private session bus (dbus-run-session) and an X
+# tray (trayer), it runs the program with short chatter intervals and a recording stand-in for
+# the speech tool (bound over the installed one in a mount namespace of its own: run as root),
+# next to a stand-in desktop (tests/support/desktop_stand_in.cpp): a screensaver service, a
+# notification service and a window that goes fullscreen; GNOME's switch is a GSettings keyfile.
+# For each source it turns the source on, then off, and prints the phrases said before, during
+# and after; a check fails when no phrase comes before or after, or a timed phrase starts while
+# the source is on. A phrase asked for (Jolk Now) while quiet must still be said. It also
+# reports the tray icon embedded in the tray.
+#
+# Ends by running scripts/check_placement.sh, when there is one, as
+#   env -u DISPLAY scripts/check_placement.sh BUILD_FOLDER
+# so that it starts an Xvfb display of its own (XVFB_SERVERNUM, when set, is passed on and picks
+# its number); its failure fails this check too.
+#
+# Usage: scripts/check_quiet.sh [build folder]   (default build/, built first when out of date)
+#   XVFB_SERVERNUM=40 picks the display number (default: the first free one).
+# Prints PASS or FAIL per check; exits non-zero when any fails. Takes about a minute.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build="${1:-build}"
+
+if [ -z "${DORVEL_CHECK_INNER:-}" ]; then
+    started=$SECONDS
+    scripts/setup.sh openbox trayer x11-utils xdotool dbus-daemon libglib2.0-bin
+    DORVEL_QUIET_BUILD=1 scripts/build.sh "$build"
+    server=(-a)
+    [ -n "${XVFB_SERVERNUM:-}" ] && server=(-n "$XVFB_SERVERNUM")
+    status=0
+    xvfb-run "${server[@]}" -s "-screen 0 1280x800x24 -nolisten tcp" \
+        dbus-run-session -- env DORVEL_CHECK_INNER=1 "$0" "$@" || status=$?
+    echo "Checked quiet and the tray in $((SECONDS - started)) s (build included)."
+    if [ -x scripts/check_placement.sh ]; then
+        echo "--- scripts/check_placement.sh"
+        env -u DISPLAY scripts/check_placement.sh "$build" || status=1
+    fi
+    exit "$status"
+fi
+
+build="$(cd "$build" && pwd)"
+tmp="$(mktemp -d)"
+pids=()
+trap 'for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done; wait 2>/dev/null; rm -rf "$tmp"' EXIT
+export QT_QPA_PLATFORM=xcb
+export XDG_RUNTIME_DIR="$tmp/runtime"
+mkdir -m 700 "$XDG_RUNTIME_DIR"
+
+# shellcheck source=scripts/checks.sh
+. scripts/checks.sh
+
+# find_window TITLE SECONDS: the id of the program's visible window of that title.
+find_window() {
+    local found="" tries=$(($2 * 10))
+    while [ -z "$found" ] && ((tries-- > 0)); do
+        found="$(xdotool search --all --onlyvisible --pid "$pid" --name "$1" 2>/dev/null \
+            | head -n 1)" || true
+        [ -n "$found" ] || sleep 0.1
+    done
+    [ -n "$found" ] && echo "$found"
+}
+geometry() {
+    xwininfo -id "$1" | awk '/Width:/ { w = $2 } /Height:/ { h = $2 } END { print w "x" h }'
+}
+
+openbox --sm-disable >"$tmp/openbox.log" 2>&1 &
+pids+=($!)
+for _ in $(seq 100); do
+    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
+    sleep 0.1
+done
+trayer --edge top --align right --widthtype request --height 32 --SetDockType true \
+    >"$tmp/trayer.log" 2>&1 &
+pids+=($!)
+
+# GNOME's Do Not Disturb: our own copy of its one key, in a keyfile.
+mkdir -p "$tmp/schemas" "$tmp/config"
+cat >"$tmp/schemas/org.gnome.desktop.notifications.gschema.xml" <<'SCHEMA'
+<schemalist>
+  <schema id="org.gnome.desktop.notifications" path="/org/gnome/desktop/notifications/">
+    <key name="show-banners" type="b"><default>true</default></key>
+  </schema>
+</schemalist>
+SCHEMA
+glib-compile-schemas "$tmp/schemas"
+export GSETTINGS_SCHEMA_DIR="$tmp/schemas" GSETTINGS_BACKEND=keyfile XDG_CONFIG_HOME="$tmp/config"
+
+# The stand-in desktop, switched through a pipe.
+mkfifo "$tmp/desktop.in"
+"$build/tests/desktop_stand_in" <"$tmp/desktop.in" >"$tmp/desktop.out" 2>&1 &
+pids+=($!)
+exec 3>"$tmp/desktop.in"
+for _ in $(seq 100); do grep -q ready "$tmp/desktop.out" && break; sleep 0.1; done
+grep -q ready "$tmp/desktop.out" || { cat "$tmp/desktop.out"; exit 1; }
+
+# The program: short phrases, a one-second pause, a speech tool that notes when it was asked.
+mkdir -p "$tmp/dorvel"
+cp -r "$build/JolkingDorvelv6" "$build/Dorvels" "$build/icons" "$tmp/dorvel/"
+printf 'Short phrase one.\nShort phrase two.\nShort phrase three.\n' >"$tmp/dorvel/phrases_v6.txt"
+printf '{"min_interval": 1, "max_interval": 1}' >"$tmp/dorvel/lumsettings.json"
+said="$tmp/said.log"
+: >"$said"
+cat >"$tmp/dorvel/stand-in-tool" <<TOOL
+#!/bin/sh
+for text; do :; done
+echo "\$(date +%s.%N) said \$text" >>'$said'
+sleep 0.3
+TOOL
+chmod +x "$tmp/dorvel/stand-in-tool"
+unshare --mount --propagation private sh -c \
+    'mount --bind "$0/stand-in-tool" /usr/bin/espeak-ng && cd "$0" && exec ./JolkingDorvelv6' \
+    "$tmp/dorvel" >"$tmp/program.log" 2>&1 &
+pid=$!
+pids+=("$pid")
+main="$(find_window '^Jolking Dorvel$' 20)" || { cat "$tmp/program.log"; exit 1; }
+
+mark() { echo "$(date +%s.%N) -- $*" >>"$said"; }
+# phrases_between FROM TO: the phrases whose speech began between two times.
+phrases_between() { awk -v a="$1" -v b="$2" '$2 == "said" && $1 >= a && $1 < b' "$said"; }
+now() { date +%s.%N; }
+show() { sed 's/^[0-9.]* said /      /' ; }
+
+# check_source NAME ON OFF: phrases before, while the source is on, and after.
+check_source() {
+    local name="$1" on="$2" off="$3" t0 t1 t2 t3 before during after
+    t0="$(now)"
+    sleep 4
+    t1="$(now)"
+    eval "$on"
+    mark "$name on"
+    sleep 6
+    t2="$(now)"
+    eval "$off"
+    mark "$name off"
+    sleep 5
+    t3="$(now)"
+    # Half a second's grace after the switch: a phrase already begun may start its tool then.
+    before="$(phrases_between "$t0" "$t1")"
+    during="$(phrases_between "$(awk -v t="$t1" 'BEGIN { printf "%.3f", t + 0.5 }')" "$t2")"
+    after="$(phrases_between "$t2" "$t3")"
+    echo "$name:"
+    echo "  before ($(grep -c . <<<"$before" || true)):"; show <<<"$before"
+    echo "  while on ($(grep -c . <<<"$during" || true)):"; show <<<"$during"
+    echo "  after ($(grep -c . <<<"$after" || true)):"; show <<<"$after"
+    check "$name: phrases before" test -n "$before"
+    check "$name: no timed phrase while on" test -z "$during"
+    check "$name: phrases after" test -n "$after"
+}
+
+desktop() { echo "$*" >&3; }
+
+sleep 2 # the greeting
+check_source "screen locked" "desktop lock on" "desktop lock off"
+check_source "KDE Do Not Disturb" "desktop dnd on" "desktop dnd off"
+check_source "GNOME Do Not Disturb" \
+    "gsettings set org.gnome.desktop.notifications show-banners false" \
+    "gsettings set org.gnome.desktop.notifications show-banners true"
+check_source "fullscreen window" "desktop fullscreen on" "desktop fullscreen off"
+
+# Asked for while quiet: Jolk Now from the Special menu is said all the same.
+desktop lock on
+sleep 1.5
+asked_from="$(now)"
+xdotool windowactivate --sync "$main" key --clearmodifiers alt+s Return 2>/dev/null || true
+sleep 2
+asked="$(phrases_between "$asked_from" "$(now)")"
+desktop lock off
+echo "Jolk Now while the screen is locked:"
+show <<<"$asked"
+check "asked for while quiet: said" test -n "$asked"
+
+# The tray: one of the program's windows sits inside trayer's panel.
+embedded=""
+for window in $(xwininfo -root -tree | awk '/\("JolkingDorvelv6" / { print $1 }'); do
+    parent="$window"
+    for _ in 1 2 3; do
+        parent="$(xwininfo -tree -id "$parent" | awk '/Parent window id:/ { print $4 }')"
+        xprop -id "$parent" WM_CLASS 2>/dev/null | grep -q '"trayer"' && embedded="$window"
+    done
+done
+[ -n "$embedded" ] && echo "Tray icon: window $embedded, $(geometry "$embedded"), in trayer's panel"
+check "tray icon embedded in the X tray" test -n "$embedded"
+check "standard error: nothing but a line per source not followed" \
+    bash -c "! grep -v 'not following' '$tmp/program.log' | grep -q . || { cat '$tmp/program.log'; false; }"
+echo "Standard error of the program:"
+sed 's/^/  /' "$tmp/program.log"
+exit $((failures > 0))

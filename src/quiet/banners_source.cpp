@@ -1,0 +1,63 @@
+#include "app/failure.h"
+#include "quiet/quiet_sources.h"
+
+// GLib names a struct member `signals`, which Qt defines as a keyword.
+#pragma push_macro("signals")
+#undef signals
+#include <gio/gio.h>
+#pragma pop_macro("signals")
+
+#include <QMetaObject>
+
+namespace {
+
+constexpr auto SCHEMA = "org.gnome.desktop.notifications";
+constexpr auto KEY = "show-banners";
+
+void on_changed(GSettings *, const gchar *, gpointer watch)
+{
+    guarded("Do Not Disturb (GSettings)", [&] { static_cast<BannersWatch *>(watch)->reread(); });
+}
+
+} // namespace
+
+BannersWatch::BannersWatch(QuietReport report_, QObject *parent)
+    : QObject(parent)
+    , report(std::move(report_))
+{
+    GSettingsSchemaSource *source = g_settings_schema_source_get_default();
+    GSettingsSchema *schema
+        = source != nullptr ? g_settings_schema_source_lookup(source, SCHEMA, TRUE) : nullptr;
+    const bool usable = schema != nullptr && g_settings_schema_has_key(schema, KEY);
+    if (!usable) {
+        if (schema != nullptr)
+            g_settings_schema_unref(schema);
+        const QString why = QStringLiteral("the schema %1 is not installed").arg(SCHEMA);
+        QMetaObject::invokeMethod(
+            this, [missing = report.missing, why] { missing(why); }, Qt::QueuedConnection);
+        return;
+    }
+    GSettings *gsettings = g_settings_new_full(schema, nullptr, nullptr);
+    g_settings_schema_unref(schema);
+    settings = gsettings;
+    g_signal_connect(gsettings, "changed::show-banners", G_CALLBACK(on_changed), this);
+    // GSettings sends change notifications only for keys that have been read.
+    reread();
+}
+
+BannersWatch::~BannersWatch()
+{
+    if (settings != nullptr) {
+        g_signal_handlers_disconnect_by_data(settings, this);
+        g_object_unref(settings);
+    }
+}
+
+void BannersWatch::reread()
+{
+    const bool hidden = !g_settings_get_boolean(static_cast<GSettings *>(settings), KEY);
+    if (hidden != reported) {
+        reported = hidden;
+        report.changed(hidden);
+    }
+}

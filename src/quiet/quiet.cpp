@@ -1,0 +1,71 @@
+#include "app/failure.h"
+#include "app/jolking_dorvel.h"
+#include "quiet/quiet_sources.h"
+
+#include <QApplication>
+#include <QDBusConnection>
+#include <QWidget>
+
+#include <iostream>
+
+namespace {
+
+void tell_unfollowed(const char *source, const QString &why)
+{
+    std::cerr << "Jolking Dorvel: not following " << source << " (" << why.toStdString()
+              << "); it never keeps the character quiet" << std::endl;
+}
+
+} // namespace
+
+void JolkingDorvel::follow_quiet_sources()
+{
+    const auto report = [this](bool QuietSources::*source, const char *name) {
+        return QuietReport {
+            [this, source](bool on) { set_quiet_source(source, on); },
+            [name](const QString &why) { tell_unfollowed(name, why); },
+        };
+    };
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (bus.isConnected()) {
+        new ScreensaverWatch(bus, report(&QuietSources::screen_locked, "the screen lock"), this);
+        new NotificationsWatch(
+            bus, report(&QuietSources::notifications_inhibited, "Do Not Disturb (KDE)"), this);
+    } else {
+        // One line for both sources that need the bus.
+        tell_unfollowed(
+            "the screen lock and Do Not Disturb (KDE)", QStringLiteral("no session bus"));
+    }
+    new BannersWatch(report(&QuietSources::banners_hidden, "Do Not Disturb (GNOME)"), this);
+    new FullscreenWatch(
+        QByteArray(), [this](quint32 window) { return is_own_window(window); },
+        report(&QuietSources::fullscreen_active, "fullscreen windows"), this);
+}
+
+void JolkingDorvel::set_quiet_source(bool QuietSources::*source, bool on)
+{
+    quiet_sources.*source = on;
+    const bool now = quiet_verdict(quiet_sources).quiet;
+    update_tray_tooltip();
+    if (now == quiet)
+        return;
+    {
+        // Under the lock so that a chatter waiting for the gate hears of the change.
+        std::lock_guard lock(speak_lock);
+        quiet = now;
+        gate_changed.notify_all();
+    }
+    if (on_quiet_changed)
+        on_quiet_changed();
+}
+
+bool JolkingDorvel::is_own_window(quint32 window) const
+{
+    // Only on X11 are our windows' ids X windows; elsewhere none of them can be the active one.
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        return false;
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    return std::any_of(windows.cbegin(), windows.cend(), [window](const QWidget *widget) {
+        return widget->testAttribute(Qt::WA_WState_Created) && quint32(widget->winId()) == window;
+    });
+}

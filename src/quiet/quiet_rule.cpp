@@ -1,0 +1,28 @@
+#include "quiet/quiet_rule.h"
+
+#include <QStringList>
+
+QuietVerdict quiet_verdict(const QuietSources &sources)
+{
+    QStringList reasons;
+    if (sources.screen_locked)
+        reasons << QStringLiteral("screen locked");
+    // Both desktops' switches mean the same to the user: one reason, however many are on.
+    if (sources.notifications_inhibited || sources.banners_hidden)
+        reasons << QStringLiteral("do not disturb");
+    if (sources.fullscreen_active)
+        reasons << QStringLiteral("fullscreen window");
+    return { !reasons.isEmpty(), reasons.join(QStringLiteral(", ")) };
+}
+
+QString tray_tooltip(const QuietVerdict &verdict, bool asleep)
+{
+    QString state;
+    if (asleep)
+        state = QStringLiteral("asleep");
+    else if (verdict.quiet)
+        state = QStringLiteral("quiet, ") + verdict.reason;
+    else
+        state = QStringLiteral("chatting");
+    return QStringLiteral("Jolking Dorvel: ") + state;
+}

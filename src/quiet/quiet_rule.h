@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QString>
+
+// What each source of quiet says at the moment. A source that cannot be followed (no session
+// bus, no service, no schema, no X display) stays false: it never makes the character quiet.
+struct QuietSources
+{
+    bool screen_locked = false; // the screensaver is on or the screen is locked
+    bool notifications_inhibited = false; // the notification service's Do Not Disturb
+    bool banners_hidden = false; // GNOME's Do Not Disturb: notification banners turned off
+    bool fullscreen_active = false; // the active window is another program's, fullscreen
+    friend bool operator==(const QuietSources &, const QuietSources &) = default;
+};
+
+// Whether the chatter keeps quiet, and why in a few words ("screen locked, do not disturb");
+// the reason is empty when it does not.
+struct QuietVerdict
+{
+    bool quiet = false;
+    QString reason;
+    friend bool operator==(const QuietVerdict &, const QuietVerdict &) = default;
+};
+
+QuietVerdict quiet_verdict(const QuietSources &sources);
+
+// The tray icon's tooltip: "Jolking Dorvel: " and the state, asleep before quiet.
+QString tray_tooltip(const QuietVerdict &verdict, bool asleep);

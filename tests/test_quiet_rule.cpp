@@ -1,0 +1,64 @@
+#include "quiet/quiet_rule.h"
+
+#include <QTest>
+
+Q_DECLARE_METATYPE(QuietSources)
+Q_DECLARE_METATYPE(QuietVerdict)
+
+class TestQuietRule : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void verdict_data()
+    {
+        QTest::addColumn<QuietSources>("sources");
+        QTest::addColumn<bool>("quiet");
+        QTest::addColumn<QString>("reason");
+        const auto row = [](const char *name, QuietSources sources, bool quiet, const char *why) {
+            QTest::newRow(name) << sources << quiet << QString::fromUtf8(why);
+        };
+        row("nothing on", {}, false, "");
+        row("screen locked", { .screen_locked = true }, true, "screen locked");
+        row("KDE do not disturb", { .notifications_inhibited = true }, true, "do not disturb");
+        row("GNOME banners off", { .banners_hidden = true }, true, "do not disturb");
+        row("both desktops' switches: one reason",
+            { .notifications_inhibited = true, .banners_hidden = true }, true, "do not disturb");
+        row("fullscreen window", { .fullscreen_active = true }, true, "fullscreen window");
+        row("all at once", { true, true, true, true }, true,
+            "screen locked, do not disturb, fullscreen window");
+        row("lock and fullscreen", { .screen_locked = true, .fullscreen_active = true }, true,
+            "screen locked, fullscreen window");
+    }
+
+    void verdict()
+    {
+        QFETCH(QuietSources, sources);
+        QFETCH(bool, quiet);
+        QFETCH(QString, reason);
+        QCOMPARE(quiet_verdict(sources), (QuietVerdict { quiet, reason }));
+    }
+
+    void tooltip_data()
+    {
+        QTest::addColumn<QuietVerdict>("verdict");
+        QTest::addColumn<bool>("asleep");
+        QTest::addColumn<QString>("tooltip");
+        const QuietVerdict locked { true, "screen locked" };
+        QTest::newRow("chatting") << QuietVerdict {} << false << "Jolking Dorvel: chatting";
+        QTest::newRow("quiet") << locked << false << "Jolking Dorvel: quiet, screen locked";
+        QTest::newRow("asleep") << QuietVerdict {} << true << "Jolking Dorvel: asleep";
+        QTest::newRow("asleep wins over quiet") << locked << true << "Jolking Dorvel: asleep";
+    }
+
+    void tooltip()
+    {
+        QFETCH(QuietVerdict, verdict);
+        QFETCH(bool, asleep);
+        QFETCH(QString, tooltip);
+        QCOMPARE(tray_tooltip(verdict, asleep), tooltip);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestQuietRule)
+#include "test_quiet_rule.moc"
