@@ -84,6 +84,9 @@ private slots:
         QTest::newRow("one-letter words: time binds first") << QString("a ").repeated(50000) << "";
         QTest::newRow("10 MB of spaces") << QString(10 << 20, u' ') << ELLIPSIS;
         QTest::newRow("a pause in every word") << QString("Hi... ").repeated(20000) << "";
+        // The "…" then makes a piece of its own, which must fit too.
+        QTest::newRow("cut right after a pause")
+            << QString(20, u'z') + "...y..." + QString("x...").repeated(100) << "";
         QTest::newRow("one length past the limit")
             << "ab " + QString(MAX_TEXT_LENGTH - 2, u'x') << "ab" + ELLIPSIS;
     }

@@ -77,9 +77,13 @@ private:
     int stops = 0;
 };
 
-// The most "…" can add where a text is cut: a piece of its own, at the shortest planned
-// speech and tail pause.
-constexpr double ELLIPSIS_ALLOWANCE = 0.5 + 0.8;
+// Whether the text read so far, with "…" added where reading stopped, keeps within the budget.
+// The "…" joins the last piece, or makes one of its own right after a pause.
+bool fits_with_ellipsis(GatePlan plan)
+{
+    plan.add(U'\u2026');
+    return plan.seconds() <= GATE_BUDGET_SECONDS;
+}
 
 } // namespace
 
@@ -108,12 +112,11 @@ BoundedText bound_text(const QString &text)
         if (characters > MAX_TEXT_LENGTH || plan.seconds() > GATE_BUDGET_SECONDS)
             break;
         const bool space = QChar::isSpace(c);
-        if (characters < MAX_TEXT_LENGTH
-            && plan.seconds() <= GATE_BUDGET_SECONDS - ELLIPSIS_ALLOWANCE) {
+        // A cut before this space ends a whole word, where the text up to it fits.
+        if (space && !previous_space && keep == start)
+            after_word = start;
+        if (characters < MAX_TEXT_LENGTH && fits_with_ellipsis(plan))
             keep = at;
-            if (space && !previous_space)
-                after_word = start;
-        }
         previous_space = space;
         if (at == text.size())
             return { text, false };
