@@ -28,7 +28,11 @@ QString save_failure_message(const QString &reason)
 void JolkingDorvel::load_settings()
 {
     // Both values are taken from one complete read, so either both change or neither does.
-    const auto settings = read_settings_file(resource_path(services.base_dir, SETTINGS_FILE));
+    QString problem;
+    const auto settings
+        = read_settings_file(resource_path(services.base_dir, SETTINGS_FILE), &problem);
+    if (!problem.isEmpty())
+        report_file_problem(problem);
     if (!settings)
         return;
     if (settings->min_interval)

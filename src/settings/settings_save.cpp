@@ -30,8 +30,10 @@ void write_settings_file(const QString &path, qint64 min_interval, qint64 max_in
     for (qint64 done = 0; done < bytes.size();) {
         const qint64 written = file.write(bytes.constData() + done, bytes.size() - done);
         if (written <= 0) {
+            // The reason first: cancelling replaces it with one of its own.
+            const QString reason = file.errorString();
             file.cancelWriting(); // the old file stays as it was
-            fail(QStringLiteral("cannot write it: ") + file.errorString());
+            fail(QStringLiteral("cannot write it: ") + reason);
         }
         done += written;
     }
