@@ -199,6 +199,7 @@ private slots:
         QFETCH(QByteArray, file);
         QFETCH(qint64, min);
         QFETCH(qint64, max);
+        const RecordingTool folder; // a current folder of its own: error.log names the file
         RunningApp app(std::nullopt, [&](Services &services) {
             QFile settings(services.base_dir + "/lumsettings.json");
             QVERIFY(settings.open(QIODevice::WriteOnly));

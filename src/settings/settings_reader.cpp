@@ -166,9 +166,11 @@ std::optional<IntervalSettings> parse_padded(padded_string_view json, QString &w
     ondemand::object object;
     if (parser.iterate(json).get(document) != SUCCESS)
         return refuse("it is not JSON");
-    if (const error_code error = document.get_object().get(object); error != SUCCESS)
-        return refuse(
-            error == INCORRECT_TYPE ? "it does not hold a JSON object" : "it is not JSON");
+    ondemand::json_type type {};
+    if (document.type().get(type) != SUCCESS)
+        return refuse("it is not JSON");
+    if (type != ondemand::json_type::object || document.get_object().get(object) != SUCCESS)
+        return refuse("it does not hold a JSON object");
     // For each key, whether it was seen and what its last occurrence holds: a bad last value
     // spoils the file, a bad earlier one does not.
     std::optional<std::optional<qint64>> min_interval;

@@ -139,14 +139,18 @@ public:
             if (woken.wait_for(guard, std::chrono::seconds(2), [this] { return done; }))
                 return;
             rescued = true;
-            for (const QByteArray &fifo : fifos) {
-                // A reader held open lets a blocked writer write; a writer opened and closed
-                // lets a blocked reader open and then read the end of the file.
-                held.push_back(::open(fifo.constData(), O_RDONLY | O_NONBLOCK));
-                const int writer = ::open(fifo.constData(), O_WRONLY | O_NONBLOCK);
-                if (writer >= 0)
-                    ::close(writer);
-            }
+            // Again and again until the watch ends: the code may open them more than once.
+            do {
+                for (const QByteArray &fifo : fifos) {
+                    // A reader held open lets a blocked writer write; a writer opened and
+                    // closed lets a blocked reader open and then read the end of the file.
+                    held.push_back(::open(fifo.constData(), O_RDONLY | O_NONBLOCK));
+                    const int writer = ::open(fifo.constData(), O_WRONLY | O_NONBLOCK);
+                    if (writer >= 0)
+                        ::close(writer);
+                }
+            } while (
+                !woken.wait_for(guard, std::chrono::milliseconds(100), [this] { return done; }));
         })
     { }
     ~FifoWatch() { in_time(); }
