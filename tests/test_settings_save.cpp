@@ -87,6 +87,10 @@ private slots:
         QTest::newRow("full disk") << "settings.json"
                                    << "full disk"
                                    << "cannot write it: No space left on device";
+        // Not swapped for a regular file: a link to /dev/zero would have a file made in /dev.
+        QTest::newRow("link to a FIFO") << "settings.json"
+                                        << "link to a FIFO"
+                                        << "it is not a regular file";
         QTest::newRow("immutable folder") << "settings.json"
                                           << "immutable"
                                           << "Operation not permitted";
@@ -106,7 +110,12 @@ private slots:
         }
         const QString path = dir.filePath(where);
         const QByteArray old_bytes = format_settings(20, 30);
-        if (obstacle == "parent is a file")
+        QTemporaryDir elsewhere;
+        const QString fifo = elsewhere.filePath("fifo");
+        if (obstacle == "link to a FIFO") {
+            QVERIFY(make_fifo(fifo));
+            QVERIFY(QFile::link(fifo, path));
+        } else if (obstacle == "parent is a file")
             write_bytes(dir.filePath("plain_file"), old_bytes);
         else if (obstacle == "folder")
             QVERIFY(QDir(dir.path()).mkdir(where));
@@ -140,9 +149,13 @@ private slots:
             QCOMPARE(read_all(dir.filePath("plain_file")), old_bytes);
         else if (obstacle == "folder")
             QVERIFY(QFileInfo(path).isDir());
+        else if (obstacle == "link to a FIFO")
+            QVERIFY(QFileInfo(fifo).exists() && !QFileInfo(fifo).isFile());
         else
             QCOMPARE(read_all(path), old_bytes);
-        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot).size(),
+        QCOMPARE(QDir(dir.path())
+                     .entryList(QDir::Files | QDir::Dirs | QDir::System | QDir::NoDotAndDotDot)
+                     .size(),
             1); // no temporary file left behind
     }
 
