@@ -68,31 +68,3 @@ qint64 read_fully(int fd, char *bytes, qint64 count)
     }
     return done;
 }
-
-std::optional<QByteArray> read_regular_file(
-    const QString &path, qint64 max_size, QString *error, bool *missing)
-{
-    OpenedFile opened = open_regular_file(path, O_RDONLY);
-    if (missing)
-        *missing = opened.missing;
-    *error = opened.error;
-    if (opened.fd < 0)
-        return std::nullopt;
-    std::optional<QByteArray> bytes;
-    const qint64 size = opened.status.st_size;
-    if (size > max_size) {
-        *error = QStringLiteral("it is larger than %1 bytes").arg(max_size);
-    } else {
-        // One byte more than the size, to see whether the file grew while it was read.
-        QByteArray read(size + 1, Qt::Uninitialized);
-        const qint64 got = read_fully(opened.fd, read.data(), size + 1);
-        if (got < 0)
-            *error = system_error("cannot read it");
-        else if (got != size)
-            *error = QStringLiteral("it changed while it was read");
-        else
-            bytes = read.first(size);
-    }
-    ::close(opened.fd);
-    return bytes;
-}

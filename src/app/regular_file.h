@@ -1,9 +1,6 @@
 #pragma once
 
-#include <QByteArray>
 #include <QString>
-
-#include <optional>
 
 #include <sys/stat.h>
 
@@ -27,8 +24,3 @@ OpenedFile open_regular_file(const QString &path, int flags);
 
 // Reads up to count bytes from fd into bytes, as many as there are; -1 on a read error.
 qint64 read_fully(int fd, char *bytes, qint64 count);
-
-// The whole of a regular file of at most max_size bytes, or nullopt with *error set (and
-// *missing when there is no file; then *error is empty).
-std::optional<QByteArray> read_regular_file(
-    const QString &path, qint64 max_size, QString *error, bool *missing = nullptr);
