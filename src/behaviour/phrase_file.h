@@ -51,7 +51,7 @@ struct LoadedPhrases
 };
 
 // Files up to this size are copied; larger ones are mapped, which costs no private memory.
-inline constexpr qint64 PHRASE_COPY_LIMIT = qint64(16) << 20;
+inline constexpr qint64 PHRASE_COPY_LIMIT = qint64(1) << 20;
 
 // Reads the phrase file. Any failure to open, read or decode gives only {FALLBACK_PHRASE}
 // (nothing read before the failure is kept). Anything but a regular file is refused without
