@@ -37,6 +37,8 @@ private slots:
     void picks_follow_the_file_data();
     void picks_follow_the_file();
     void a_file_just_written_is_read_again_until_it_settles();
+    void a_file_rewritten_during_a_pick_gives_a_whole_line_data();
+    void a_file_rewritten_during_a_pick_gives_a_whole_line();
     void picks_during_rewrites_are_whole_lines_data();
     void picks_during_rewrites_are_whole_lines();
 
@@ -363,6 +365,41 @@ void TestPhraseFile::a_file_just_written_is_read_again_until_it_settles()
     QCOMPARE(source.current(), settled);
 }
 
+void TestPhraseFile::a_file_rewritten_during_a_pick_gives_a_whole_line_data()
+{
+    QTest::addColumn<qint64>("copy_limit");
+    QTest::addColumn<QString>("said");
+    // A copy still holds the version looked at before the pick; the mapping shows the new bytes
+    // at the old offsets ("D" of "Delta"), so that pick is made again from the new version.
+    QTest::newRow("copied") << COPIED << u"Bravo two"_s;
+    QTest::newRow("mapped") << MAPPED << u"Delta"_s;
+}
+
+void TestPhraseFile::a_file_rewritten_during_a_pick_gives_a_whole_line()
+{
+    QFETCH(qint64, copy_limit);
+    QFETCH(QString, said);
+    const QString path = write_file(u"during.txt"_s, "Alpha one\nBravo two\n");
+    age(path, 3600);
+    const PhraseSource source(path, {}, copy_limit);
+    bool rewritten = false;
+    // The draw falls between the look at the file and the read of the phrase: the file is
+    // rewritten in place right there, longer, without truncating it first.
+    const auto phrase = source.pick([&](qint64, qint64) {
+        if (!rewritten) {
+            rewritten = true;
+            QFile file(path);
+            if (file.open(QIODevice::ReadWrite))
+                file.write("Charlie three four\nDelta\n");
+            file.close();
+            age(path, 1800);
+        }
+        return 1;
+    });
+    QVERIFY(rewritten);
+    QCOMPARE(phrase, said);
+}
+
 void TestPhraseFile::picks_during_rewrites_are_whole_lines_data()
 {
     picks_follow_the_file_data();
@@ -414,6 +451,10 @@ void TestPhraseFile::picks_during_rewrites_are_whole_lines()
         QFile file(path);
         QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
         file.write(version(number));
+        file.close();
+        // Dated back, as an edit a while ago: a version read is then kept for later picks, so
+        // the next rewrite happens under picks that use it.
+        age(path, 3600 - number);
     }
     while (picks < 200)
         std::this_thread::yield();
