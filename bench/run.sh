@@ -251,6 +251,12 @@ for way in read read-hugepage map; do
         record "way $way $ms $peak_kb"
     done
 done
+# The look at the phrase file before every pick (one stat), on the largest file left unchanged.
+for run in $(seq 1 "$runs"); do
+    "$build/bench_throughput" pick-check "$work/phrases_${largest}mb.txt" 100000 >"$work/check.txt"
+    read -r _ check_us pick_us <"$work/check.txt"
+    record "check $largest $check_us $pick_us"
+done
 
 # --- Large files at start-up ------------------------------------------------------------------
 
@@ -426,5 +432,7 @@ BEGIN {
         printf '  %-14s %8.0f ms | %5.0f MB\n' "$way" "$(pick way "$way" 3)" \
             "$(awk -v k="$(pick way "$way" 4)" 'BEGIN { print k / 1024 }')"
     done
+    printf '\nBefore each pick, whether the %s MB file changed (median us): %s; a whole pick: %s\n' \
+        "$largest" "$(pick check "$largest" 3)" "$(pick check "$largest" 4)"
 } | tee -a "$build/bench-table.txt"
 say "Measured in $SECONDS s (build included)."

@@ -2,6 +2,8 @@
 // bench_throughput phrases FILE REPEATS          reads it with load_phrase_file
 // bench_throughput read-way FILE WAY             brings it into memory one way and checks it
 //                                                as UTF-8: WAY is read, read-hugepage or map
+// bench_throughput pick-check FILE REPEATS       times the look at the phrase file before a
+//                                                pick, and a whole pick, on an unchanged file
 // bench_throughput make-settings FILE MEGABYTES  writes a settings file of many keys
 // bench_throughput settings FILE REPEATS         reads it with read_settings_file
 // bench_throughput lipsync MEGABYTES REPEATS     plans the mouth for one text of that size
@@ -10,12 +12,13 @@
 // bench_throughput touch MEGABYTES               writes once to that much fresh memory
 //
 // The readings print one line: "phrases LINES PEAK_KB MS...", "read-way WAY PEAK_KB MS",
-// "settings PEAK_KB MS...", "lipsync STEPS MS...", "bubble LINES MS..." or "touch MS", one time
-// per repeat. The script compares the phrase reading with `wc -l` on the same file; "touch" tells
-// what first use of memory costs on the machine, which bounds any reader that has to hold what it
-// read.
+// "pick-check CHECK_US PICK_US", "settings PEAK_KB MS...", "lipsync STEPS MS...", "bubble LINES
+// MS..." or "touch MS", one time per repeat. The script compares the phrase reading with `wc -l` on
+// the same file; "touch" tells what first use of memory costs on the machine, which bounds any
+// reader that has to hold what it read.
 #include "behaviour/mapped_file.h"
 #include "behaviour/phrase_file.h"
+#include "behaviour/phrase_source.h"
 #include "settings/settings_file.h"
 #include "speech/caption.h"
 #include "speech/lipsync_plan.h"
@@ -31,12 +34,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <fcntl.h>
 #include <iostream>
 #include <memory>
 #include <simdjson.h>
 #include <sys/mman.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -172,6 +177,41 @@ int main(int argc, char *argv[])
         std::printf("\n");
         return 0;
     }
+    if (mode == "pick-check" && argc == 4) {
+        // The file is dated an hour back, as one left alone since it was edited: a file modified
+        // in the last two seconds is read again at every pick, by design.
+        timespec times[2] {};
+        clock_gettime(CLOCK_REALTIME, &times[0]);
+        times[0].tv_sec -= 3600;
+        times[1] = times[0];
+        if (utimensat(AT_FDCWD, argv[2], times, 0) != 0) {
+            std::cerr << "bench_throughput: cannot date " << argv[2] << '\n';
+            return 1;
+        }
+        const PhraseSource source(QString::fromLocal8Bit(argv[2]), {});
+        const int repeats = std::max(1, std::atoi(argv[3]));
+        const auto first = source.current();
+        QElapsedTimer clock;
+        clock.start();
+        for (int run = 0; run < repeats; ++run) {
+            if (source.current() != first) {
+                std::cerr << "bench_throughput: the unchanged file was read again\n";
+                return 1;
+            }
+        }
+        const double check_us = clock.nsecsElapsed() / 1e3 / repeats;
+        qint64 next = 0;
+        const auto draw = [&](qint64 low, qint64 high) { return low + next++ % (high - low + 1); };
+        clock.restart();
+        for (int run = 0; run < repeats; ++run) {
+            if (!source.pick(draw)) {
+                std::cerr << "bench_throughput: no phrase picked\n";
+                return 1;
+            }
+        }
+        std::printf("pick-check %.3f %.3f\n", check_us, clock.nsecsElapsed() / 1e3 / repeats);
+        return 0;
+    }
     if (mode == "read-way" && argc == 4) {
         QElapsedTimer clock;
         clock.start();
@@ -276,7 +316,8 @@ int main(int argc, char *argv[])
         return 0;
     }
     std::cerr << "usage: bench_throughput make-phrases FILE MB | phrases FILE REPEATS"
-                 " | read-way FILE read|read-hugepage|map | make-settings FILE MB"
+                 " | read-way FILE read|read-hugepage|map | pick-check FILE REPEATS"
+                 " | make-settings FILE MB"
                  " | settings FILE REPEATS | lipsync MB REPEATS | bubble MB REPEATS | touch MB\n";
     return 2;
 }

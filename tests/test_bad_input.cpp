@@ -1,18 +1,24 @@
 // Awkward texts handed to the speech gate reach the speech tool as data, one argument each,
 // exactly as split; none of them runs anything. Absurd texts and misbehaving speech tools cost a
 // bounded time and leave a line in error.log.
+#include "app/resources.h"
+#include "behaviour/phrase_file.h"
+#include "settings/settings_file.h"
 #include "speech/text_bound.h"
 #include "speech/tool_run.h"
+#include "support/file_obstacles.h"
 #include "support/running_app.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QTemporaryDir>
 #include <QTemporaryFile>
 
 #include <optional>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 using namespace std::chrono_literals;
@@ -104,6 +110,11 @@ private:
     int saved;
 };
 
+QStringList read_phrases(const QString &path)
+{
+    return load_phrase_file(path).phrases.to_list();
+}
+
 } // namespace
 
 class TestBadInput : public QObject
@@ -188,6 +199,7 @@ private slots:
         QFETCH(QByteArray, file);
         QFETCH(qint64, min);
         QFETCH(qint64, max);
+        const RecordingTool folder; // a current folder of its own: error.log names the file
         RunningApp app(std::nullopt, [&](Services &services) {
             QFile settings(services.base_dir + "/lumsettings.json");
             QVERIFY(settings.open(QIODevice::WriteOnly));
@@ -233,6 +245,161 @@ private slots:
             : "Cannot use the phrase file " + app.folder.file("phrases_v6.txt") + logged;
         QCOMPARE(tool.error_log(), expected);
         QCOMPARE(said, expected);
+    }
+
+    void files_that_do_not_count_are_reported_data()
+    {
+        // A file that is present but does not count leaves one line, on standard error and in
+        // error.log, naming it and why; start-up goes on at once with the fallback or the
+        // defaults. Nothing is waited on: not a FIFO, not an endless device.
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("kind"); // "fifo", "zero" (a link to /dev/zero), "folder",
+                                           // "huge" (64 MB and a byte), or else the file's text
+        QTest::addColumn<QString>("why");
+        const QString phrases = "phrases_v6.txt";
+        const QString settings = "lumsettings.json";
+        QTest::newRow("phrase file is a FIFO") << phrases << "fifo"
+                                               << "it is not a regular file";
+        QTest::newRow("phrase file is a link to /dev/zero") << phrases << "zero"
+                                                            << "it is not a regular file";
+        QTest::newRow("settings file is a FIFO") << settings << "fifo"
+                                                 << "it is not a regular file";
+        QTest::newRow("settings file is a link to /dev/zero") << settings << "zero"
+                                                              << "it is not a regular file";
+        QTest::newRow("settings file is a folder") << settings << "folder"
+                                                   << "it is not a regular file";
+        QTest::newRow("settings file over 64 MB") << settings << "huge"
+                                                  << "it is larger than 64 MB";
+        QTest::newRow("settings not JSON") << settings << "min = 5"
+                                           << "it is not JSON";
+        QTest::newRow("settings holding a list") << settings << "[1, 2]"
+                                                 << "it does not hold a JSON object";
+        QTest::newRow("settings nested too deep")
+            << settings << "{\"a\": " + QString(2000, u'[') + QString(2000, u']') + "}"
+            << "it is not JSON, or nests deeper than 1024 levels";
+        QTest::newRow("settings value not a whole number")
+            << settings << "{\"min_interval\": 5, \"max_interval\": 2.5}"
+            << "\"max_interval\" is not a whole number of at most 64 bits";
+    }
+
+    void files_that_do_not_count_are_reported()
+    {
+        QFETCH(QString, file);
+        QFETCH(QString, kind);
+        QFETCH(QString, why);
+        const RecordingTool folder; // a current folder of its own, for error.log
+        std::optional<StderrCapture> standard_error(std::in_place);
+        QString path;
+        std::optional<FifoWatch> watch;
+        RunningApp app(std::nullopt, [&](Services &services) {
+            path = resource_path(services.base_dir, qPrintable(file));
+            QFile::remove(path);
+            if (kind == "fifo") {
+                QVERIFY(make_fifo(path));
+                watch.emplace(std::vector { QFile::encodeName(path) });
+            } else if (kind == "zero") {
+                QVERIFY(QFile::link("/dev/zero", path));
+            } else if (kind == "folder") {
+                QVERIFY(QDir().mkdir(path));
+            } else {
+                QFile written(path);
+                QVERIFY(written.open(QIODevice::WriteOnly));
+                if (kind == "huge")
+                    QVERIFY(written.resize((qint64(64) << 20) + 1)); // sparse: costs no disk
+                else
+                    written.write(kind.toUtf8());
+            }
+        });
+        if (watch)
+            QVERIFY2(watch->in_time(), "start-up waited on the FIFO");
+        const QString said = standard_error->text();
+        standard_error.reset();
+        const QString line = QString("Cannot use the %1 file %2: %3\n")
+                                 .arg(file == "phrases_v6.txt" ? "phrase" : "settings", path, why);
+        QCOMPARE(said, line);
+        QCOMPARE(folder.error_log(), line);
+        QCOMPARE(app->phrases.to_list(),
+            file == "phrases_v6.txt" ? QStringList { "I have nothing to say!" }
+                                     : read_phrases(app.folder.file("phrases_v6.txt")));
+        QCOMPARE(app->min_interval.load(), 20);
+        QCOMPARE(app->max_interval.load(), 30);
+        if (file == "lumsettings.json" && QFileInfo(path).isFile()) {
+            // Nothing else changes: the next Save replaces it with a good file.
+            app->save_settings();
+            QCOMPARE(read_settings_file(path), (IntervalSettings { 20, 30 }));
+        }
+    }
+
+    void images_that_are_fifos_are_refused_at_once()
+    {
+        const QTemporaryDir dir;
+        const QString image = dir.filePath("0.png");
+        const QString icon = window_icon_path(dir.path(), 16);
+        QVERIFY(QDir().mkpath(QFileInfo(icon).absolutePath()));
+        for (const QString &fifo : { image, double_size_path(image), icon })
+            QVERIFY(make_fifo(fifo));
+        FifoWatch watch({ QFile::encodeName(image), QFile::encodeName(double_size_path(image)),
+            QFile::encodeName(icon) });
+        QString failure;
+        try {
+            decode_image(image);
+        } catch (const std::runtime_error &error) {
+            failure = QString::fromUtf8(error.what());
+        }
+        // A double-size drawing or an icon that is no file is left out, as a bad one is.
+        QImage plain(2, 2, QImage::Format_ARGB32);
+        const QImage shown = sharpest_image(plain, image, 2);
+        const std::vector<QImage> icons = decode_window_icon(dir.path());
+        QVERIFY2(watch.in_time(), "an image was waited on");
+        QCOMPARE(failure, image + ": it is not a regular file");
+        QCOMPARE(shown.size(), plain.size());
+        QVERIFY(icons.empty());
+    }
+
+    void jolk_now_follows_the_phrase_file()
+    {
+        // Edited while the program runs: each pick says a whole line of the file as it is then.
+        // Cut short in the middle of a page, it used to say the zeros past its new end.
+        RunningApp app(QByteArray("Alpha one\nBravo two\n"));
+        const QString path = app.folder.file("phrases_v6.txt");
+        const auto jolk = [&](qint64 index) {
+            app.world->next_int = index;
+            app->show_lumse_now();
+            const bool quiet = wait_until_quiet(*app.app);
+            return quiet ? app.world->spoken_texts().value(app.world->spoken_texts().size() - 1)
+                         : QString("(still speaking)");
+        };
+        QCOMPARE(jolk(1), QString("Bravo two"));
+        QVERIFY(QFile::resize(path, 15));
+        QCOMPARE(jolk(1), QString("Bravo"));
+        {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            file.write("Charlie\nDelta four five six\n");
+        }
+        QCOMPARE(jolk(1), QString("Delta four five six"));
+        QVERIFY(QFile::remove(path));
+        QCOMPARE(jolk(0), QString("I have nothing to say!"));
+    }
+
+    void an_error_log_that_is_a_fifo_is_refused_at_once()
+    {
+        const RecordingTool folder; // the current folder, where error.log goes
+        const QString log = folder.dir.filePath("error.log");
+        QVERIFY(make_fifo(log));
+        FifoWatch watch({ QFile::encodeName(log) });
+        std::optional<StderrCapture> standard_error(std::in_place);
+        RunningApp app;
+        app.world->fail_speech_with("Cannot start the speech tool");
+        app->say("One");
+        const bool quiet = wait_until_quiet(*app.app, 10000);
+        QVERIFY2(watch.in_time(), "the speech task waited on the FIFO");
+        QVERIFY(quiet);
+        const QString said = standard_error->text();
+        standard_error.reset();
+        QCOMPARE(said,
+            QString("Jolking Dorvel: speech: cannot write error.log (it is not a regular file); "
+                    "the line was: Cannot start the speech tool\n"));
     }
 
     void a_misbehaving_tool_leaves_a_line_per_segment_data()

@@ -1,11 +1,20 @@
 #include "behaviour/mapped_file.h"
 #include "behaviour/phrase_file.h"
+#include "behaviour/phrase_source.h"
+#include "support/file_obstacles.h"
 
 #include <QFile>
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <atomic>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
@@ -24,6 +33,14 @@ private slots:
     void load_falls_back();
     void large_file_reads_as_line_by_line();
     void file_cut_short_while_mapped();
+    void a_fifo_is_refused_at_once();
+    void picks_follow_the_file_data();
+    void picks_follow_the_file();
+    void a_file_just_written_is_read_again_until_it_settles();
+    void a_file_rewritten_during_a_pick_gives_a_whole_line_data();
+    void a_file_rewritten_during_a_pick_gives_a_whole_line();
+    void picks_during_rewrites_are_whole_lines_data();
+    void picks_during_rewrites_are_whole_lines();
 
 private:
     QTemporaryDir scratch;
@@ -204,6 +221,248 @@ void TestPhraseFile::file_cut_short_while_mapped()
     QCOMPARE(phrases->at(9999), std::nullopt);
     QCOMPARE(phrases->at(0), u"Phrase number 0"_s);
     QVERIFY(!PhraseStore::from_mapped_file(mapped));
+}
+
+namespace {
+
+// Sets a file's modification time seconds_ago before now, as an edit made then would have: the
+// source must notice the change by the file's own description, not by its having just been
+// written.
+void age(const QString &path, int seconds_ago)
+{
+    timespec times[2] {};
+    clock_gettime(CLOCK_REALTIME, &times[0]);
+    times[0].tv_sec -= seconds_ago;
+    times[1] = times[0];
+    QVERIFY(utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0) == 0);
+}
+
+// Every phrase a source can give at this moment: each index drawn once.
+QStringList every_pick(const PhraseSource &source)
+{
+    QStringList picked;
+    for (qsizetype index = 0;; ++index) {
+        qsizetype size = 0;
+        const auto phrase = source.pick([&](qint64, qint64 high) {
+            size = qsizetype(high) + 1;
+            return std::min<qint64>(index, high);
+        });
+        if (!phrase)
+            return picked;
+        picked.append(*phrase);
+        if (index + 1 >= size)
+            return picked;
+    }
+}
+
+const qint64 COPIED = PHRASE_COPY_LIMIT;
+const qint64 MAPPED = 0;
+
+} // namespace
+
+void TestPhraseFile::a_fifo_is_refused_at_once()
+{
+    // Opening a FIFO for reading waits for a writer, for ever if none comes.
+    const QString fifo = scratch.filePath(u"fifo.txt"_s);
+    QVERIFY(make_fifo(fifo));
+    FifoWatch watch({ QFile::encodeName(fifo) });
+    const LoadedPhrases loaded = load_phrase_file(fifo);
+    QVERIFY2(watch.in_time(), "the loader waited on the FIFO");
+    QCOMPARE(loaded.phrases.to_list(), QStringList { FALLBACK_PHRASE });
+    QCOMPARE(
+        loaded.problem, u"Cannot use the phrase file "_s + fifo + u": it is not a regular file"_s);
+}
+
+void TestPhraseFile::picks_follow_the_file_data()
+{
+    QTest::addColumn<qint64>("copy_limit");
+    QTest::newRow("copied") << COPIED;
+    QTest::newRow("mapped") << MAPPED;
+}
+
+void TestPhraseFile::picks_follow_the_file()
+{
+    // One file edited every way while the source is in use; after each edit, every pick is a
+    // whole line of the file as it then is, and a file that does not count is reported once.
+    QFETCH(qint64, copy_limit);
+    const QString path = scratch.filePath(u"live.txt"_s);
+    QFile::remove(path);
+    int seconds_ago = 3600;
+    const auto write = [&](const QByteArray &bytes, QIODevice::OpenMode mode) {
+        QFile file(path);
+        QVERIFY(file.open(mode));
+        QCOMPARE(file.write(bytes), bytes.size());
+        file.close();
+        age(path, seconds_ago--); // each edit a second after the one before
+    };
+    write("Alpha one\nBravo two\nCharlie three\n", QIODevice::WriteOnly);
+    QStringList reports;
+    const PhraseSource source(
+        path, [&](const QString &problem) { reports.append(problem); }, copy_limit);
+    QCOMPARE(
+        every_pick(source), (QStringList { u"Alpha one"_s, u"Bravo two"_s, u"Charlie three"_s }));
+
+    // Cut short in the middle of a line: what is left of it is the file's last line now.
+    QVERIFY(QFile::resize(path, 14));
+    age(path, seconds_ago--);
+    QCOMPARE(every_pick(source), (QStringList { u"Alpha one"_s, u"Brav"_s }));
+
+    // Written in place, as many editors save: shorter, then longer.
+    write("Delta\n", QIODevice::WriteOnly | QIODevice::Truncate);
+    QCOMPARE(every_pick(source), QStringList { u"Delta"_s });
+    write("Echo four\nFoxtrot five\nGolf six\nHotel seven\n",
+        QIODevice::WriteOnly | QIODevice::Truncate);
+    QCOMPARE(every_pick(source),
+        (QStringList { u"Echo four"_s, u"Foxtrot five"_s, u"Golf six"_s, u"Hotel seven"_s }));
+
+    // The same size, changed in place without truncating.
+    write("ECHO", QIODevice::ReadWrite);
+    QCOMPARE(every_pick(source).first(), u"ECHO four"_s);
+
+    // Replaced by a new file renamed over it.
+    const QString fresh = scratch.filePath(u"fresh.txt"_s);
+    QFile::remove(fresh);
+    {
+        QFile file(fresh);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("India\nJuliet\n");
+    }
+    age(fresh, seconds_ago--);
+    QCOMPARE(
+        ::rename(QFile::encodeName(fresh).constData(), QFile::encodeName(path).constData()), 0);
+    QCOMPARE(every_pick(source), (QStringList { u"India"_s, u"Juliet"_s }));
+    QCOMPARE(reports, QStringList());
+
+    // No longer valid UTF-8: the fallback, reported once however often it is picked.
+    write("Kilo\nLi\xFFma\n", QIODevice::WriteOnly | QIODevice::Truncate);
+    QCOMPARE(every_pick(source), QStringList { FALLBACK_PHRASE });
+    QCOMPARE(every_pick(source), QStringList { FALLBACK_PHRASE });
+    QCOMPARE(reports,
+        QStringList { u"Cannot use the phrase file "_s + path + u": line 2 is not valid UTF-8"_s });
+
+    // Removed: the fallback, silently, as at start; created again: its phrases.
+    QVERIFY(QFile::remove(path));
+    QCOMPARE(every_pick(source), QStringList { FALLBACK_PHRASE });
+    write("Mike\n", QIODevice::WriteOnly);
+    QCOMPARE(every_pick(source), QStringList { u"Mike"_s });
+    QCOMPARE(reports.size(), 1);
+}
+
+void TestPhraseFile::a_file_just_written_is_read_again_until_it_settles()
+{
+    // A file's times move in clock ticks: an edit in the same tick as the one before it, of the
+    // same size, leaves no trace in them. So a file modified a moment ago is read again at each
+    // use, and only one left alone for a while is trusted by its description.
+    const QString path = write_file(u"recent.txt"_s, "Just written\n");
+    const PhraseSource source(path, {});
+    const auto first = source.current();
+    QVERIFY(!first->settled);
+    QVERIFY(source.current() != first);
+
+    age(path, 60);
+    const auto settled = source.current();
+    QVERIFY(settled->settled);
+    QCOMPARE(source.current(), settled);
+}
+
+void TestPhraseFile::a_file_rewritten_during_a_pick_gives_a_whole_line_data()
+{
+    QTest::addColumn<qint64>("copy_limit");
+    QTest::addColumn<QString>("said");
+    // A copy still holds the version looked at before the pick; the mapping shows the new bytes
+    // at the old offsets ("D" of "Delta"), so that pick is made again from the new version.
+    QTest::newRow("copied") << COPIED << u"Bravo two"_s;
+    QTest::newRow("mapped") << MAPPED << u"Delta"_s;
+}
+
+void TestPhraseFile::a_file_rewritten_during_a_pick_gives_a_whole_line()
+{
+    QFETCH(qint64, copy_limit);
+    QFETCH(QString, said);
+    const QString path = write_file(u"during.txt"_s, "Alpha one\nBravo two\n");
+    age(path, 3600);
+    const PhraseSource source(path, {}, copy_limit);
+    bool rewritten = false;
+    // The draw falls between the look at the file and the read of the phrase: the file is
+    // rewritten in place right there, longer, without truncating it first.
+    const auto phrase = source.pick([&](qint64, qint64) {
+        if (!rewritten) {
+            rewritten = true;
+            QFile file(path);
+            if (file.open(QIODevice::ReadWrite))
+                file.write("Charlie three four\nDelta\n");
+            file.close();
+            age(path, 1800);
+        }
+        return 1;
+    });
+    QVERIFY(rewritten);
+    QCOMPARE(phrase, said);
+}
+
+void TestPhraseFile::picks_during_rewrites_are_whole_lines_data()
+{
+    picks_follow_the_file_data();
+}
+
+void TestPhraseFile::picks_during_rewrites_are_whole_lines()
+{
+    // Two threads pick (as the chatter task and Jolk Now do) while the file is rewritten in
+    // place over and over, each version at a size of its own: every phrase said is a whole line
+    // of one version, never a mix of two or bytes past a new end.
+    QFETCH(qint64, copy_limit);
+    const QString path = scratch.filePath(u"busy.txt"_s);
+    const auto version = [](int number) {
+        QByteArray bytes;
+        for (int line = 0; line < 20; ++line)
+            bytes += "version " + QByteArray::number(number) + " line " + QByteArray::number(line)
+                + ' ' + QByteArray(number % 7, '=') + " end\n";
+        return bytes;
+    };
+    QFile::remove(path);
+    write_file(u"busy.txt"_s, version(0));
+    const PhraseSource source(path, {}, copy_limit);
+    const QRegularExpression whole(uR"(^version (\d+) line \d+ =* end$)"_s);
+
+    std::atomic<bool> stop { false };
+    std::atomic<int> picks { 0 };
+    std::atomic<int> said { 0 }; // picks that gave a line of the file
+    QStringList bad;
+    std::mutex bad_lock;
+    const auto picker = [&] {
+        QRandomGenerator random(quint32(std::hash<std::thread::id>()(std::this_thread::get_id())));
+        while (!stop) {
+            const auto phrase = source.pick(
+                [&](qint64 low, qint64 high) { return random.bounded(low, high + 1); });
+            ++picks;
+            said += phrase && *phrase != FALLBACK_PHRASE;
+            const auto match = phrase ? whole.match(*phrase) : QRegularExpressionMatch();
+            // A file that keeps changing while it is read may give the one built-in phrase.
+            if (phrase && *phrase != FALLBACK_PHRASE
+                && (!match.hasMatch() || match.captured(1).toInt() % 7 != phrase->count(u'='))) {
+                std::lock_guard guard(bad_lock);
+                bad.append(*phrase);
+            }
+        }
+    };
+    std::thread first(picker);
+    std::thread second(picker);
+    for (int number = 1; number < 300; ++number) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(version(number));
+        file.close();
+        // Dated back, as an edit a while ago: a version read is then kept for later picks, so
+        // the next rewrite happens under picks that use it.
+        age(path, 3600 - number);
+    }
+    while (picks < 200)
+        std::this_thread::yield();
+    stop = true;
+    first.join();
+    second.join();
+    QVERIFY2(bad.isEmpty(), qPrintable(bad.join(u" | "_s)));
+    QVERIFY(said > 0);
 }
 
 QTEST_GUILESS_MAIN(TestPhraseFile)

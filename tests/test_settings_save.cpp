@@ -73,35 +73,62 @@ private slots:
     {
         QTest::addColumn<QString>("where"); // the settings file, relative to the test's folder
         QTest::addColumn<QString>("obstacle");
+        QTest::addColumn<QString>("reason"); // the end of the message
         QTest::newRow("folder cannot be made") << "plain_file/settings.json"
-                                               << "parent is a file";
+                                               << "parent is a file"
+                                               << "cannot create the folder";
         QTest::newRow("folder in the file's place") << "settings.json"
-                                                    << "folder";
+                                                    << "folder"
+                                                    << "it is a folder";
+        // The write's own reason, not the one cancelling the write would put in its place.
         QTest::newRow("stops part way through the write") << "settings.json"
-                                                          << "disk full";
+                                                          << "size limit"
+                                                          << "cannot write it: File too large";
+        QTest::newRow("full disk") << "settings.json"
+                                   << "full disk"
+                                   << "cannot write it: No space left on device";
+        // Not swapped for a regular file: a link to /dev/zero would have a file made in /dev.
+        QTest::newRow("link to a FIFO") << "settings.json"
+                                        << "link to a FIFO"
+                                        << "it is not a regular file";
         QTest::newRow("immutable folder") << "settings.json"
-                                          << "immutable";
+                                          << "immutable"
+                                          << "Operation not permitted";
     }
 
     void a_failed_save_leaves_the_old_file()
     {
         QFETCH(QString, where);
         QFETCH(QString, obstacle);
+        QFETCH(QString, reason);
         QTemporaryDir dir;
+        std::optional<FullDisk> full;
+        if (obstacle == "full disk") {
+            full.emplace(dir.path());
+            if (!full->mounted)
+                QSKIP("cannot mount a file system here");
+        }
         const QString path = dir.filePath(where);
         const QByteArray old_bytes = format_settings(20, 30);
-        if (obstacle == "parent is a file")
+        QTemporaryDir elsewhere;
+        const QString fifo = elsewhere.filePath("fifo");
+        if (obstacle == "link to a FIFO") {
+            QVERIFY(make_fifo(fifo));
+            QVERIFY(QFile::link(fifo, path));
+        } else if (obstacle == "parent is a file")
             write_bytes(dir.filePath("plain_file"), old_bytes);
         else if (obstacle == "folder")
             QVERIFY(QDir(dir.path()).mkdir(where));
         else
             write_bytes(path, old_bytes);
 
+        if (full)
+            full->fill();
         std::optional<std::runtime_error> error;
         {
             std::optional<FileSizeLimit> limit;
             std::optional<ImmutableFolder> immutable;
-            if (obstacle == "disk full")
+            if (obstacle == "size limit")
                 limit.emplace();
             if (obstacle == "immutable") {
                 immutable.emplace(dir.path());
@@ -117,13 +144,18 @@ private slots:
         QVERIFY2(error, "no exception");
         QVERIFY2(QString::fromUtf8(error->what()).startsWith("Cannot save the settings to " + path),
             error->what());
+        QVERIFY2(QString::fromUtf8(error->what()).contains(reason), error->what());
         if (obstacle == "parent is a file")
             QCOMPARE(read_all(dir.filePath("plain_file")), old_bytes);
         else if (obstacle == "folder")
             QVERIFY(QFileInfo(path).isDir());
+        else if (obstacle == "link to a FIFO")
+            QVERIFY(QFileInfo(fifo).exists() && !QFileInfo(fifo).isFile());
         else
             QCOMPARE(read_all(path), old_bytes);
-        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot).size(),
+        QCOMPARE(QDir(dir.path())
+                     .entryList(QDir::Files | QDir::Dirs | QDir::System | QDir::NoDotAndDotDot)
+                     .size(),
             1); // no temporary file left behind
     }
 

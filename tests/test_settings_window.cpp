@@ -95,8 +95,12 @@ private slots:
         ResourceFolder folder;
         if (QTest::currentDataTag() != QByteArray("no file"))
             folder.write("lumsettings.json", file);
+        // A file that does not count is reported in error.log: keep it out of the test's folder.
+        const QString previous = QDir::currentPath();
+        QDir::setCurrent(folder.path());
         auto world = FakeWorld::create();
         JolkingDorvel app(world->services(folder.path()));
+        QDir::setCurrent(previous);
         QCOMPARE(app.min_interval.load(), min);
         QCOMPARE(app.max_interval.load(), max);
     }

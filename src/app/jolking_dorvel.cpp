@@ -17,6 +17,7 @@
 
 #include <chrono>
 #include <future>
+#include <iostream>
 #include <thread>
 
 namespace {
@@ -221,4 +222,10 @@ QPixmap JolkingDorvel::load_image(const QString &path)
 void JolkingDorvel::start_task(const char *name, std::function<void()> body)
 {
     std::thread([name, body = std::move(body)] { guarded(name, body); }).detach();
+}
+
+void JolkingDorvel::report_file_problem(const QString &problem) const
+{
+    std::cerr << problem.toStdString() << std::endl;
+    guarded("data file", [&] { append_error_log(problem); });
 }

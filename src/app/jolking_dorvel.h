@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/services.h"
-#include "behaviour/phrase_store.h"
+#include "behaviour/phrase_source.h"
 #include "quiet/quiet_rule.h"
 #include "speech/lipsync_plan.h"
 #include "speech/text_bound.h"
@@ -64,7 +64,7 @@ public:
     bool is_speaking() const;
 
     // --- Idle behaviour ---
-    PhraseStore load_phrases() const;
+    PhraseSource load_phrases() const;
     [[noreturn]] void random_chatter();
     void chatter_round();
     void show_lumse_now();
@@ -104,7 +104,8 @@ public:
     // --- State ---
     const Services services;
 
-    PhraseStore phrases; // read-only after construction
+    // Follows the phrase file: read again before a pick when the file changed. Any thread.
+    PhraseSource phrases;
     QStringList last_phrases; // guarded by speak_lock
     std::atomic<qint64> min_interval { 20 };
     std::atomic<qint64> max_interval { 30 };
@@ -142,6 +143,8 @@ private:
     // The bubble with the lines on show, its accessible name the whole text.
     void show_bubble(const QString &text, const QString &shown, const QRect &geometry);
     void append_error_log(const QString &message) const;
+    // Why a data file does not count: one line on standard error and in error.log.
+    void report_file_problem(const QString &problem) const;
     void log_cut_text(qsizetype full_length, qsizetype kept_length) const;
 
     // The newest mouth chain; an older one that finds itself overtaken stops touching the

@@ -1,5 +1,7 @@
 #include "app/resources.h"
 
+#include "app/regular_file.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -8,7 +10,11 @@
 
 #include <future>
 #include <iterator>
+#include <memory>
 #include <stdexcept>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 QRect layer_geometry(const QPixmap &image)
 {
@@ -44,6 +50,27 @@ QStringList image_paths_in_load_order(const QString &base_dir)
     return paths;
 }
 
+namespace {
+
+// An image file opened for a reader, or nullptr with *error set (empty when there is no file).
+// Anything but a regular file is refused before it is read: a FIFO would block the read.
+std::unique_ptr<QFile> open_image_file(const QString &path, QString *error)
+{
+    const OpenedFile opened = open_regular_file(path, O_RDONLY);
+    *error = opened.error;
+    if (opened.fd < 0)
+        return nullptr;
+    auto file = std::make_unique<QFile>(path);
+    if (!file->open(opened.fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(opened.fd);
+        *error = file->errorString();
+        return nullptr;
+    }
+    return file;
+}
+
+} // namespace
+
 QString window_icon_path(const QString &base_dir, int size)
 {
     return QDir(base_dir).filePath(
@@ -54,10 +81,11 @@ std::vector<QImage> decode_window_icon(const QString &base_dir)
 {
     std::vector<QImage> images;
     for (int size : WINDOW_ICON_SIZES) {
-        const QString path = window_icon_path(base_dir, size);
-        if (!QFileInfo(path).isFile())
+        QString error;
+        const auto file = open_image_file(window_icon_path(base_dir, size), &error);
+        if (!file)
             continue;
-        QImageReader reader(path);
+        QImageReader reader(file.get());
         if (QImage image = reader.read(); !image.isNull())
             images.push_back(std::move(image));
     }
@@ -99,9 +127,13 @@ QImage as_argb32(QImage image)
 
 QImage decode_image(const QString &path)
 {
-    if (!QFileInfo(path).isFile())
+    QString error;
+    const auto file = open_image_file(path, &error);
+    if (!file && error.isEmpty())
         throw std::runtime_error(("Missing file: " + path).toStdString());
-    QImageReader reader(path, "png");
+    if (!file)
+        throw std::runtime_error(QStringLiteral("%1: %2").arg(path, error).toStdString());
+    QImageReader reader(file.get(), "png");
     QImage image = reader.read();
     if (image.isNull())
         throw std::runtime_error(
@@ -122,7 +154,11 @@ QImage sharpest_image(QImage image, const QString &path, qreal ratio)
 {
     if (ratio <= 1)
         return image;
-    QImageReader reader(double_size_path(path), "png");
+    QString error;
+    const auto file = open_image_file(double_size_path(path), &error);
+    if (!file)
+        return image;
+    QImageReader reader(file.get(), "png");
     // The signature and the size come first in the file: one that is not a PNG, or not of
     // twice the size, is not decoded at all.
     if (!reader.canRead() || reader.size() != image.size() * 2)

@@ -6,17 +6,11 @@
 
 #include <QLocale>
 
-#include <iostream>
-
-PhraseStore JolkingDorvel::load_phrases() const
+PhraseSource JolkingDorvel::load_phrases() const
 {
-    LoadedPhrases loaded = load_phrase_file(resource_path(services.base_dir, PHRASES_FILE));
-    if (!loaded.problem.isEmpty()) {
-        // Why the character has only its one built-in phrase: the same line in both places.
-        std::cerr << loaded.problem.toStdString() << std::endl;
-        guarded("phrase file", [&] { append_error_log(loaded.problem); });
-    }
-    return std::move(loaded.phrases);
+    // Why the character has only its one built-in phrase, at start or after an edit.
+    return PhraseSource(resource_path(services.base_dir, PHRASES_FILE),
+        [this](const QString &problem) { report_file_problem(problem); });
 }
 
 void JolkingDorvel::random_chatter()
@@ -46,15 +40,8 @@ void JolkingDorvel::chatter_round()
 
 void JolkingDorvel::show_lumse_now()
 {
-    if (phrases.isEmpty())
-        return;
-    const std::optional<QString> phrase = phrases.at(services.random_int(0, phrases.size() - 1));
-    if (!phrase) {
-        std::cerr << "Jolking Dorvel: the phrase file was cut short while in use: no phrase to say"
-                  << std::endl;
-        return;
-    }
-    say(*phrase);
+    if (const std::optional<QString> phrase = phrases.pick(services.random_int))
+        say(*phrase);
 }
 
 void JolkingDorvel::announce_current_time()

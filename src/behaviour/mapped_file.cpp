@@ -1,5 +1,7 @@
 #include "behaviour/mapped_file.h"
 
+#include "app/regular_file.h"
+
 #include <QFile>
 
 #include <cerrno>
@@ -72,30 +74,28 @@ bool run_guarded(void (*work)(void *), void *context)
 
 std::unique_ptr<MappedFile> MappedFile::open(const QString &path, QString *error)
 {
-    error->clear();
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        *error = system_error("cannot open it");
+    const OpenedFile opened = open_regular_file(path, O_RDONLY);
+    *error = opened.error;
+    if (opened.fd < 0) {
+        if (opened.missing)
+            *error = QStringLiteral("cannot open it: no such file");
         return nullptr;
     }
     std::unique_ptr<MappedFile> mapped;
-    struct stat status
-    {
-    };
-    if (fstat(fd, &status) != 0) {
-        *error = system_error("cannot read its size");
-    } else if (!S_ISREG(status.st_mode)) {
-        *error = QStringLiteral("it is not a regular file");
-    } else if (status.st_size > 0) {
-        const auto length = std::size_t(status.st_size);
-        void *bytes = mmap(nullptr, length, PROT_READ, MAP_PRIVATE, fd, 0);
-        if (bytes == MAP_FAILED)
-            *error = system_error("cannot map it");
-        else
-            mapped.reset(new MappedFile(static_cast<const char *>(bytes), length));
-    }
-    ::close(fd); // the mapping keeps the file
+    if (opened.status.st_size > 0)
+        mapped = map(opened.fd, std::size_t(opened.status.st_size), error);
+    ::close(opened.fd); // the mapping keeps the file
     return mapped;
+}
+
+std::unique_ptr<MappedFile> MappedFile::map(int fd, std::size_t length, QString *error)
+{
+    void *bytes = mmap(nullptr, length, PROT_READ, MAP_PRIVATE, fd, 0);
+    if (bytes == MAP_FAILED) {
+        *error = system_error("cannot map it");
+        return nullptr;
+    }
+    return std::unique_ptr<MappedFile>(new MappedFile(static_cast<const char *>(bytes), length));
 }
 
 MappedFile::MappedFile(const char *bytes_, std::size_t length_)

@@ -14,6 +14,9 @@ public:
     // nullptr with *error set when the file cannot be opened, is not a regular file, or cannot
     // be mapped; nullptr with *error empty when it is empty (there is nothing to map).
     static std::unique_ptr<MappedFile> open(const QString &path, QString *error);
+    // The first length bytes of the open regular file fd (which may be closed afterwards);
+    // nullptr with *error set when they cannot be mapped.
+    static std::unique_ptr<MappedFile> map(int fd, std::size_t length, QString *error);
     ~MappedFile();
     MappedFile(const MappedFile &) = delete;
     MappedFile &operator=(const MappedFile &) = delete;

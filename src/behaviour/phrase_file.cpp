@@ -1,39 +1,125 @@
 #include "behaviour/phrase_file.h"
 
+#include "app/regular_file.h"
 #include "behaviour/mapped_file.h"
 
 #include <QFile>
-#include <QFileInfo>
+
+#include <ctime>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+qint64 nanoseconds(const timespec &time)
+{
+    return qint64(time.tv_sec) * 1'000'000'000 + time.tv_nsec;
+}
+
+qint64 now_ns()
+{
+    timespec now {};
+    clock_gettime(CLOCK_REALTIME, &now);
+    return nanoseconds(now);
+}
+
+// How many times a file that keeps changing while it is read is tried.
+constexpr int READ_ATTEMPTS = 3;
+
+} // namespace
 
 std::optional<PhraseStore> parse_phrases(QByteArray bytes)
 {
     return PhraseStore::from_bytes(std::move(bytes));
 }
 
-LoadedPhrases load_phrase_file(const QString &path)
+FileVersion file_version(const struct stat &status)
 {
-    const auto fallback = [&](const QString &why) {
+    return { status.st_dev, status.st_ino, status.st_size, nanoseconds(status.st_mtim),
+        nanoseconds(status.st_ctim) };
+}
+
+std::optional<FileVersion> file_version(const QString &path)
+{
+    struct stat status
+    {
+    };
+    if (::stat(QFile::encodeName(path).constData(), &status) != 0)
+        return std::nullopt;
+    return file_version(status);
+}
+
+LoadedPhrases load_phrase_file(const QString &path, qint64 copy_limit)
+{
+    const auto fallback = [&](const QString &why, std::optional<FileVersion> version) {
         return LoadedPhrases { *PhraseStore::from_bytes(FALLBACK_PHRASE.toUtf8()),
             why.isEmpty() ? QString()
-                          : QStringLiteral("Cannot use the phrase file %1: %2").arg(path, why) };
+                          : QStringLiteral("Cannot use the phrase file %1: %2").arg(path, why),
+            version };
     };
-    if (!QFileInfo::exists(path))
-        return fallback({});
+    for (int attempt = 0; attempt < READ_ATTEMPTS; ++attempt) {
+        const qint64 started = now_ns();
+        const OpenedFile opened = open_regular_file(path, O_RDONLY);
+        if (opened.fd < 0)
+            return fallback(opened.error,
+                opened.missing ? std::nullopt : std::optional(file_version(opened.status)));
+        const FileVersion version = file_version(opened.status);
+        const auto size = std::size_t(opened.status.st_size);
 
-    QString error;
-    std::shared_ptr<const MappedFile> mapped = MappedFile::open(path, &error);
-    if (!error.isEmpty())
-        return fallback(error);
-    if (!mapped)
-        return { PhraseStore(), {} }; // empty: no phrases, nothing wrong
-
-    if (auto phrases = PhraseStore::from_mapped_file(mapped))
-        return { std::move(*phrases), {} };
-    qsizetype line = 0;
-    auto find_line = [&] { line = first_invalid_line(mapped->data(), mapped->size()); };
-    if (!run_guarded(find_line))
-        return fallback(QStringLiteral("it was cut short while it was read"));
-    if (line == 0)
-        return fallback(QStringLiteral("it was changed while it was read"));
-    return fallback(QStringLiteral("line %1 is not valid UTF-8").arg(line));
+        LoadedPhrases loaded { {}, {}, version };
+        loaded.settled = started - version.modified_ns >= UNSETTLED_NS;
+        QString error;
+        std::optional<PhraseStore> phrases;
+        std::shared_ptr<const MappedFile> mapped;
+        QByteArray copy;
+        bool torn = false;
+        if (size == 0) {
+            phrases = PhraseStore(); // empty: no phrases, nothing wrong
+        } else if (qint64(size) <= copy_limit) {
+            // One byte more than the size shows a file that grew while it was read.
+            copy.resize(qsizetype(size) + 1);
+            const qint64 got = read_fully(opened.fd, copy.data(), qint64(size) + 1);
+            if (got < 0)
+                error = QStringLiteral("cannot read it");
+            else if (got == qint64(size))
+                phrases = PhraseStore::from_bytes((copy.truncate(qsizetype(size)), copy));
+            else
+                torn = true; // its size changed while it was read
+        } else {
+            mapped = MappedFile::map(opened.fd, size, &error);
+            if (mapped)
+                phrases = PhraseStore::from_mapped_file(mapped);
+        }
+        struct stat after
+        {
+        };
+        const bool unchanged = fstat(opened.fd, &after) == 0 && file_version(after) == version;
+        ::close(opened.fd);
+        if (!error.isEmpty())
+            return fallback(error, version);
+        if (!unchanged || torn)
+            continue; // changed while it was read: what was read may be a mix
+        if (phrases) {
+            loaded.phrases = std::move(*phrases);
+            loaded.mapped = mapped != nullptr;
+            return loaded;
+        }
+        // Not valid UTF-8: say where.
+        qsizetype line = 0;
+        if (mapped) {
+            auto find_line = [&] { line = first_invalid_line(mapped->data(), mapped->size()); };
+            if (!run_guarded(find_line))
+                continue; // cut short while it was read
+        } else {
+            line = first_invalid_line(copy.constData(), size);
+        }
+        if (line == 0)
+            continue; // valid now: changed since it was read
+        LoadedPhrases failed
+            = fallback(QStringLiteral("line %1 is not valid UTF-8").arg(line), version);
+        failed.settled = loaded.settled;
+        return failed;
+    }
+    return fallback(QStringLiteral("it kept changing while it was read"), file_version(path));
 }

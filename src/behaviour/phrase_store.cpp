@@ -125,11 +125,10 @@ std::optional<PhraseStore> PhraseStore::build(std::shared_ptr<const void> owner,
     store.owner = std::move(owner);
     store.bytes = bytes;
     store.length = length;
-    const std::size_t first = past_byte_order_mark(bytes, length);
-
     bool valid = true;
     auto index = [&] {
-        for (std::size_t from = first; from < length;) {
+        // Even the first bytes may be gone from a mapped file cut short: read under the guard.
+        for (std::size_t from = past_byte_order_mark(bytes, length); from < length;) {
             std::size_t to = length;
             if (length - from > CHUNK) {
                 for_each_line(

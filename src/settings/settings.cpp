@@ -33,8 +33,11 @@ void JolkingDorvel::load_settings()
     const DataPlaces &places = services.places;
     const bool use_shipped
         = !places.shipped_settings.isEmpty() && !QFileInfo::exists(places.settings_file);
-    const auto settings
-        = read_settings_file(use_shipped ? places.shipped_settings : places.settings_file);
+    QString problem;
+    const auto settings = read_settings_file(
+        use_shipped ? places.shipped_settings : places.settings_file, &problem);
+    if (!problem.isEmpty())
+        report_file_problem(problem);
     if (!settings)
         return;
     if (settings->min_interval)

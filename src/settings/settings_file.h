@@ -13,11 +13,19 @@ struct IntervalSettings
     friend bool operator==(const IntervalSettings &, const IntervalSettings &) = default;
 };
 
-// Reads the settings text. nullopt means "the file does not count": nothing may change.
-std::optional<IntervalSettings> parse_settings(const QByteArray &bytes);
+// Reads the settings text. nullopt means "the file does not count": nothing may change; *why
+// then says why.
+std::optional<IntervalSettings> parse_settings(const QByteArray &bytes, QString *why = nullptr);
 
 // The exact bytes written for two values.
 QByteArray format_settings(qint64 min_interval, qint64 max_interval);
 
-// nullopt when no file exists at path or it does not count (silently); otherwise what it holds.
-std::optional<IntervalSettings> read_settings_file(const QString &path);
+// A settings file larger than this does not count: nothing sane is that large, and a link to an
+// endless file must not be read until memory runs out.
+inline constexpr qint64 MAX_SETTINGS_FILE_SIZE = qint64(64) << 20;
+
+// nullopt when no file exists at path or it does not count; otherwise what it holds. For a file
+// that exists but does not count, *problem is one line naming the file and why ("Cannot use the
+// settings file PATH: it is not a regular file"); otherwise it is empty. Never waits on a FIFO or
+// a device: anything but a regular file does not count.
+std::optional<IntervalSettings> read_settings_file(const QString &path, QString *problem = nullptr);

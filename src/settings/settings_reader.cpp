@@ -1,6 +1,9 @@
 #include "settings/settings_file.h"
 
-#include <QFile>
+#include "app/regular_file.h"
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <simdjson.h>
 
@@ -149,17 +152,25 @@ std::optional<qint64> interval(ondemand::value value)
     return whole_number(token);
 }
 
-std::optional<IntervalSettings> parse_padded(padded_string_view json)
+std::optional<IntervalSettings> parse_padded(padded_string_view json, QString &why)
 {
+    const auto refuse = [&why](const char *reason) {
+        why = QString::fromUtf8(reason);
+        return std::nullopt;
+    };
     // A byte-order mark makes the file not count.
     if (std::string_view(json).starts_with("\xEF\xBB\xBF"))
-        return std::nullopt;
+        return refuse("it begins with a byte-order mark");
     ondemand::parser parser;
     ondemand::document document;
     ondemand::object object;
-    if (parser.iterate(json).get(document) != SUCCESS
-        || document.get_object().get(object) != SUCCESS)
-        return std::nullopt;
+    if (parser.iterate(json).get(document) != SUCCESS)
+        return refuse("it is not JSON");
+    ondemand::json_type type {};
+    if (document.type().get(type) != SUCCESS)
+        return refuse("it is not JSON");
+    if (type != ondemand::json_type::object || document.get_object().get(object) != SUCCESS)
+        return refuse("it does not hold a JSON object");
     // For each key, whether it was seen and what its last occurrence holds: a bad last value
     // spoils the file, a bad earlier one does not.
     std::optional<std::optional<qint64>> min_interval;
@@ -169,26 +180,30 @@ std::optional<IntervalSettings> parse_padded(padded_string_view json)
         ondemand::value value;
         if (field.error() != SUCCESS || !read_key(field.value_unsafe(), key)
             || field.value().get(value) != SUCCESS)
-            return std::nullopt;
+            return refuse("it is not JSON");
         if (key == MIN_KEY)
             min_interval = interval(value);
         else if (key == MAX_KEY)
             max_interval = interval(value);
         if (!check_value(value, 2))
-            return std::nullopt;
+            return refuse("it is not JSON, or nests deeper than 1024 levels");
     }
     // Nothing may follow the object but white space: the reader is then past the end.
     const char *after = nullptr;
     if (document.current_location().get(after) == SUCCESS)
-        return std::nullopt;
+        return refuse("it is not JSON: something follows the object");
 
     IntervalSettings settings;
     for (const auto &[seen, target] : { std::pair { &min_interval, &settings.min_interval },
              std::pair { &max_interval, &settings.max_interval } }) {
         if (!*seen)
             continue;
-        if (!**seen)
+        if (!**seen) {
+            why = QStringLiteral("\"%1\" is not a whole number of at most 64 bits")
+                      .arg(target == &settings.min_interval ? QLatin1String("min_interval")
+                                                            : QLatin1String("max_interval"));
             return std::nullopt;
+        }
         *target = **seen;
     }
     return settings;
@@ -196,27 +211,45 @@ std::optional<IntervalSettings> parse_padded(padded_string_view json)
 
 } // namespace
 
-std::optional<IntervalSettings> parse_settings(const QByteArray &bytes)
+std::optional<IntervalSettings> parse_settings(const QByteArray &bytes, QString *why)
 {
     const padded_string json(bytes.constData(), std::size_t(bytes.size()));
-    return parse_padded(json);
+    QString reason;
+    auto settings = parse_padded(json, reason);
+    if (why)
+        *why = reason;
+    return settings;
 }
 
-std::optional<IntervalSettings> read_settings_file(const QString &path)
+std::optional<IntervalSettings> read_settings_file(const QString &path, QString *problem)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    if (file.isSequential()) {
-        const QByteArray bytes = file.readAll();
-        if (file.error() != QFileDevice::NoError)
-            return std::nullopt;
-        return parse_settings(bytes);
+    QString why;
+    std::optional<IntervalSettings> settings;
+    OpenedFile opened = open_regular_file(path, O_RDONLY);
+    if (opened.fd >= 0) {
+        const qint64 size = opened.status.st_size;
+        if (size > MAX_SETTINGS_FILE_SIZE) {
+            why = QStringLiteral("it is larger than %1 MB").arg(MAX_SETTINGS_FILE_SIZE >> 20);
+        } else {
+            // Read straight into the padded buffer the reader needs: one copy of a large file,
+            // not two. One byte more than the size shows a file that grew while it was read.
+            padded_string json { std::size_t(size) + 1 };
+            const qint64 got = read_fully(opened.fd, json.data(), size + 1);
+            if (got != size)
+                why = got < 0 ? QStringLiteral("cannot read it")
+                              : QStringLiteral("it changed while it was read");
+            else
+                settings = parse_padded(padded_string_view(json.data(), std::size_t(size),
+                                            std::size_t(size) + 1 + SIMDJSON_PADDING),
+                    why);
+        }
+        ::close(opened.fd);
+    } else {
+        why = opened.error;
     }
-    // Read straight into the padded buffer the reader needs: one copy of a large file, not two.
-    const qint64 size = file.size();
-    padded_string json { std::size_t(size) };
-    if (file.read(json.data(), size) != size || !file.atEnd())
-        return std::nullopt;
-    return parse_padded(json);
+    if (problem)
+        *problem = why.isEmpty()
+            ? QString()
+            : QStringLiteral("Cannot use the settings file %1: %2").arg(path, why);
+    return settings;
 }

@@ -6,7 +6,8 @@
 // the same folder that then replaces the file in one step, so a reader, a second copy of the
 // program saving at the same time, or a crash part way through sees the old file or the new
 // one, never a mix. Where the file is a symbolic link its target is replaced; the file keeps
-// its permissions. Creates the folder (with parents) when missing. Every failure throws
-// std::runtime_error with a message naming the path and the reason; the old file is then left
-// as it was.
+// its permissions. Anything but a regular file in its place (a folder, a FIFO, a device, or a
+// link to one) is not replaced. Creates the folder (with parents) when missing. Every failure
+// throws std::runtime_error with a message naming the path and the reason; the old file is then
+// left as it was.
 void write_settings_file(const QString &path, qint64 min_interval, qint64 max_interval);

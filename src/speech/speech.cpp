@@ -1,6 +1,7 @@
 #include "app/failure.h"
 #include "app/handoff.h"
 #include "app/jolking_dorvel.h"
+#include "app/regular_file.h"
 #include "app/startup_marks.h"
 #include "speech/caption.h"
 #include "speech/mouth_chain.h"
@@ -19,8 +20,13 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <stdexcept>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -213,14 +219,25 @@ void JolkingDorvel::log_cut_text(qsizetype full_length, qsizetype kept_length) c
 
 void JolkingDorvel::append_error_log(const QString &message) const
 {
+    const QString &path = services.places.error_log;
     // The per-user folder may not exist yet; a failure to make it shows as the open's failure.
-    QDir().mkpath(QFileInfo(services.places.error_log).absolutePath());
-    QFile log(services.places.error_log);
+    QDir().mkpath(QFileInfo(path).absolutePath());
     const QByteArray line = message.toUtf8() + '\n';
-    if (!log.open(QIODevice::WriteOnly | QIODevice::Append) || log.write(line) != line.size()
-        || !log.flush())
-        throw std::runtime_error(
-            QStringLiteral("cannot write error.log: %1").arg(log.errorString()).toStdString());
+    // Never a wait: a FIFO or a device in the log's place is refused, not opened for writing.
+    OpenedFile log = open_regular_file(path, O_WRONLY | O_APPEND | O_CREAT);
+    QString why = log.error;
+    if (log.fd >= 0) {
+        // One write of the whole line: appended lines from two copies of the program stay whole.
+        const ssize_t written = ::write(log.fd, line.constData(), std::size_t(line.size()));
+        if (written != line.size())
+            why = written < 0 ? QString::fromLocal8Bit(std::strerror(errno))
+                              : QStringLiteral("only part of the line was written");
+        ::close(log.fd);
+    }
+    if (!why.isEmpty())
+        throw std::runtime_error(QStringLiteral("cannot write %1 (%2); the line was: %3")
+                                     .arg(path, why, message)
+                                     .toStdString());
 }
 
 QStringList JolkingDorvel::history() const

@@ -1,0 +1,70 @@
+#include "app/regular_file.h"
+
+#include <QFile>
+
+#include <cerrno>
+#include <cstring>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+QString system_error(const char *what)
+{
+    return QStringLiteral("%1: %2").arg(
+        QLatin1String(what), QString::fromLocal8Bit(std::strerror(errno)));
+}
+
+const QString NOT_REGULAR = QStringLiteral("it is not a regular file");
+
+} // namespace
+
+OpenedFile open_regular_file(const QString &path, int flags)
+{
+    OpenedFile opened;
+    const QByteArray name = QFile::encodeName(path);
+    // Looked at first, so that the reason given for a FIFO is what it is, whatever the open
+    // would have said; the type is checked again on the descriptor, which is what counts.
+    if (::stat(name.constData(), &opened.status) == 0) {
+        if (!S_ISREG(opened.status.st_mode)) {
+            opened.error = NOT_REGULAR;
+            return opened;
+        }
+    } else if (errno == ENOENT && (flags & O_CREAT) == 0) {
+        opened.missing = true;
+        return opened;
+    }
+    do
+        opened.fd = ::open(name.constData(), flags | O_NONBLOCK | O_CLOEXEC, 0666);
+    while (opened.fd < 0 && errno == EINTR);
+    if (opened.fd < 0) {
+        opened.missing = errno == ENOENT && (flags & O_CREAT) == 0;
+        if (!opened.missing)
+            opened.error = system_error("cannot open it");
+        return opened;
+    }
+    if (fstat(opened.fd, &opened.status) != 0 || !S_ISREG(opened.status.st_mode)) {
+        opened.error
+            = S_ISREG(opened.status.st_mode) ? system_error("cannot look at it") : NOT_REGULAR;
+        ::close(opened.fd);
+        opened.fd = -1;
+    }
+    return opened;
+}
+
+qint64 read_fully(int fd, char *bytes, qint64 count)
+{
+    qint64 done = 0;
+    while (done < count) {
+        const ssize_t got = ::read(fd, bytes + done, std::size_t(count - done));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            return -1;
+        if (got == 0)
+            break;
+        done += got;
+    }
+    return done;
+}
