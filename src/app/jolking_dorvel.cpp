@@ -3,6 +3,7 @@
 #include "app/failure.h"
 #include "app/handoff.h"
 #include "app/resources.h"
+#include "behaviour/chatter_rules.h"
 #include "speech/tool_run.h"
 
 #include <QApplication>
@@ -65,6 +66,7 @@ Services Services::system()
         return run_and_wait(command, { limit });
     };
     services.sleep = sleep_seconds;
+    services.wait = wait_or_wake;
     // The global generator is seeded by the system and safe to share between threads.
     services.random_int = [](qint64 low, qint64 high) {
         return low + qint64(QRandomGenerator::global()->bounded(quint64(high - low) + 1));

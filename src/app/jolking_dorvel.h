@@ -62,6 +62,9 @@ public:
     PhraseStore load_phrases() const;
     [[noreturn]] void random_chatter();
     void chatter_round();
+    // Cuts the chatter's pause short so that it draws again from the intervals as they are
+    // now: for any change that bears on when the next phrase comes. Safe on any thread.
+    void wake_chatter();
     void show_lumse_now();
     void announce_current_time();
     void toggle_mute();
@@ -92,6 +95,10 @@ public:
     mutable std::mutex speak_lock;
     // Signalled under speak_lock whenever the gate opens or the character wakes.
     std::condition_variable gate_changed;
+    // The chatter's pause waits on chatter_wake; wake_chatter counts a wake under chatter_lock.
+    std::mutex chatter_lock;
+    std::condition_variable chatter_wake;
+    quint64 chatter_wakes = 0; // guarded by chatter_lock
 
     // Everything below belongs to the UI thread.
     QMainWindow *root = nullptr;

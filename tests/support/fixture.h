@@ -41,6 +41,7 @@ public:
     // Services that record instead of acting; no greeting or chatter task unless asked.
     Services services(const QString &base_dir, bool start_tasks = false);
 
+    // Every pause asked for, the speech task's sleeps and the chatter's waits, in order.
     std::vector<double> sleeps() const;
     QStringList spoken_texts() const; // the last argument of every speech command
     std::vector<SpeechCommand> commands() const;
@@ -52,6 +53,16 @@ public:
     void release_speech();
     // What the speech tool reports as its failure, if anything.
     void fail_speech_with(const QString &message);
+
+    // The fake steady clock, in seconds. Pauses pass on it at once, unless time is held: then
+    // they last until pass_time has moved the clock past their end (or, for the chatter's
+    // wait, until it is woken).
+    double elapsed() const;
+    void hold_time();
+    void pass_time(double seconds);
+    void release_time();
+    // The fake clock's time at each run of the speech tool.
+    std::vector<double> speech_times() const;
 
     // Random draws: whole numbers return `next_int` clamped to the range; reals `next_real`.
     std::atomic<qint64> next_int { 0 };
@@ -65,6 +76,10 @@ private:
     bool held = false;
     std::optional<QString> failure;
     std::vector<double> slept;
+    std::condition_variable time_moved;
+    bool time_held = false;
+    double clock_seconds = 0;
+    std::vector<double> spoken_at;
     std::vector<SpeechCommand> ran;
     std::vector<std::chrono::milliseconds> limits;
 };
