@@ -110,9 +110,8 @@ std::int64_t monotonic_ns()
 // passed its whole group is killed.
 [[noreturn]] void be_reaper(int pipe_fd, pid_t group, std::int64_t deadline)
 {
-    struct sigaction ignore
-    {
-    };
+    struct sigaction ignore;
+    std::memset(&ignore, 0, sizeof ignore);
     ignore.sa_handler = SIG_IGN;
     // A terminal's Ctrl+C or hang-up, or a request to stop the program, must not take the
     // reaper and leave the tool behind; its own life is bounded by the tool's deadline.
