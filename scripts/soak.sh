@@ -11,9 +11,9 @@
 # then also passes only when every minute has speech. After the timed run it ends the program
 # three more times while a tool hangs within its limit, by Ctrl+Q, by SIGTERM and by stopping
 # the X server, starting it again each time, and once more by Ctrl+Q while a tool is being
-# stopped (where one comes in time). After each end it counts the stray processes, each tool's
-# process group and the program's own reapers, once the tool's limit has passed: there must be
-# none.
+# stopped (where one comes in time). After each end, once the tool's limit has passed, it counts
+# the stray processes (tools, their children, the program's reapers, all found by a marker in
+# the environment they inherit from the program): there must be none.
 #
 # Usage: scripts/soak.sh [--hanging-tool] [minutes] [build dir]; SOAK_DISPLAY picks the display.
 set -euo pipefail
@@ -73,7 +73,7 @@ fi
 start_program() {
     if ((hanging)); then
         # unshare runs the shell in place, and the shell runs the program in place: one pid.
-        unshare --mount --propagation private sh -c \
+        SOAK_RUN="$work" unshare --mount --propagation private sh -c \
             'mount --bind "$0/stand-in-tool" /usr/bin/espeak-ng && cd "$0" && exec ./JolkingDorvelv6' \
             "$work" >>"$work/program.log" 2>&1 &
     else
@@ -108,20 +108,15 @@ done
 mapped=$(xdotool search --onlyvisible --name "^Jolking Dorvel$" | head -n 1 || true)
 tool_failed=0
 if ((hanging)); then
-    # Each stand-in notes its pid, which is also its process group's, so the processes left
-    # of every tool, its children included, are those of these groups; the program's reapers
-    # are the processes running its binary from this run's folder.
+    # The program starts with a marker in its environment that names this run's folder; its
+    # reapers, the tools and their children inherit it, and nothing else has it. (Process ids
+    # and groups are no marker: on a busy machine an old tool's id soon names another's job.)
     stray_processes() {
-        local groups
-        groups=$(awk '{print $1}' "$work/tool-calls" | sort -u | tr '\n' ' ')
-        {
-            ps -eo pid=,pgid= | awk -v groups=" $groups" '{ if (index(groups, " " $2 " ")) print $1 }'
-            for proc in /proc/[0-9]*; do
-                if [ "$(readlink "$proc/exe" 2>/dev/null)" = "$work/JolkingDorvelv6" ]; then
-                    echo "${proc#/proc/}"
-                fi
-            done
-        } | sort -u
+        for proc in /proc/[0-9]*; do
+            if { tr '\0' '\n' <"$proc/environ"; } 2>/dev/null | grep -qxF "SOAK_RUN=$work"; then
+                echo "${proc#/proc/}"
+            fi
+        done
     }
     # A stand-in hanging now, within its limit and not asked to stop: its pid.
     hanging_tool() {
@@ -158,6 +153,7 @@ if ((hanging)); then
         left=$(stray_processes)
         echo "end by $how: program exit $status; processes of tools and reapers: $at_end at the end, $(echo -n "$left" | grep -c . || true) after the tools' limit"
         stray_total=$((stray_total + $(echo -n "$left" | grep -c . || true)))
+        [ -z "$left" ] || ps -o pid=,ppid=,pgid=,stat=,etimes=,args= -p "$(echo $left | tr ' ' ,)" | sed 's/^/    left: /' || true
         [ "$status" != "did not end" ] || { echo "FAIL: the program did not end by $how"; tool_failed=1; }
         for stray in $left; do kill -9 "$stray" 2>/dev/null || true; done
     }
