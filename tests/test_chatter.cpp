@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QScopeGuard>
 
+#include <ctime>
 #include <limits>
 
 namespace {
@@ -214,7 +215,8 @@ private slots:
         QTest::newRow("a short pause ends by itself") << 0.05 << false;
     }
 
-    // The real wait: a pause no clock can hold neither ends at once nor blocks a wake.
+    // The real wait: a pause no clock can hold neither ends at once, nor spins, nor blocks a
+    // wake.
     void a_huge_pause_waits_and_still_wakes()
     {
         QFETCH(double, seconds);
@@ -224,9 +226,17 @@ private slots:
         bool woken = false;
         std::atomic<bool> done { false };
         bool result = !wake;
+        double cpu_seconds = 0;
         std::thread waiter([&] {
+            const auto thread_cpu = [] {
+                timespec now {};
+                ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+                return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
+            };
+            const double before = thread_cpu();
             std::unique_lock guard(lock);
             result = wait_or_wake(guard, signal, seconds, [&] { return woken; });
+            cpu_seconds = thread_cpu() - before;
             done = true;
         });
         const auto wake_up = [&] {
@@ -247,6 +257,7 @@ private slots:
         }
         QVERIFY(QTest::qWaitFor([&] { return done.load(); }, 5000));
         QCOMPARE(result, wake);
+        QCOMPARE_LT(cpu_seconds, 0.03);
     }
 
     void an_empty_phrase_list_says_nothing_and_keeps_a_rhythm()
