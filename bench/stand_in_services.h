@@ -20,6 +20,8 @@ inline Services stand_in_services(const QString &base_dir)
     services.measure_voice
         = [](const SpeechCommand &, std::chrono::milliseconds) { return VoiceLength {}; };
     services.sleep = [](double) {};
+    services.wait = [](std::unique_lock<std::mutex> &, std::condition_variable &, double,
+                        const std::function<bool()> &woken) { return woken(); };
     services.random_int = [](qint64 low, qint64) { return low; };
     services.random_real = [] { return 0.0; };
     services.now = [] { return QDateTime::currentDateTime(); };

@@ -8,9 +8,12 @@
 # With --hanging-tool the program speaks through a stand-in tool instead (bound over the
 # installed one in a mount namespace of its own, so it needs root): every third call hangs, as
 # when the audio server stops answering, and every sixth also ignores the request to stop. It
-# then also passes only when every minute has speech, the program ends on Ctrl+Q (pressed
-# while a tool is being stopped, where one comes in time), and no tool that was being stopped
-# outlives it.
+# then also passes only when every minute has speech. After the timed run it ends the program
+# three more times while a tool hangs within its limit, by Ctrl+Q, by SIGTERM and by stopping
+# the X server, starting it again each time, and once more by Ctrl+Q while a tool is being
+# stopped (where one comes in time). After each end, once the tool's limit has passed, it counts
+# the stray processes (tools, their children, the program's reapers, all found by a marker in
+# the environment they inherit from the program): there must be none.
 #
 # Usage: scripts/soak.sh [--hanging-tool] [minutes] [build dir]; SOAK_DISPLAY picks the display.
 set -euo pipefail
@@ -37,9 +40,12 @@ PHRASES
 printf '{"min_interval": 0, "max_interval": 0}' >"$work/lumsettings.json"
 
 display="${SOAK_DISPLAY:-:$((90 + RANDOM % 100))}"
-Xvfb "$display" -screen 0 800x600x24 >/dev/null 2>&1 &
-xvfb_pid=$!
-sleep 1
+start_xvfb() {
+    Xvfb "$display" -screen 0 800x600x24 >/dev/null 2>&1 &
+    xvfb_pid=$!
+    sleep 1
+}
+start_xvfb
 export DISPLAY="$display"
 if ((hanging)); then
     # It runs as /usr/bin/espeak-ng, so it is told where its notes go.
@@ -63,16 +69,21 @@ fi
 TOOL
     chmod +x "$work/stand-in-tool"
     touch "$work/tool-calls" "$work/asked"
-    # unshare runs the shell in place, and the shell runs the program in place: one pid.
-    unshare --mount --propagation private sh -c \
-        'mount --bind "$0/stand-in-tool" /usr/bin/espeak-ng && cd "$0" && exec ./JolkingDorvelv6' \
-        "$work" >"$work/program.log" 2>&1 &
-else
-    (cd "$work" && exec ./JolkingDorvelv6 >"$work/program.log" 2>&1) &
 fi
-pid=$!
+start_program() {
+    if ((hanging)); then
+        # unshare runs the shell in place, and the shell runs the program in place: one pid.
+        SOAK_RUN="$work" unshare --mount --propagation private sh -c \
+            'mount --bind "$0/stand-in-tool" /usr/bin/espeak-ng && cd "$0" && exec ./JolkingDorvelv6' \
+            "$work" >>"$work/program.log" 2>&1 &
+    else
+        (cd "$work" && exec ./JolkingDorvelv6 >"$work/program.log" 2>&1) &
+    fi
+    pid=$!
+    timeout 30 xdotool search --sync --onlyvisible --name "^Jolking Dorvel$" >/dev/null
+}
+start_program
 start_time=$(date +%s)
-xdotool search --sync --onlyvisible --name "^Jolking Dorvel$" >/dev/null
 
 samples="$work/samples.tsv"
 echo -e "second\trss_kb\tthreads\tfds\tchildren\tzombies" >"$samples"
@@ -97,6 +108,74 @@ done
 mapped=$(xdotool search --onlyvisible --name "^Jolking Dorvel$" | head -n 1 || true)
 tool_failed=0
 if ((hanging)); then
+    # The program starts with a marker in its environment that names this run's folder; its
+    # reapers, the tools and their children inherit it, and nothing else has it. (Process ids
+    # and groups are no marker: on a busy machine an old tool's id soon names another's job.)
+    stray_processes() {
+        for proc in /proc/[0-9]*; do
+            if { tr '\0' '\n' <"$proc/environ"; } 2>/dev/null | grep -qxF "SOAK_RUN=$work"; then
+                echo "${proc#/proc/}"
+            fi
+        done
+    }
+    # A stand-in hanging now, within its limit and not asked to stop: its pid.
+    hanging_tool() {
+        local now
+        now=$(date +%s)
+        while read -r tool_pid n started; do
+            ((n % 3 == 0 && now - started < 12)) || continue
+            grep -qx "$tool_pid" "$work/asked" && continue
+            kill -0 "$tool_pid" 2>/dev/null && echo "$tool_pid $started" && return
+        done <"$work/tool-calls"
+    }
+    # Waits for the program to end (10 s at most); end_status is its status, or "did not end".
+    wait_for_end() {
+        for _ in $(seq 100); do
+            if ! kill -0 "$pid" 2>/dev/null; then
+                wait "$pid" && end_status=0 || end_status=$?
+                return
+            fi
+            sleep 0.1
+        done
+        kill -9 "$pid"
+        wait "$pid" || true
+        end_status="did not end"
+    }
+    # After an end: the strays at once (tools within their limit may finish), then once the
+    # last tool's limit (20 s for these short pieces) has passed, when there must be none.
+    # Those this run left are killed by pid.
+    stray_total=0
+    count_after_end() {
+        local how=$1 status=$2 last_start at_end left
+        last_start=$(awk 'END {print $3}' "$work/tool-calls")
+        at_end=$(stray_processes | wc -l)
+        while (($(date +%s) < last_start + 22)); do sleep 0.5; done
+        left=$(stray_processes)
+        echo "end by $how: program exit $status; processes of tools and reapers: $at_end at the end, $(echo -n "$left" | grep -c . || true) after the tools' limit"
+        stray_total=$((stray_total + $(echo -n "$left" | grep -c . || true)))
+        [ -z "$left" ] || ps -o pid=,ppid=,pgid=,stat=,etimes=,args= -p "$(echo $left | tr ' ' ,)" | sed 's/^/    left: /' || true
+        [ "$status" != "did not end" ] || { echo "FAIL: the program did not end by $how"; tool_failed=1; }
+        for stray in $left; do kill -9 "$stray" 2>/dev/null || true; done
+    }
+    # End and start again while a tool hangs within its limit, three ways.
+    for how in Ctrl+Q SIGTERM "a lost X server"; do
+        hung=""
+        for _ in $(seq 450); do
+            hung=$(hanging_tool)
+            [ -n "$hung" ] && break
+            sleep 0.2
+        done
+        [ -n "$hung" ] || { echo "FAIL: no tool hung within 90 s"; tool_failed=1; break; }
+        case $how in
+        Ctrl+Q) xdotool windowfocus "$(xdotool search --onlyvisible --name "^Jolking Dorvel$" | head -n 1)" key ctrl+q || true ;;
+        SIGTERM) kill -TERM "$pid" ;;
+        *) kill "$xvfb_pid"; wait "$xvfb_pid" 2>/dev/null || true ;;
+        esac
+        wait_for_end
+        count_after_end "$how (tool ${hung% *} hanging)" "$end_status"
+        kill -0 "$xvfb_pid" 2>/dev/null || start_xvfb
+        start_program
+    done
     # Quit as a user would, at a moment when a tool that ignores the request to stop is in its
     # grace (asked, still alive), if one comes within 90 s.
     being_stopped=""
@@ -107,32 +186,10 @@ if ((hanging)); then
         [ -n "$being_stopped" ] && break
         sleep 0.2
     done
-    ended=0
-    if [ -n "$mapped" ]; then
-        xdotool windowfocus "$mapped" key ctrl+q || true
-        for _ in $(seq 100); do
-            kill -0 "$pid" 2>/dev/null || { ended=1; break; }
-            sleep 0.1
-        done
-    fi
-    if ((ended)); then
-        wait "$pid" && quit_status=0 || quit_status=$?
-    else
-        kill "$pid"
-        quit_status="did not end on Ctrl+Q"
-    fi
-    sleep 0.5 # an orphaned "sleep 0.2" of a killed stand-in ends by itself
-    given_up_left=0
-    speaking_left=0
-    while read -r tool_pid _ _; do
-        grep -q stand-in-tool "/proc/$tool_pid/cmdline" 2>/dev/null || continue
-        if grep -qx "$tool_pid" "$work/asked" 2>/dev/null; then
-            given_up_left=$((given_up_left + 1))
-        else
-            speaking_left=$((speaking_left + 1))
-        fi
-        kill -9 "$tool_pid" # this script started it, through the program
-    done <"$work/tool-calls"
+    window=$(xdotool search --onlyvisible --name "^Jolking Dorvel$" | head -n 1 || true)
+    [ -n "$window" ] && xdotool windowfocus "$window" key ctrl+q || true
+    wait_for_end
+    count_after_end "Ctrl+Q (tool ${being_stopped:-none} being stopped)" "$end_status"
     echo "stand-in tool: $(wc -l <"$work/tool-calls") calls, $(grep -c 'stopped' "$work/error.log" || true) stopped by the watchdog, $(grep -c 'killed' "$work/error.log" || true) of them killed"
     awk -v start="$start_time" -v minutes="$minutes" '
         { m = int(($3 - start) / 60); if (m < minutes) calls[m]++ }
@@ -142,10 +199,8 @@ if ((hanging)); then
             printf "speech tool calls per minute: mean %.1f, lowest %d\n", total / minutes, low
             exit low > 0 ? 0 : 1
         }' "$work/tool-calls" || { echo "FAIL: a minute without speech"; tool_failed=1; }
-    echo "quit pressed while a tool was being stopped: $([ -n "$being_stopped" ] && echo "yes (pid $being_stopped)" || echo no); program exit: $quit_status"
-    echo "tools left after the program ended: $given_up_left being stopped, $speaking_left within their limit (the exit rule leaves those)"
-    [ "$ended" = 1 ] || { echo "FAIL: the program did not end on Ctrl+Q"; tool_failed=1; }
-    ((given_up_left == 0)) || { echo "FAIL: a tool being stopped outlived the program"; tool_failed=1; }
+    echo "stray processes after the tools' limits, over 4 ends: $stray_total"
+    ((stray_total == 0)) || { echo "FAIL: a tool or a reaper outlived its limit"; tool_failed=1; }
     cp "$work/error.log" "${SOAK_ERROR_LOG:-/tmp/dorvel-soak-error.log}" 2>/dev/null || true
 else
     kill "$pid"

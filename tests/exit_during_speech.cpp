@@ -27,6 +27,10 @@ int main(int argc, char *argv[])
         return std::nullopt;
     };
     services.sleep = [](double) { std::this_thread::sleep_for(std::chrono::milliseconds(1)); };
+    services.wait = [](std::unique_lock<std::mutex> &lock, std::condition_variable &wake, double,
+                        const std::function<bool()> &woken) {
+        return wake.wait_for(lock, std::chrono::milliseconds(1), woken);
+    };
     auto *dorvel = new JolkingDorvel(std::move(services));
 
     QTimer::singleShot(300, [dorvel] {

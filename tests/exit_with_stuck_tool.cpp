@@ -45,7 +45,12 @@ int main(int argc, char *argv[])
     services.run_speech_tool = [=](const SpeechCommand &, std::chrono::milliseconds) {
         return run_and_wait({ "/bin/sh", { "-c", script, pid_file, asked } }, { 1000ms, 600s });
     };
-    services.sleep = [](double) { QThread::msleep(1); }; // the chatter never pauses for long
+    services.sleep = [](double) { QThread::msleep(1); };
+    // The chatter never pauses for long.
+    services.wait = [](std::unique_lock<std::mutex> &lock, std::condition_variable &wake, double,
+                        const std::function<bool()> &woken) {
+        return wake.wait_for(lock, std::chrono::milliseconds(1), woken);
+    };
     auto *dorvel = new JolkingDorvel(std::move(services));
 
     QTimer poll;

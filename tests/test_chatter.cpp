@@ -1,7 +1,15 @@
 #include "behaviour/chatter_rules.h"
 #include "support/running_app.h"
 
+#include <QFile>
+#include <QLineEdit>
 #include <QLocale>
+#include <QMainWindow>
+#include <QPushButton>
+#include <QScopeGuard>
+
+#include <ctime>
+#include <limits>
 
 namespace {
 
@@ -9,6 +17,22 @@ namespace {
 void chatter_round_from_task(JolkingDorvel &app)
 {
     run_as_task([&] { app.chatter_round(); });
+}
+
+// Types the two intervals into a new Settings window and presses Save, as the user does.
+void save_intervals(JolkingDorvel &app, const QString &minimum, const QString &maximum)
+{
+    app.show_settings_window();
+    QWidget *window = nullptr;
+    for (QWidget *widget : app.root->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+        if (widget->isWindow() && widget->windowTitle() == "Settings" && widget->isVisible())
+            window = widget;
+    }
+    QVERIFY(window != nullptr);
+    const QList<QLineEdit *> entries = window->findChildren<QLineEdit *>();
+    entries.value(0)->setText(minimum);
+    entries.value(1)->setText(maximum);
+    window->findChildren<QPushButton *>().value(0)->click();
 }
 
 } // namespace
@@ -134,6 +158,106 @@ private slots:
         QVERIFY(wait_until_quiet(*app.app));
         QCOMPARE(app->history(), (QStringList { "busy", "Next" }));
         QVERIFY(app.world->sleeps() == (std::vector { 0.8, 0.8 }));
+    }
+
+    void a_save_cuts_the_pause_short_data()
+    {
+        QTest::addColumn<QByteArray>("settings");
+        QTest::addColumn<double>("pause");
+        QTest::newRow("an hour") << QByteArray(R"({"min_interval": 3600, "max_interval": 3600})")
+                                 << 3600.0;
+        QTest::newRow("the largest whole number")
+            << QByteArray(R"({"min_interval": 9223372036854775807, )"
+                          R"("max_interval": 9223372036854775807})")
+            << double(std::numeric_limits<qint64>::max());
+    }
+
+    void a_save_cuts_the_pause_short()
+    {
+        QFETCH(QByteArray, settings);
+        QFETCH(double, pause);
+        RunningApp app("Hello\n", [&](Services &services) {
+            QFile file(services.base_dir + "/lumsettings.json");
+            QVERIFY(file.open(QIODevice::WriteOnly) && file.write(settings) == settings.size());
+        });
+        app.world->hold_time();
+        app.world->next_int = std::numeric_limits<qint64>::max(); // the top of every range
+        std::atomic<bool> done { false };
+        std::thread chatter([&] {
+            app->chatter_round();
+            done = true;
+        });
+        const auto join = qScopeGuard([&] {
+            app.world->release_time();
+            (void)QTest::qWaitFor([&] { return done.load(); });
+            chatter.join();
+        });
+        QVERIFY(QTest::qWaitFor([&] { return app.world->sleeps().size() == 1; }));
+        save_intervals(*app.app, "2", "2");
+        const double saved_at = app.world->elapsed();
+        // The chatter draws again at once, from the moment of the save...
+        QVERIFY(QTest::qWaitFor([&] { return app.world->sleeps().size() == 2; }));
+        QCOMPARE(app.world->sleeps(), (std::vector { pause, 2.0 }));
+        // ...so the phrase comes within the new maximum.
+        app.world->pass_time(2);
+        QVERIFY(QTest::qWaitFor([&] { return !app.world->speech_times().empty(); }));
+        QCOMPARE(app.world->spoken_texts(), QStringList { "Hello" });
+        QCOMPARE_LE(app.world->speech_times().front() - saved_at, 2.0);
+    }
+
+    void a_huge_pause_waits_and_still_wakes_data()
+    {
+        QTest::addColumn<double>("seconds");
+        QTest::addColumn<bool>("wake");
+        QTest::newRow("the largest whole number, woken")
+            << double(std::numeric_limits<qint64>::max()) << true;
+        QTest::newRow("a day, woken") << 86400.0 << true;
+        QTest::newRow("a short pause ends by itself") << 0.05 << false;
+    }
+
+    // The real wait: a pause no clock can hold neither ends at once, nor spins, nor blocks a
+    // wake.
+    void a_huge_pause_waits_and_still_wakes()
+    {
+        QFETCH(double, seconds);
+        QFETCH(bool, wake);
+        std::mutex lock;
+        std::condition_variable signal;
+        bool woken = false;
+        std::atomic<bool> done { false };
+        bool result = !wake;
+        double cpu_seconds = 0;
+        std::thread waiter([&] {
+            const auto thread_cpu = [] {
+                timespec now {};
+                ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+                return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
+            };
+            const double before = thread_cpu();
+            std::unique_lock guard(lock);
+            result = wait_or_wake(guard, signal, seconds, [&] { return woken; });
+            cpu_seconds = thread_cpu() - before;
+            done = true;
+        });
+        const auto wake_up = [&] {
+            {
+                std::lock_guard guard(lock);
+                woken = true;
+            }
+            signal.notify_all();
+        };
+        const auto join = qScopeGuard([&] {
+            wake_up();
+            waiter.join();
+        });
+        if (wake) {
+            QTest::qWait(100);
+            QVERIFY(!done);
+            wake_up();
+        }
+        QVERIFY(QTest::qWaitFor([&] { return done.load(); }, 5000));
+        QCOMPARE(result, wake);
+        QCOMPARE_LT(cpu_seconds, 0.03);
     }
 
     void a_tick_while_quiet_is_skipped_and_the_next_one_speaks()

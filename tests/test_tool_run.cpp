@@ -1,7 +1,9 @@
 // The speech tool runner: exit statuses and signals are reported, a tool that never ends is
-// stopped and reaped, and only a run being stopped is killed when the program ends.
+// stopped and reaped with whatever it started, only a run being stopped is killed when the
+// program ends, and one that is still speaking then ends at its limit at the latest.
 #include "speech/tool_run.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
@@ -9,8 +11,11 @@
 #include <atomic>
 #include <cerrno>
 #include <csignal>
+#include <set>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
 
 using namespace std::chrono_literals;
 
@@ -18,10 +23,25 @@ Q_DECLARE_METATYPE(std::chrono::milliseconds)
 
 namespace {
 
-// True when every child this process started has been reaped.
+// Every process that has ended among this process's children, orphans of its children
+// included: the suite adopts them, so that it can tell when each is gone.
+std::set<pid_t> reaped;
+
+// True when every child, adopted ones included, has ended; reaps those that have.
 bool no_child_left()
 {
-    return ::waitpid(-1, nullptr, WNOHANG) == -1 && errno == ECHILD;
+    for (;;) {
+        const pid_t pid = ::waitpid(-1, nullptr, WNOHANG);
+        if (pid <= 0)
+            return pid == -1 && errno == ECHILD;
+        reaped.insert(pid);
+    }
+}
+
+bool gone(pid_t pid)
+{
+    no_child_left();
+    return reaped.count(pid) > 0;
 }
 
 QString read_text(const QString &path)
@@ -37,6 +57,10 @@ class TestToolRun : public QObject
     Q_OBJECT
 
 private slots:
+    // Orphans come to this process instead of the system's first one, so that a tool left
+    // behind by a run is still seen, and its end is known at once.
+    void initTestCase() { QVERIFY(::prctl(PR_SET_CHILD_SUBREAPER, 1) == 0); }
+
     void time_limit_data()
     {
         QTest::addColumn<double>("planned");
@@ -78,6 +102,13 @@ private slots:
         QTest::newRow("never ends, stops when asked")
             << "/bin/sh" << sh("exec sleep 600") << 100ms
             << "Speech tool /bin/sh stopped: still running after 0.1 s";
+        // The request reaches the tool's whole process group: the child goes with the shell.
+        QTest::newRow("never ends, nor does its child")
+            << "/bin/sh" << sh("sleep 600 & wait") << 100ms
+            << "Speech tool /bin/sh stopped: still running after 0.1 s";
+        QTest::newRow("ends when asked, its child does not")
+            << "/bin/sh" << sh("(trap '' TERM; exec sleep 600) & trap 'exit 143' TERM; wait")
+            << 100ms << "Speech tool /bin/sh stopped: still running after 0.1 s";
         // An ignored signal stays ignored across exec: only SIGKILL ends this one.
         // The limit leaves the shell time to set its trap, even on a loaded machine.
         QTest::newRow("never ends, ignores the request")
@@ -93,7 +124,7 @@ private slots:
         QFETCH(QString, line);
         const auto result = run_and_wait({ program, arguments }, { run_limit, 200ms });
         QCOMPARE(result.value_or(QString()), line);
-        QVERIFY(no_child_left());
+        QTRY_VERIFY(no_child_left());
     }
 
     void waits_for_the_tool_to_finish()
@@ -145,6 +176,38 @@ private slots:
         QCOMPARE(speaking_result.value_or(QString()),
             "Speech tool /bin/sh failed: ended by signal 15 (Terminated)");
         QVERIFY(no_child_left());
+    }
+
+    void a_tool_outlives_the_program_only_to_its_limit()
+    {
+        QTemporaryDir dir;
+        const QString tool_pid = dir.filePath("tool.pid");
+        const QString child_pid = dir.filePath("child.pid");
+        // A wrapper that waits for its child, and neither would ever end.
+        const QString script = "echo $$ > \"$0\"; sleep 600 & echo $! > \"$1\"; wait";
+        const auto limit = 1500ms;
+        QElapsedTimer clock;
+        clock.start();
+        const pid_t program = ::fork();
+        QVERIFY(program >= 0);
+        if (program == 0) {
+            run_and_wait({ "/bin/sh", { "-c", script, tool_pid, child_pid } }, { limit, 600s });
+            ::_exit(0);
+        }
+        QTRY_VERIFY(!read_text(child_pid).isEmpty());
+        // The program ends as abruptly as it can: no handler, no cleanup of its own.
+        ::kill(program, SIGKILL);
+        QTRY_VERIFY(gone(program));
+        const pid_t tool = pid_t(read_text(tool_pid).toLongLong());
+        const pid_t child = pid_t(read_text(child_pid).toLongLong());
+        if (clock.elapsed() < limit.count() - 300) {
+            // Within its limit the tool may finish, as any speech does when the program ends.
+            QVERIFY(!gone(tool));
+            QVERIFY(!gone(child));
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(gone(tool) && gone(child), 10000);
+        QCOMPARE_LT(clock.elapsed(), limit.count() + 1000);
+        QTRY_VERIFY(no_child_left()); // the reaper too
     }
 };
 

@@ -4,6 +4,7 @@
 #include "app/handoff.h"
 #include "app/resources.h"
 #include "app/startup_marks.h"
+#include "behaviour/chatter_rules.h"
 #include "speech/tool_run.h"
 
 #include <QApplication>
@@ -95,6 +96,7 @@ Services Services::system()
     };
     services.measure_voice = ::measure_voice;
     services.sleep = sleep_seconds;
+    services.wait = wait_or_wake;
     // The global generator is seeded by the system and safe to share between threads.
     services.random_int = [](qint64 low, qint64 high) {
         return low + qint64(QRandomGenerator::global()->bounded(quint64(high - low) + 1));

@@ -67,6 +67,9 @@ public:
     PhraseSource load_phrases() const;
     [[noreturn]] void random_chatter();
     void chatter_round();
+    // Cuts the chatter's pause short so that it draws again from the intervals as they are
+    // now: for any change that bears on when the next phrase comes. Safe on any thread.
+    void wake_chatter();
     void show_lumse_now();
     void announce_current_time();
     void toggle_mute();
@@ -115,6 +118,10 @@ public:
     mutable std::mutex speak_lock;
     // Signalled under speak_lock whenever the gate opens, the character wakes or quiet ends.
     std::condition_variable gate_changed;
+    // The chatter's pause waits on chatter_wake; wake_chatter counts a wake under chatter_lock.
+    std::mutex chatter_lock;
+    std::condition_variable chatter_wake;
+    quint64 chatter_wakes = 0; // guarded by chatter_lock
 
     // Whether the timed phrase is skipped. Written under speak_lock (with gate_changed
     // signalled), so a chatter waiting for the gate hears of it; read anywhere.

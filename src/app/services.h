@@ -8,7 +8,9 @@
 #include <QString>
 
 #include <chrono>
+#include <condition_variable>
 #include <functional>
+#include <mutex>
 #include <optional>
 
 // What the application needs from the world outside it. The shipped program uses system();
@@ -26,8 +28,14 @@ struct Services
     // Measures how long the voice of a speech command lasts by running it silently, stopping
     // the run once it has run for the time limit: the seconds, or a line for error.log.
     std::function<VoiceLength(const SpeechCommand &, std::chrono::milliseconds)> measure_voice;
-    // How the speech and chatter tasks sleep, in seconds.
+    // How the speech task sleeps, in seconds.
     std::function<void(double)> sleep;
+    // How the chatter waits out its pause: until that many seconds have passed, or until
+    // `woken` holds after `wake` has been signalled, whichever comes first. Called with `lock`
+    // held, which is released while waiting and held again on return. Returns whether woken.
+    std::function<bool(std::unique_lock<std::mutex> &lock, std::condition_variable &wake,
+        double seconds, const std::function<bool()> &woken)>
+        wait;
     // A whole number drawn uniformly from low to high, both included. Safe on any thread.
     std::function<qint64(qint64, qint64)> random_int;
     // A real number drawn uniformly from [0, 1). Safe on any thread.

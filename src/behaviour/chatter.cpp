@@ -21,13 +21,26 @@ void JolkingDorvel::random_chatter()
 
 void JolkingDorvel::chatter_round()
 {
-    const PauseRange range = pause_range(min_interval, max_interval);
-    qint64 pause = services.random_int(range.low, range.high);
-    if (phrases.isEmpty())
-        pause = std::max<qint64>(pause, 1); // nothing to say: keep a rhythm, never spin
-    if (pause > 0) {
-        services.sleep(double(pause));
-    } else {
+    qint64 pause = 0;
+    for (;;) {
+        // Noted before the intervals are read, so that a change made meanwhile is not missed.
+        const quint64 wakes = [this] {
+            std::lock_guard lock(chatter_lock);
+            return chatter_wakes;
+        }();
+        const PauseRange range = pause_range(min_interval, max_interval);
+        pause = services.random_int(range.low, range.high);
+        if (phrases.isEmpty())
+            pause = std::max<qint64>(pause, 1); // nothing to say: keep a rhythm, never spin
+        if (pause <= 0)
+            break;
+        std::unique_lock lock(chatter_lock);
+        // Woken, the pause is drawn again from the new intervals, counted from now.
+        if (!services.wait(
+                lock, chatter_wake, double(pause), [&] { return chatter_wakes != wakes; }))
+            break;
+    }
+    if (pause <= 0) {
         // With no pause the next phrase starts as soon as the gate opens: wait for that
         // instead of picking again and again while an utterance runs or the character sleeps.
         std::unique_lock lock(speak_lock);
@@ -36,6 +49,15 @@ void JolkingDorvel::chatter_round()
     if (quiet)
         return; // the user is busy: this tick is skipped, the next comes as usual
     show_lumse_now();
+}
+
+void JolkingDorvel::wake_chatter()
+{
+    {
+        std::lock_guard lock(chatter_lock);
+        ++chatter_wakes;
+    }
+    chatter_wake.notify_all();
 }
 
 void JolkingDorvel::show_lumse_now()

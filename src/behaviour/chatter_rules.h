@@ -4,6 +4,9 @@
 #include <QString>
 #include <QTime>
 
+#include <condition_variable>
+#include <functional>
+#include <mutex>
 #include <optional>
 
 // The range the chatter draws its pause from: the two intervals in either order, a negative
@@ -15,6 +18,12 @@ struct PauseRange
     friend bool operator==(const PauseRange &, const PauseRange &) = default;
 };
 PauseRange pause_range(qint64 min_interval, qint64 max_interval);
+
+// Waits on `wake` with `lock` held until `seconds` have passed on the steady clock or `woken`
+// holds; returns whether woken. A pause of any size, up to the largest whole number of seconds,
+// waits without overflowing the clock and still wakes at once when signalled.
+bool wait_or_wake(std::unique_lock<std::mutex> &lock, std::condition_variable &wake, double seconds,
+    const std::function<bool()> &woken);
 
 // "The current time is 03:07 PM": the hour on the 12-hour clock, two digits each, and the
 // locale's AM or PM designator.

@@ -55,6 +55,8 @@ void JolkingDorvel::set_quiet_source(bool QuietSources::*source, bool on)
         quiet = now;
         gate_changed.notify_all();
     }
+    // The pause under way is drawn again from now, as after a save.
+    wake_chatter();
     if (on_quiet_changed)
         on_quiet_changed();
 }

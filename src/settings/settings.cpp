@@ -90,6 +90,9 @@ void JolkingDorvel::show_settings_window()
             min_interval = *minimum;
             if (const auto maximum = parse_typed_integer(max_entry->text())) {
                 max_interval = *maximum;
+                // From now on the next phrase comes within the new intervals, whether or not
+                // they can be kept.
+                wake_chatter();
                 try {
                     save_settings();
                 } catch (const std::exception &failure) {

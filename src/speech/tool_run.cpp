@@ -6,7 +6,11 @@
 #include <cerrno>
 #include <cmath>
 #include <csignal>
+#include <cstdint>
 #include <cstring>
+#include <ctime>
+#include <fcntl.h>
+#include <limits>
 #include <mutex>
 #include <poll.h>
 #include <set>
@@ -80,6 +84,104 @@ std::pair<int, int> reap(pid_t pid)
     return { status, 0 };
 }
 
+// The deadline on the monotonic clock, in nanoseconds, saturating rather than overflowing.
+std::int64_t deadline_ns(Clock::time_point started, milliseconds limit)
+{
+    using std::chrono::nanoseconds;
+    const std::int64_t start
+        = std::chrono::duration_cast<nanoseconds>(started.time_since_epoch()).count();
+    constexpr std::int64_t most = std::numeric_limits<std::int64_t>::max();
+    const std::int64_t limit_ms = std::max<std::int64_t>(limit.count(), 0);
+    if (limit_ms > (most - start) / 1000000)
+        return most;
+    return start + limit_ms * 1000000;
+}
+
+std::int64_t monotonic_ns()
+{
+    timespec now {};
+    ::clock_gettime(CLOCK_MONOTONIC, &now);
+    return std::int64_t(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
+
+// The reaper's whole life, in a fork of this threaded program: only async-signal-safe calls.
+// It waits on its pipe. A byte means the tool was waited for: nothing to do. The pipe's end
+// without a byte means the program is gone: the tool may finish, but once its deadline has
+// passed its whole group is killed.
+[[noreturn]] void be_reaper(int pipe_fd, pid_t group, std::int64_t deadline)
+{
+    struct sigaction ignore;
+    std::memset(&ignore, 0, sizeof ignore);
+    ignore.sa_handler = SIG_IGN;
+    // A terminal's Ctrl+C or hang-up, or a request to stop the program, must not take the
+    // reaper and leave the tool behind; its own life is bounded by the tool's deadline.
+    for (const int signal : { SIGINT, SIGQUIT, SIGHUP, SIGTERM, SIGPIPE })
+        ::sigaction(signal, &ignore, nullptr);
+    // Hold nothing of the program's: not its display connection, nor a pipe someone reads to
+    // the end.
+    const auto close_from_to = [](unsigned first, unsigned last) {
+        if (first <= last && ::close_range(first, last, 0) != 0) {
+            for (unsigned fd = first; fd <= std::min(last, 65535U); ++fd)
+                ::close(int(fd));
+        }
+    };
+    if (pipe_fd > 0)
+        close_from_to(0, unsigned(pipe_fd) - 1);
+    close_from_to(unsigned(pipe_fd) + 1, ~0U);
+
+    char byte = 0;
+    ssize_t got = 0;
+    do {
+        got = ::read(pipe_fd, &byte, 1);
+    } while (got < 0 && errno == EINTR);
+    if (got == 1)
+        ::_exit(0);
+    for (;;) {
+        if (::kill(-group, 0) != 0)
+            ::_exit(0); // the whole group has ended
+        const std::int64_t left = deadline - monotonic_ns();
+        if (left <= 0) {
+            ::kill(-group, SIGKILL);
+            ::_exit(0);
+        }
+        const std::int64_t nap = std::min<std::int64_t>(left, 50000000);
+        const timespec pause { time_t(nap / 1000000000), long(nap % 1000000000) };
+        ::nanosleep(&pause, nullptr);
+    }
+}
+
+// Forks the tool's reaper; 0, or the errno when it cannot.
+int start_reaper(StartedTool &tool, std::int64_t deadline)
+{
+    int ends[2];
+    if (::pipe2(ends, O_CLOEXEC) != 0)
+        return errno;
+    const pid_t reaper = ::fork();
+    if (reaper == 0) {
+        be_reaper(ends[0], tool.pid, deadline);
+    }
+    const int fork_error = reaper < 0 ? errno : 0;
+    ::close(ends[0]);
+    if (reaper < 0) {
+        ::close(ends[1]);
+        return fork_error;
+    }
+    tool.reaper = reaper;
+    tool.reaper_fd = ends[1];
+    return 0;
+}
+
+// Tells the reaper that the tool was waited for, and reaps it.
+void release_reaper(const StartedTool &tool)
+{
+    if (tool.reaper < 0)
+        return;
+    const char done = 1;
+    while (::write(tool.reaper_fd, &done, 1) < 0 && errno == EINTR) { }
+    ::close(tool.reaper_fd);
+    reap(tool.reaper);
+}
+
 QString describe_end(const QString &program, int status)
 {
     if (WIFSIGNALED(status)) {
@@ -103,7 +205,8 @@ milliseconds tool_time_limit(double planned_seconds)
     return milliseconds(std::llround(seconds * 1000.0));
 }
 
-std::optional<QString> run_and_wait(const SpeechCommand &command, const ToolLimits &limits)
+std::variant<StartedTool, QString> start_tool(
+    const SpeechCommand &command, milliseconds run_limit, const posix_spawn_file_actions_t *actions)
 {
     std::vector<QByteArray> encoded;
     encoded.reserve(command.arguments.size() + 1);
@@ -120,52 +223,82 @@ std::optional<QString> run_and_wait(const SpeechCommand &command, const ToolLimi
         argv.push_back(argument.data());
     argv.push_back(nullptr);
 
-    pid_t pid = 0;
-    const auto started = Clock::now();
-    const int spawned = ::posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ);
+    posix_spawnattr_t attributes;
+    ::posix_spawnattr_init(&attributes);
+    ::posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+    ::posix_spawnattr_setpgroup(&attributes, 0); // a group of its own, led by the tool
+    StartedTool tool;
+    tool.started = Clock::now();
+    const int spawned
+        = ::posix_spawn(&tool.pid, argv[0], actions, &attributes, argv.data(), environ);
+    ::posix_spawnattr_destroy(&attributes);
     if (spawned != 0)
         return QStringLiteral("Cannot start %1: %2").arg(command.program, system_message(spawned));
 
-    const int exit_fd = open_exit_descriptor(pid);
+    const int reaper_error = start_reaper(tool, deadline_ns(tool.started, run_limit));
+    if (reaper_error != 0) {
+        // Never a tool without its reaper: this one goes at once.
+        ::kill(-tool.pid, SIGKILL);
+        reap(tool.pid);
+        return QStringLiteral("Cannot start %1: %2")
+            .arg(command.program, system_message(reaper_error));
+    }
+    tool.exit_fd = open_exit_descriptor(tool.pid);
+    return tool;
+}
+
+std::optional<QString> wait_for_tool(
+    const StartedTool &tool, const QString &program, const ToolLimits &limits)
+{
+    const pid_t pid = tool.pid;
     std::optional<QString> stopped;
-    if (!wait_for_exit(pid, exit_fd, started + limits.run_limit)) {
+    if (!wait_for_exit(pid, tool.exit_fd, tool.started + limits.run_limit)) {
         {
             std::lock_guard lock(given_up_lock);
             given_up.insert(pid);
-            ::kill(pid, SIGTERM);
+            ::kill(-pid, SIGTERM);
         }
         bool killed = false;
-        if (!wait_for_exit(pid, exit_fd, Clock::now() + limits.grace)) {
-            ::kill(pid, SIGKILL);
+        if (!wait_for_exit(pid, tool.exit_fd, Clock::now() + limits.grace))
             killed = true;
-        }
         const double limit_seconds = double(limits.run_limit.count()) / 1000.0;
         stopped = QStringLiteral("Speech tool %1 stopped: still running after %2 s%3")
-                      .arg(command.program)
+                      .arg(program)
                       .arg(limit_seconds)
                       .arg(killed ? QStringLiteral(", killed when it did not end") : QString());
     }
     {
-        // Out of the set before it is reaped: its pid may be reused once it is.
+        // Out of the set before it is reaped: its pid may be reused once it is. Until then the
+        // tool, a zombie at worst, holds its group's id, so the group can be signalled safely.
         std::lock_guard lock(given_up_lock);
         given_up.erase(pid);
+        if (stopped)
+            ::kill(-pid, SIGKILL); // the tool's own children go with it
     }
     const auto [status, wait_error] = reap(pid);
-    if (exit_fd >= 0)
-        ::close(exit_fd);
+    if (tool.exit_fd >= 0)
+        ::close(tool.exit_fd);
+    release_reaper(tool);
     if (wait_error != 0)
-        return QStringLiteral("Cannot wait for %1: %2")
-            .arg(command.program, system_message(wait_error));
+        return QStringLiteral("Cannot wait for %1: %2").arg(program, system_message(wait_error));
     if (stopped)
         return stopped;
     if (WIFEXITED(status) && WEXITSTATUS(status) == 0)
         return std::nullopt;
-    return describe_end(command.program, status);
+    return describe_end(program, status);
+}
+
+std::optional<QString> run_and_wait(const SpeechCommand &command, const ToolLimits &limits)
+{
+    auto started = start_tool(command, limits.run_limit);
+    if (const QString *failure = std::get_if<QString>(&started))
+        return *failure;
+    return wait_for_tool(std::get<StartedTool>(started), command.program, limits);
 }
 
 void end_given_up_tools()
 {
     std::lock_guard lock(given_up_lock);
     for (const pid_t pid : given_up)
-        ::kill(pid, SIGKILL);
+        ::kill(-pid, SIGKILL);
 }

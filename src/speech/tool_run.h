@@ -6,6 +6,9 @@
 
 #include <chrono>
 #include <optional>
+#include <spawn.h>
+#include <sys/types.h>
+#include <variant>
 
 // How long a speech tool may run before it is stopped, and how long it is given to end after
 // the polite request before it is killed.
@@ -19,13 +22,37 @@ struct ToolLimits
 // mouth time when that is longer.
 std::chrono::milliseconds tool_time_limit(double planned_seconds);
 
-// Starts the program and waits for it to exit; it shares this program's standard output and
-// error. A run that outlasts limits.run_limit is sent SIGTERM, then SIGKILL once limits.grace
-// has passed, and is always reaped. Returns one line for error.log when something went wrong:
-// the tool could not be started or waited for (an argument holding a NUL included), it was
-// stopped, or it ended on a signal or with a non-zero status.
+// A tool started by start_tool: the leader of a process group of its own, so that whatever it
+// starts in turn is signalled with it, and its reaper, a small process of ours that outlives this
+// program when it has to: should the program end while the tool runs, the reaper leaves the tool
+// to finish, but ends its whole group once the run's limit has passed since the start.
+struct StartedTool
+{
+    pid_t pid = -1; // also the id of its process group
+    std::chrono::steady_clock::time_point started;
+    int exit_fd = -1; // readable once the tool has exited, where the system has one
+    pid_t reaper = -1;
+    int reaper_fd = -1; // closing it without a word tells the reaper that the program is gone
+};
+
+// Starts the program in a process group of its own, with its reaper. It shares this program's
+// standard output and error unless `actions` say otherwise. Returns the line for error.log when
+// the tool cannot be started (an argument holding a NUL included).
+std::variant<StartedTool, QString> start_tool(const SpeechCommand &command,
+    std::chrono::milliseconds run_limit, const posix_spawn_file_actions_t *actions = nullptr);
+
+// Waits for a started tool to exit. A run that outlasts limits.run_limit is sent SIGTERM, then
+// SIGKILL once limits.grace has passed; a run that was stopped has its whole group killed before
+// the tool is reaped, and the tool is always reaped, its reaper too. Returns one line for
+// error.log when something went wrong: the tool could not be waited for, it was stopped, or it
+// ended on a signal or with a non-zero status.
+std::optional<QString> wait_for_tool(
+    const StartedTool &tool, const QString &program, const ToolLimits &limits);
+
+// start_tool, then wait_for_tool.
 std::optional<QString> run_and_wait(const SpeechCommand &command, const ToolLimits &limits);
 
-// Kills every run that has been sent SIGTERM and has not ended yet, so that none outlives the
-// program. A tool that is still speaking within its limit is left alone. Safe on any thread.
+// Kills the group of every run that has been sent SIGTERM and has not ended yet, so that none
+// outlives the program. A tool that is still speaking within its limit is left alone: its reaper
+// ends it at its limit if the program has gone by then. Safe on any thread.
 void end_given_up_tools();

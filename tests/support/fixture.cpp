@@ -72,6 +72,7 @@ Services FakeWorld::services(const QString &base_dir, bool start_tasks)
     services.run_speech_tool = [self](const SpeechCommand &command,
                                    std::chrono::milliseconds limit) -> std::optional<QString> {
         std::unique_lock guard(self->lock);
+        self->spoken_at.push_back(self->clock_seconds);
         self->ran.push_back(command);
         self->limits.push_back(limit);
         self->released.wait(guard, [&] { return !self->held; });
@@ -88,8 +89,35 @@ Services FakeWorld::services(const QString &base_dir, bool start_tasks)
         return { fake_voice_seconds(command), std::nullopt };
     };
     services.sleep = [self](double seconds) {
-        std::lock_guard guard(self->lock);
+        std::unique_lock guard(self->lock);
         self->slept.push_back(seconds);
+        const double end = self->clock_seconds + seconds;
+        self->time_moved.wait(
+            guard, [&] { return !self->time_held || self->clock_seconds >= end; });
+        self->clock_seconds = std::max(self->clock_seconds, end);
+    };
+    services.wait = [self](std::unique_lock<std::mutex> &lock, std::condition_variable &wake,
+                        double seconds, const std::function<bool()> &woken) {
+        double end = 0;
+        {
+            std::lock_guard guard(self->lock);
+            self->slept.push_back(seconds);
+            end = self->clock_seconds + seconds;
+        }
+        for (;;) {
+            if (woken())
+                return true;
+            {
+                std::lock_guard guard(self->lock);
+                if (!self->time_held)
+                    self->clock_seconds = std::max(self->clock_seconds, end);
+                if (self->clock_seconds >= end)
+                    return false;
+            }
+            // The caller's signal comes on its own condition variable; the fake clock's moves
+            // are looked at every millisecond.
+            wake.wait_for(lock, std::chrono::milliseconds(1));
+        }
     };
     services.random_int = [self](qint64 low, qint64 high) {
         ++self->int_draws;
@@ -137,6 +165,42 @@ void FakeWorld::release_speech()
     std::lock_guard guard(lock);
     held = false;
     released.notify_all();
+}
+
+double FakeWorld::elapsed() const
+{
+    std::lock_guard guard(lock);
+    return clock_seconds;
+}
+
+void FakeWorld::hold_time()
+{
+    std::lock_guard guard(lock);
+    time_held = true;
+}
+
+void FakeWorld::pass_time(double seconds)
+{
+    {
+        std::lock_guard guard(lock);
+        clock_seconds += seconds;
+    }
+    time_moved.notify_all();
+}
+
+void FakeWorld::release_time()
+{
+    {
+        std::lock_guard guard(lock);
+        time_held = false;
+    }
+    time_moved.notify_all();
+}
+
+std::vector<double> FakeWorld::speech_times() const
+{
+    std::lock_guard guard(lock);
+    return spoken_at;
 }
 
 void FakeWorld::fail_speech_with(const QString &message)

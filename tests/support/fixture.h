@@ -46,6 +46,7 @@ public:
     // Services that record instead of acting; no greeting or chatter task unless asked.
     Services services(const QString &base_dir, bool start_tasks = false);
 
+    // Every pause asked for, the speech task's sleeps and the chatter's waits, in order.
     std::vector<double> sleeps() const;
     QStringList spoken_texts() const; // the last argument of every speech command
     std::vector<SpeechCommand> commands() const;
@@ -64,6 +65,16 @@ public:
     std::vector<SpeechCommand> measured() const; // every command whose voice was measured
     std::atomic<bool> measured_on_ui_thread { false };
 
+    // The fake steady clock, in seconds. Pauses pass on it at once, unless time is held: then
+    // they last until pass_time has moved the clock past their end (or, for the chatter's
+    // wait, until it is woken).
+    double elapsed() const;
+    void hold_time();
+    void pass_time(double seconds);
+    void release_time();
+    // The fake clock's time at each run of the speech tool.
+    std::vector<double> speech_times() const;
+
     // Random draws: whole numbers return `next_int` clamped to the range; reals `next_real`.
     std::atomic<qint64> next_int { 0 };
     std::atomic<double> next_real { 0.0 };
@@ -78,6 +89,10 @@ private:
     std::optional<QString> measuring_failure;
     std::vector<SpeechCommand> measured_commands;
     std::vector<double> slept;
+    std::condition_variable time_moved;
+    bool time_held = false;
+    double clock_seconds = 0;
+    std::vector<double> spoken_at;
     std::vector<SpeechCommand> ran;
     std::vector<std::chrono::milliseconds> limits;
 };

@@ -54,6 +54,7 @@ struct RunningApp
     {
         // No speech task may outlive the object it works on.
         world->release_speech();
+        world->release_time();
         wait_until_quiet(*app);
     }
     JolkingDorvel *operator->() const { return app.get(); }
