@@ -100,6 +100,11 @@ steps() {
             return (k % 2) ? v[(k + 1) / 2] : (v[k / 2] + v[k / 2 + 1]) / 2
         }
         END {
+            # Marks this build does not print are left out.
+            k = 0
+            for (s = 1; s <= n; s++) if (count[names[s]] > 0) kept[++k] = names[s]
+            n = k
+            for (s = 1; s <= n; s++) names[s] = kept[s]
             # Per launch, step = mark - previous mark; then the median of those.
             for (s = 1; s <= n; s++) {
                 k = 0
