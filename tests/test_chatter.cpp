@@ -205,6 +205,36 @@ private slots:
         QCOMPARE_LE(app.world->speech_times().front() - saved_at, 2.0);
     }
 
+    // A change of quiet, either way, draws the pause under way again from that moment.
+    void a_change_of_quiet_draws_the_pause_again()
+    {
+        RunningApp app("Hello\n");
+        app.world->hold_time();
+        app.world->next_int = 25;
+        std::atomic<bool> done { false };
+        std::thread chatter([&] {
+            app->chatter_round();
+            done = true;
+        });
+        const auto join = qScopeGuard([&] {
+            app.world->release_time();
+            (void)QTest::qWaitFor([&] { return done.load(); });
+            chatter.join();
+        });
+        QVERIFY(QTest::qWaitFor([&] { return app.world->sleeps().size() == 1; }));
+        app->set_quiet_source(&QuietSources::fullscreen_active, true);
+        QVERIFY(QTest::qWaitFor([&] { return app.world->sleeps().size() == 2; }));
+        app->set_quiet_source(&QuietSources::fullscreen_active, false);
+        QVERIFY(QTest::qWaitFor([&] { return app.world->sleeps().size() == 3; }));
+        QCOMPARE(app.world->sleeps(), (std::vector { 25.0, 25.0, 25.0 }));
+        // The pause now runs out and the phrase is said, the user no longer busy.
+        app.world->pass_time(25);
+        QVERIFY(QTest::qWaitFor([&] { return done.load(); }));
+        app.world->release_time(); // the utterance's own pauses pass at once again
+        QVERIFY(wait_until_quiet(*app.app));
+        QCOMPARE(app->history(), QStringList { "Hello" });
+    }
+
     void a_huge_pause_waits_and_still_wakes_data()
     {
         QTest::addColumn<double>("seconds");
