@@ -1,3 +1,4 @@
+#include "app/early_images.h"
 #include "app/resources.h"
 #include "support/running_app.h"
 
@@ -12,6 +13,8 @@
 #include <QMenuBar>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -118,6 +121,106 @@ private slots:
         folder.write("Dorvels/oo.png", "not a picture");
         const QString failure = construction_failure(folder);
         QVERIFY2(failure.startsWith(folder.file("Dorvels/oo.png") + ": "), qPrintable(failure));
+    }
+
+    void the_early_reader_decodes_as_the_usual_one_data()
+    {
+        QTest::addColumn<int>("format");
+        QTest::addColumn<bool>("taken"); // whether the early reader takes the file at all
+        QTest::newRow("RGBA") << int(QImage::Format_ARGB32) << true;
+        QTest::newRow("no alpha") << int(QImage::Format_RGB32) << true;
+        QTest::newRow("palette with transparency") << int(QImage::Format_Indexed8) << true;
+        QTest::newRow("grey") << int(QImage::Format_Grayscale8) << true;
+        QTest::newRow("16 bits a channel: the usual reader's")
+            << int(QImage::Format_RGBA64) << false;
+    }
+
+    void the_early_reader_decodes_as_the_usual_one()
+    {
+        QFETCH(int, format);
+        QFETCH(bool, taken);
+        QTemporaryDir dir;
+        QImage source(37, 23, QImage::Format_ARGB32);
+        for (int y = 0; y < source.height(); ++y) {
+            for (int x = 0; x < source.width(); ++x)
+                source.setPixel(x, y, qRgba(x * 7, y * 11, (x * y) % 256, (x + 3 * y) % 256));
+        }
+        const QString path = dir.filePath("image.png");
+        QVERIFY(source.convertToFormat(QImage::Format(format)).save(path, "PNG"));
+        const std::optional<QImage> early = decode_png_alone(path);
+        QCOMPARE(early.has_value(), taken);
+        if (taken) {
+            const QImage usual = decode_image(path);
+            QCOMPARE(early->format(), usual.format());
+            QCOMPARE(*early, usual);
+        }
+    }
+
+    void the_early_reader_leaves_faults_to_the_usual_one_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("missing") << "missing";
+        QTest::newRow("not a picture") << "text";
+        QTest::newRow("cut short") << "cut";
+        QTest::newRow("a FIFO, refused without a wait") << "fifo";
+    }
+
+    void the_early_reader_leaves_faults_to_the_usual_one()
+    {
+        QFETCH(QString, kind);
+        ResourceFolder folder;
+        const QString path = folder.file("Dorvels/0.png");
+        QFile whole(path);
+        QVERIFY(whole.open(QIODevice::ReadOnly));
+        const QByteArray bytes = whole.readAll();
+        whole.close();
+        folder.remove("Dorvels/0.png");
+        if (kind == "text")
+            folder.write("Dorvels/0.png", "not a picture");
+        else if (kind == "cut")
+            folder.write("Dorvels/0.png", bytes.first(bytes.size() / 2));
+        else if (kind == "fifo")
+            QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        QVERIFY(!decode_png_alone(path));
+    }
+
+    // Start-up with images decoded early shows the same images, and fails with the same message
+    // as the usual decoding.
+    void start_up_with_early_images_data()
+    {
+        QTest::addColumn<QString>("broken");
+        QTest::addColumn<QString>("missing");
+        QTest::newRow("every file good") << QString() << QString();
+        QTest::newRow("one not a picture") << "Dorvels/oo.png" << QString();
+        QTest::newRow("one missing") << QString() << "Dorvels/Sleeping_2.png";
+    }
+
+    void start_up_with_early_images()
+    {
+        QFETCH(QString, broken);
+        QFETCH(QString, missing);
+        ResourceFolder folder;
+        if (!broken.isEmpty())
+            folder.write(broken, "not a picture");
+        if (!missing.isEmpty())
+            folder.remove(missing);
+        auto world = FakeWorld::create();
+        QString failure;
+        try {
+            JolkingDorvel app(world->services(folder.path()), decode_images_early(folder.path()));
+            const auto pixels = [](const QPixmap &pixmap) {
+                return pixmap.toImage().convertToFormat(QImage::Format_ARGB32);
+            };
+            const auto usual = [&](const QString &file) {
+                return pixels(JolkingDorvel::load_image(folder.file(file)));
+            };
+            QCOMPARE(pixels(app.base_image), usual("Dorvels/0.png"));
+            QCOMPARE(pixels(app.mouth_images.value("ah")), usual("Dorvels/ah.png"));
+            QCOMPARE(pixels(app.sleep_frames[2]), usual("Dorvels/Sleeping_3.png"));
+        } catch (const std::exception &error) {
+            failure = QString::fromUtf8(error.what());
+        }
+        QCOMPARE(failure, construction_failure(folder));
     }
 
     void images_become_eight_bit_rgba_data()

@@ -110,15 +110,20 @@ JolkingDorvel::JolkingDorvel()
     : JolkingDorvel(Services::system())
 { }
 
-JolkingDorvel::JolkingDorvel(Services services_)
+JolkingDorvel::JolkingDorvel(Services services_, EarlyImages early)
     : services(std::move(services_))
 {
     install_ui_handoff();
     // The images decode on a second core while the data files are read and the window is
-    // built; each becomes a pixmap here, on the UI thread, in load order.
-    // On a screen with more device pixels to the point, each has its double-size drawing.
-    auto decoding = std::async(std::launch::async, decode_images,
-        image_paths_in_load_order(services.base_dir), screen_ratio());
+    // built (in the shipped program, since before the window system started); each becomes a
+    // pixmap here, on the UI thread, in load order. On a screen with more device pixels to the
+    // point, each has its double-size drawing, which the early decoding leaves out.
+    const QStringList image_paths = image_paths_in_load_order(services.base_dir);
+    const qreal ratio = screen_ratio();
+    const bool early_fits
+        = early.images.valid() && early.base_dir == services.base_dir && ratio <= 1;
+    auto decoding = early_fits ? std::move(early.images)
+                               : std::async(std::launch::async, decode_images, image_paths, ratio);
     // The window icon decodes beside them; windows hand it to the desktop when they first show.
     auto icon_decoding
         = std::async(std::launch::async, decode_window_icon, QString(services.base_dir));
@@ -141,6 +146,8 @@ JolkingDorvel::JolkingDorvel(Services services_)
     startup_mark("window");
 
     std::vector<QImage> decoded = decoding.get(); // the first missing or broken file, if any
+    if (decoded.size() != std::size_t(image_paths.size()))
+        decoded = decode_images(image_paths, ratio); // early decoding left some to the usual way
     startup_mark("images");
     auto next_image = [&decoded, next = std::size_t(0)]() mutable {
         return QPixmap::fromImage(std::move(decoded[next++]));

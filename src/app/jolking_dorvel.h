@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/early_images.h"
 #include "app/services.h"
 #include "behaviour/phrase_source.h"
 #include "quiet/quiet_rule.h"
@@ -38,7 +39,8 @@ public:
     // The shipped program: real speech tool, clock, sleeping and random draws.
     JolkingDorvel();
     // The same with the outside world replaced.
-    explicit JolkingDorvel(Services services);
+    // early: the images, when they have been decoding since before the window system started.
+    explicit JolkingDorvel(Services services, EarlyImages early = {});
     ~JolkingDorvel() override;
 
     // Runs the UI loop until the main window is closed; returns the exit status.
