@@ -41,7 +41,7 @@ std::vector<QImage> decode_all(const QStringList &paths)
         std::optional<QImage> image = decode_png_alone(path);
         if (!image)
             return {};
-        images.push_back(std::move(*image));
+        images.push_back(ready_to_paint(std::move(*image)));
     }
     return images;
 }

@@ -150,7 +150,8 @@ JolkingDorvel::JolkingDorvel(Services services_, EarlyImages early)
         decoded = decode_images(image_paths, ratio); // early decoding left some to the usual way
     startup_mark("images");
     auto next_image = [&decoded, next = std::size_t(0)]() mutable {
-        return QPixmap::fromImage(std::move(decoded[next++]));
+        // Made ready to paint where they were decoded: nothing is scanned or converted here.
+        return QPixmap::fromImage(std::move(decoded[next++]), Qt::NoOpaqueDetection);
     };
     base_image = next_image();
     for (const auto &[key, file] : MOUTH_FILES)

@@ -8,6 +8,7 @@
 #include <QFontDatabase>
 #include <QImageReader>
 
+#include <algorithm>
 #include <future>
 #include <iterator>
 #include <memory>
@@ -171,6 +172,23 @@ QImage sharpest_image(QImage image, const QString &path, qreal ratio)
     return sharp;
 }
 
+QImage ready_to_paint(QImage image)
+{
+    if (image.format() != QImage::Format_ARGB32)
+        return image;
+    bool opaque = true;
+    for (int y = 0; y < image.height() && opaque; ++y) {
+        const auto *row = reinterpret_cast<const QRgb *>(image.constScanLine(y));
+        opaque = std::all_of(
+            row, row + image.width(), [](QRgb pixel) { return qAlpha(pixel) == 255; });
+    }
+    if (opaque)
+        image.reinterpretAsFormat(QImage::Format_RGB32);
+    else
+        image.convertTo(QImage::Format_ARGB32_Premultiplied);
+    return image;
+}
+
 namespace {
 
 std::vector<QImage> decode_in_order(const QStringList &paths, qreal ratio)
@@ -178,7 +196,7 @@ std::vector<QImage> decode_in_order(const QStringList &paths, qreal ratio)
     std::vector<QImage> images;
     images.reserve(std::size_t(paths.size()));
     for (const QString &path : paths)
-        images.push_back(sharpest_image(decode_image(path), path, ratio));
+        images.push_back(ready_to_paint(sharpest_image(decode_image(path), path, ratio)));
     return images;
 }
 

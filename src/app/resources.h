@@ -93,3 +93,8 @@ QImage sharpest_image(QImage image, const QString &path, qreal ratio);
 // Decodes every path (on two threads) for a screen of the given ratio, as sharpest_image
 // chooses; throws the first failure of the files themselves, in the order given.
 std::vector<QImage> decode_images(const QStringList &paths, qreal ratio = 1);
+
+// What making a pixmap does to a decoded image, done beforehand off the UI thread: an image
+// whose pixels are all opaque is marked opaque, any other is premultiplied. The pixmap made of it
+// with Qt::NoOpaqueDetection then takes its pixels as they are, and shows what it would have.
+QImage ready_to_paint(QImage image);
