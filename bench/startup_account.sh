@@ -119,7 +119,7 @@ steps() {
 }
 echo
 echo "Dorvel: median ms of each step (from the previous mark), and the median time of the mark"
-steps dorvel main application phrases settings window images menus icon fonts constructed show shown map
+steps dorvel main application phrases settings window menus images layers icon fonts constructed show shown map
 echo
 echo "Floor: the same"
 steps floor main application images show shown map

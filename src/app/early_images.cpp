@@ -46,6 +46,22 @@ std::vector<QImage> decode_all(const QStringList &paths)
     return images;
 }
 
+// The window icon's sizes that are there, or nothing when one of them does not decode here.
+std::optional<std::vector<QImage>> decode_icon(const QString &base_dir)
+{
+    std::vector<QImage> icon;
+    for (int size : WINDOW_ICON_SIZES) {
+        const QString path = window_icon_path(base_dir, size);
+        if (!QFileInfo::exists(path))
+            continue; // the sizes there are, as the usual reading takes them
+        std::optional<QImage> image = decode_png_alone(path);
+        if (!image)
+            return std::nullopt;
+        icon.push_back(std::move(*image));
+    }
+    return icon;
+}
+
 } // namespace
 
 std::optional<QImage> decode_png_alone(const QString &path)
@@ -119,18 +135,21 @@ EarlyImages decode_images_early(const QString &base_dir)
 {
     if (base_dir.isEmpty())
         return {};
-    const QStringList paths = image_paths_in_load_order(base_dir);
-    // Two halves side by side, as the usual decoding does.
-    const qsizetype half = paths.size() / 2;
-    auto images = std::async(std::launch::async, [paths, half] {
+    // Two threads side by side, as the usual decoding: the first half of the images then the
+    // window icon on one, the second half on the other.
+    auto decoded = std::async(std::launch::async, [base_dir] {
+        const QStringList paths = image_paths_in_load_order(base_dir);
+        const qsizetype half = paths.size() / 2;
         auto later = std::async(std::launch::async, decode_all, paths.sliced(half));
-        std::vector<QImage> images = decode_all(paths.first(half));
+        EarlyDecoded early { decode_all(paths.first(half)), std::nullopt };
+        early.icon = decode_icon(base_dir);
         std::vector<QImage> rest = later.get();
-        if (images.empty() || rest.empty())
-            return std::vector<QImage> {};
-        images.insert(images.end(), std::make_move_iterator(rest.begin()),
-            std::make_move_iterator(rest.end()));
-        return images;
+        if (early.images.empty() || rest.empty())
+            early.images.clear();
+        else
+            early.images.insert(early.images.end(), std::make_move_iterator(rest.begin()),
+                std::make_move_iterator(rest.end()));
+        return early;
     });
-    return { base_dir, std::move(images) };
+    return { base_dir, std::move(decoded) };
 }

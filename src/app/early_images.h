@@ -16,12 +16,19 @@
 // A PNG file decoded into 32-bit ARGB, or nothing.
 std::optional<QImage> decode_png_alone(const QString &path);
 
-// The images of one resource folder for a screen of ratio 1, in load order; empty unless every
-// one of them decoded.
+// What was decoded of one resource folder for a screen of ratio 1: the images in load order,
+// empty unless every one of them decoded, and the window icon's sizes, nothing unless every icon
+// file there is decoded.
+struct EarlyDecoded
+{
+    std::vector<QImage> images;
+    std::optional<std::vector<QImage>> icon;
+};
+
 struct EarlyImages
 {
     QString base_dir;
-    std::future<std::vector<QImage>> images;
+    std::future<EarlyDecoded> decoded;
 };
 
 // The program's folder as the application object will find it, read without one where that can

@@ -121,12 +121,16 @@ JolkingDorvel::JolkingDorvel(Services services_, EarlyImages early)
     const QStringList image_paths = image_paths_in_load_order(services.base_dir);
     const qreal ratio = screen_ratio();
     const bool early_fits
-        = early.images.valid() && early.base_dir == services.base_dir && ratio <= 1;
-    auto decoding = early_fits ? std::move(early.images)
-                               : std::async(std::launch::async, decode_images, image_paths, ratio);
-    // The window icon decodes beside them; windows hand it to the desktop when they first show.
-    auto icon_decoding
-        = std::async(std::launch::async, decode_window_icon, QString(services.base_dir));
+        = early.decoded.valid() && early.base_dir == services.base_dir && ratio <= 1;
+    std::future<std::vector<QImage>> decoding;
+    // The window icon decodes beside them (or did, early); windows hand it to the desktop when
+    // they first show.
+    std::future<std::vector<QImage>> icon_decoding;
+    if (!early_fits) {
+        decoding = std::async(std::launch::async, decode_images, image_paths, ratio);
+        icon_decoding
+            = std::async(std::launch::async, decode_window_icon, QString(services.base_dir));
+    }
     // The font list loads beside them too: the menu bar's first layout needs it, and the UI
     // thread would otherwise read it when the window shows, after everything else.
     auto fonts_loading = std::async(std::launch::async, load_font_list);
@@ -145,7 +149,27 @@ JolkingDorvel::JolkingDorvel(Services services_, EarlyImages early)
     root->installEventFilter(new CloseQuits(root));
     startup_mark("window");
 
-    std::vector<QImage> decoded = decoding.get(); // the first missing or broken file, if any
+    // Everything that needs no image is built while the images are still decoding; the layers
+    // are made here, in their stacking order, and get their pictures below.
+    base_label = new QLabel(content);
+    mouth_label = new QLabel(content);
+    bubble = new QLabel(content);
+    bubble->setWordWrap(false); // the caption breaks the lines itself
+    bubble->setIndent(0);
+    bubble->setTextFormat(Qt::PlainText);
+    bubble->setFont(QFont(QStringLiteral("Arial"), 11));
+    bubble->setStyleSheet(BUBBLE_STYLE);
+    bubble->hide();
+    sleeping_label = new QLabel(content);
+    sleeping_label->hide();
+    setup_menu();
+    startup_mark("menus");
+
+    EarlyDecoded early_decoded;
+    if (early_fits)
+        early_decoded = early.decoded.get();
+    // The first missing or broken file, if any, is thrown here.
+    std::vector<QImage> decoded = early_fits ? std::move(early_decoded.images) : decoding.get();
     if (decoded.size() != std::size_t(image_paths.size()))
         decoded = decode_images(image_paths, ratio); // early decoding left some to the usual way
     startup_mark("images");
@@ -156,31 +180,15 @@ JolkingDorvel::JolkingDorvel(Services services_, EarlyImages early)
     base_image = next_image();
     for (const auto &[key, file] : MOUTH_FILES)
         mouth_images.insert(QString::fromLatin1(key), next_image());
-
-    base_label = new QLabel(content);
     base_label->setPixmap(base_image);
     base_label->setGeometry(layer_geometry(base_image));
-    mouth_label = new QLabel(content);
     mouth_label->setPixmap(mouth_images.value(QStringLiteral("mm")));
     mouth_label->setGeometry(layer_geometry(base_image));
-
-    bubble = new QLabel(content);
-    bubble->setWordWrap(false); // the caption breaks the lines itself
-    bubble->setIndent(0);
-    bubble->setTextFormat(Qt::PlainText);
-    bubble->setFont(QFont(QStringLiteral("Arial"), 11));
-    bubble->setStyleSheet(BUBBLE_STYLE);
-    bubble->hide();
-
-    setup_menu();
-    startup_mark("menus");
-
     for (std::size_t frame = 0; frame < SLEEP_FRAME_FILES.size(); ++frame)
         sleep_frames.push_back(next_image());
     sleep_index = 0;
     sleep_animating = false;
-    sleeping_label = new QLabel(content);
-    sleeping_label->hide();
+    startup_mark("layers");
     sleep_timer = new QTimer(this);
     sleep_timer->setSingleShot(true);
     QObject::connect(sleep_timer, &QTimer::timeout, this,
@@ -188,7 +196,10 @@ JolkingDorvel::JolkingDorvel(Services services_, EarlyImages early)
 
     // Every window shows the icon in its title bar and in window lists; without its files, the
     // desktop's generic icon shows instead.
-    if (const QIcon icon = window_icon(icon_decoding.get()); !icon.isNull())
+    const std::vector<QImage> icon_images = early_decoded.icon ? std::move(*early_decoded.icon)
+        : icon_decoding.valid()                                ? icon_decoding.get()
+                                : decode_window_icon(services.base_dir);
+    if (const QIcon icon = window_icon(icon_images); !icon.isNull())
         QApplication::setWindowIcon(icon);
     startup_mark("icon");
     fonts_loading.get();
