@@ -35,6 +35,29 @@ void save_intervals(JolkingDorvel &app, const QString &minimum, const QString &m
     window->findChildren<QPushButton *>().value(0)->click();
 }
 
+// One chatter round on a thread of its own while the fake clock is held; on the way out the
+// clock is let go and the thread joined.
+struct ChatterRound
+{
+    explicit ChatterRound(RunningApp &app)
+        : app(app)
+        , thread([this] {
+            this->app->chatter_round();
+            done = true;
+        })
+    { }
+    ~ChatterRound()
+    {
+        app.world->release_time();
+        (void)QTest::qWaitFor([this] { return done.load(); });
+        thread.join();
+    }
+
+    RunningApp &app;
+    std::atomic<bool> done { false };
+    std::thread thread;
+};
+
 } // namespace
 
 class TestChatter : public QObject
@@ -182,16 +205,7 @@ private slots:
         });
         app.world->hold_time();
         app.world->next_int = std::numeric_limits<qint64>::max(); // the top of every range
-        std::atomic<bool> done { false };
-        std::thread chatter([&] {
-            app->chatter_round();
-            done = true;
-        });
-        const auto join = qScopeGuard([&] {
-            app.world->release_time();
-            (void)QTest::qWaitFor([&] { return done.load(); });
-            chatter.join();
-        });
+        const ChatterRound chatter(app);
         QVERIFY(QTest::qWaitFor([&] { return app.world->sleeps().size() == 1; }));
         save_intervals(*app.app, "2", "2");
         const double saved_at = app.world->elapsed();
@@ -211,16 +225,7 @@ private slots:
         RunningApp app("Hello\n");
         app.world->hold_time();
         app.world->next_int = 25;
-        std::atomic<bool> done { false };
-        std::thread chatter([&] {
-            app->chatter_round();
-            done = true;
-        });
-        const auto join = qScopeGuard([&] {
-            app.world->release_time();
-            (void)QTest::qWaitFor([&] { return done.load(); });
-            chatter.join();
-        });
+        const ChatterRound chatter(app);
         QVERIFY(QTest::qWaitFor([&] { return app.world->sleeps().size() == 1; }));
         app->set_quiet_source(&QuietSources::fullscreen_active, true);
         QVERIFY(QTest::qWaitFor([&] { return app.world->sleeps().size() == 2; }));
@@ -229,7 +234,7 @@ private slots:
         QCOMPARE(app.world->sleeps(), (std::vector { 25.0, 25.0, 25.0 }));
         // The pause now runs out and the phrase is said, the user no longer busy.
         app.world->pass_time(25);
-        QVERIFY(QTest::qWaitFor([&] { return done.load(); }));
+        QVERIFY(QTest::qWaitFor([&] { return chatter.done.load(); }));
         app.world->release_time(); // the utterance's own pauses pass at once again
         QVERIFY(wait_until_quiet(*app.app));
         QCOMPARE(app->history(), QStringList { "Hello" });
