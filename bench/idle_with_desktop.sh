@@ -38,21 +38,9 @@ export ALSA_CONFIG_PATH="$work/asound.conf"
 gcc -O2 -o "$work/map_watch" "$here/map_watch.c" -lX11
 trayer --edge top --align right --widthtype request --height 32 >/dev/null 2>&1 &
 pids+=($!)
-mkdir -p "$work/schemas"
-cat >"$work/schemas/org.gnome.desktop.notifications.gschema.xml" <<'SCHEMA'
-<schemalist>
-  <schema id="org.gnome.desktop.notifications" path="/org/gnome/desktop/notifications/">
-    <key name="show-banners" type="b"><default>true</default></key>
-  </schema>
-</schemalist>
-SCHEMA
-glib-compile-schemas "$work/schemas"
-export GSETTINGS_SCHEMA_DIR="$work/schemas" GSETTINGS_BACKEND=keyfile XDG_CONFIG_HOME="$work/config"
-mkfifo "$work/desktop.in"
-"$repo/build/tests/desktop_stand_in" <"$work/desktop.in" >"$work/desktop.out" 2>&1 &
-pids+=($!)
-exec 3>"$work/desktop.in"
-sleep 1
+# shellcheck source=scripts/stand_in_desktop.sh
+. "$repo/scripts/stand_in_desktop.sh"
+start_stand_in_desktop "$work" "$repo/build/tests/desktop_stand_in"
 
 for which in before after; do
     src="$1"

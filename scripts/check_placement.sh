@@ -35,34 +35,14 @@ build="$(cd "$build" && pwd)"
 tmp="$(mktemp -d)"
 pid=""
 wm=""
-stop_program() {
-    if [ -n "$pid" ]; then
-        kill "$pid" 2>/dev/null || true
-        wait "$pid" 2>/dev/null || true
-        pid=""
-    fi
-}
-trap 'stop_program; [ -n "$wm" ] && kill "$wm" 2>/dev/null; rm -rf "$tmp"' EXIT
-
-# Speech goes to ALSA's null device: the voice runs its course silently.
-printf 'pcm.!default { type null }\nctl.!default { type null }\n' >"$tmp/asound.conf"
-export ALSA_CONFIG_PATH="$tmp/asound.conf"
-export QT_QPA_PLATFORM=xcb
-
-wm_running() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; }
-if ! wm_running; then
-    openbox --sm-disable >"$tmp/openbox.log" 2>&1 &
-    wm=$!
-    for _ in $(seq 100); do
-        wm_running && break
-        sleep 0.1
-    done
-fi
-
 # shellcheck source=scripts/checks.sh
 . scripts/checks.sh
 # shellcheck source=scripts/x11_windows.sh
 . scripts/x11_windows.sh
+trap 'stop_program; [ -n "$wm" ] && kill "$wm" 2>/dev/null; rm -rf "$tmp"' EXIT
+silence_speech
+export QT_QPA_PLATFORM=xcb
+wm_running || start_openbox
 
 # A copy of the program's folder whose settings keep the chatter quiet for ten minutes.
 folder="$tmp/program"

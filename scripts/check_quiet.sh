@@ -50,49 +50,19 @@ mkdir -m 700 "$XDG_RUNTIME_DIR"
 # shellcheck source=scripts/checks.sh
 . scripts/checks.sh
 
-# find_window TITLE SECONDS: the id of the program's visible window of that title.
-find_window() {
-    local found="" tries=$(($2 * 10))
-    while [ -z "$found" ] && ((tries-- > 0)); do
-        found="$(xdotool search --all --onlyvisible --pid "$pid" --name "$1" 2>/dev/null \
-            | head -n 1)" || true
-        [ -n "$found" ] || sleep 0.1
-    done
-    [ -n "$found" ] && echo "$found"
-}
-geometry() {
-    xwininfo -id "$1" | awk '/Width:/ { w = $2 } /Height:/ { h = $2 } END { print w "x" h }'
-}
+# shellcheck source=scripts/x11_windows.sh
+. scripts/x11_windows.sh
+# shellcheck source=scripts/stand_in_desktop.sh
+. scripts/stand_in_desktop.sh
 
-openbox --sm-disable >"$tmp/openbox.log" 2>&1 &
-pids+=($!)
-for _ in $(seq 100); do
-    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
-    sleep 0.1
-done
+start_openbox
+pids+=("$wm")
 trayer --edge top --align right --widthtype request --height 32 --SetDockType true \
     >"$tmp/trayer.log" 2>&1 &
 pids+=($!)
 
-# GNOME's Do Not Disturb: our own copy of its one key, in a keyfile.
-mkdir -p "$tmp/schemas" "$tmp/config"
-cat >"$tmp/schemas/org.gnome.desktop.notifications.gschema.xml" <<'SCHEMA'
-<schemalist>
-  <schema id="org.gnome.desktop.notifications" path="/org/gnome/desktop/notifications/">
-    <key name="show-banners" type="b"><default>true</default></key>
-  </schema>
-</schemalist>
-SCHEMA
-glib-compile-schemas "$tmp/schemas"
-export GSETTINGS_SCHEMA_DIR="$tmp/schemas" GSETTINGS_BACKEND=keyfile XDG_CONFIG_HOME="$tmp/config"
-
-# The stand-in desktop, switched through a pipe.
-mkfifo "$tmp/desktop.in"
-"$build/tests/desktop_stand_in" <"$tmp/desktop.in" >"$tmp/desktop.out" 2>&1 &
-pids+=($!)
-exec 3>"$tmp/desktop.in"
-for _ in $(seq 100); do grep -q ready "$tmp/desktop.out" && break; sleep 0.1; done
-grep -q ready "$tmp/desktop.out" || { cat "$tmp/desktop.out"; exit 1; }
+# The stand-in desktop, switched through a pipe; GNOME's Do Not Disturb in a keyfile.
+start_stand_in_desktop "$tmp" "$build/tests/desktop_stand_in"
 
 # The program: short phrases, a one-second pause, a speech tool that notes when it was asked.
 mkdir -p "$tmp/dorvel"
@@ -179,7 +149,10 @@ for window in $(xwininfo -root -tree | awk '/\("JolkingDorvelv6" / { print $1 }'
         xprop -id "$parent" WM_CLASS 2>/dev/null | grep -q '"trayer"' && embedded="$window"
     done
 done
-[ -n "$embedded" ] && echo "Tray icon: window $embedded, $(geometry "$embedded"), in trayer's panel"
+if [ -n "$embedded" ]; then
+    size="$(geometry "$embedded" | awk '{ print $3 "x" $4 }')"
+    echo "Tray icon: window $embedded, $size, in trayer's panel"
+fi
 check "tray icon embedded in the X tray" test -n "$embedded"
 check "standard error: nothing but a line per source not followed" \
     bash -c "! grep -v 'not following' '$tmp/program.log' | grep -q . || { cat '$tmp/program.log'; false; }"

@@ -1,7 +1,35 @@
 # shellcheck shell=bash disable=SC2154 # $pid and $main come from the script that sources this
 # Sourced by the check scripts that drive Dorvel's windows from outside on X11 (xdotool,
-# xwininfo, xprop). Needs $pid, the program's process, and for above_main $main, the main
-# window's id.
+# xwininfo, xprop, openbox). Needs $pid, the program's process, and for above_main $main, the
+# main window's id.
+
+# stop_program: ends the program the check started ($pid), if it still runs.
+stop_program() {
+    if [ -n "$pid" ]; then
+        kill "$pid" 2>/dev/null || true
+        wait "$pid" 2>/dev/null || true
+        pid=""
+    fi
+}
+
+# silence_speech: speech goes to ALSA's null device, so the voice runs its course silently.
+# Needs $tmp, a scratch folder.
+silence_speech() {
+    printf 'pcm.!default { type null }\nctl.!default { type null }\n' >"$tmp/asound.conf"
+    export ALSA_CONFIG_PATH="$tmp/asound.conf"
+}
+
+wm_running() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; }
+
+# start_openbox: starts openbox (its process in $wm) and waits until it manages the display.
+start_openbox() {
+    openbox --sm-disable >"$tmp/openbox.log" 2>&1 &
+    wm=$!
+    for _ in $(seq 100); do
+        wm_running && return 0
+        sleep 0.1
+    done
+}
 
 # find_window TITLE SECONDS: the id of the program's visible window of that title.
 find_window() {

@@ -1,0 +1,30 @@
+# shellcheck shell=bash
+# Sourced by the scripts that run Dorvel on a desktop where every source of quiet can be followed
+# (inside a private session bus). `start_stand_in_desktop DIR PROGRAM` puts GNOME's notification
+# setting in a keyfile under DIR (our own copy of its one key), then starts PROGRAM, the stand-in
+# desktop (tests/support/desktop_stand_in), with its screensaver and notification services;
+# it is switched by lines written to descriptor 3, and its process is added to the array `pids`.
+start_stand_in_desktop() {
+    local dir=$1 program=$2
+    mkdir -p "$dir/schemas" "$dir/config"
+    cat >"$dir/schemas/org.gnome.desktop.notifications.gschema.xml" <<'SCHEMA'
+<schemalist>
+  <schema id="org.gnome.desktop.notifications" path="/org/gnome/desktop/notifications/">
+    <key name="show-banners" type="b"><default>true</default></key>
+  </schema>
+</schemalist>
+SCHEMA
+    glib-compile-schemas "$dir/schemas"
+    export GSETTINGS_SCHEMA_DIR="$dir/schemas" GSETTINGS_BACKEND=keyfile
+    export XDG_CONFIG_HOME="$dir/config"
+    mkfifo "$dir/desktop.in"
+    "$program" <"$dir/desktop.in" >"$dir/desktop.out" 2>&1 &
+    pids+=($!)
+    exec 3>"$dir/desktop.in"
+    for _ in $(seq 100); do
+        grep -q ready "$dir/desktop.out" && return 0
+        sleep 0.1
+    done
+    cat "$dir/desktop.out" >&2
+    return 1
+}
