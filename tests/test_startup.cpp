@@ -14,6 +14,8 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
+#include <memory>
+
 #include <sys/stat.h>
 
 namespace {
@@ -68,7 +70,7 @@ private slots:
         QVERIFY(app->bubble->isHidden());
         QVERIFY(app->sleeping_label->isHidden());
         QCOMPARE(app->sleep_frames.size(), std::size_t(5));
-        // Each row and frame is decoded on its own, even where the files are the same.
+        // Each row and frame is an image of its own, even where the files are the same.
         QVERIFY(app->mouth_images["th"].cacheKey() != app->base_image.cacheKey());
         QVERIFY(app->sleep_frames[0].cacheKey() != app->sleep_frames[4].cacheKey());
         QCOMPARE(app->sleep_frames[0].toImage(), app->sleep_frames[4].toImage());
@@ -221,6 +223,46 @@ private slots:
             failure = QString::fromUtf8(error.what());
         }
         QCOMPARE(failure, construction_failure(folder));
+    }
+
+    // A file named twice in the load order is decoded once, early or the usual way: the later
+    // row or frame is an image of its own on the same pixels.
+    void repeated_files_share_their_pixels()
+    {
+        ResourceFolder folder;
+        const QStringList paths = image_paths_in_load_order(folder.path());
+        const std::vector<std::vector<QImage>> ways
+            = { decode_images(paths), decode_images_early(folder.path()).decoded.get().images };
+        for (const std::vector<QImage> &images : ways) {
+            QCOMPARE(images.size(), std::size_t(paths.size()));
+            int shared = 0;
+            for (qsizetype later = 0; later < paths.size(); ++later) {
+                const qsizetype first = paths.indexOf(paths[later]);
+                QCOMPARE(images[later], images[first]);
+                QCOMPARE(images[later].constBits(), images[first].constBits());
+                shared += first != later ? 1 : 0;
+            }
+            QCOMPARE(shared, 4); // "th", "pause" and the last two sleep frames
+            QVERIFY(images[0].constBits() != images[1].constBits());
+        }
+    }
+
+    // A twin outlives its original, and writing to it leaves the original as it was.
+    void a_twin_keeps_its_pixels()
+    {
+        auto original = std::make_unique<QImage>(4, 3, QImage::Format_ARGB32_Premultiplied);
+        original->fill(qRgba(10, 20, 30, 255));
+        original->setDevicePixelRatio(2);
+        const QImage kept = original->copy();
+        QImage twin = twin_image(*original);
+        QCOMPARE(twin.devicePixelRatio(), 2.0);
+        QImage written = twin_image(*original);
+        written.setPixel(0, 0, qRgba(0, 0, 0, 0));
+        QCOMPARE(*original, kept);
+        QVERIFY(written != kept);
+        original.reset();
+        QCOMPARE(twin, kept);
+        QVERIFY(twin_image(QImage()).isNull());
     }
 
     void images_become_eight_bit_rgba_data()
