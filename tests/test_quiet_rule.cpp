@@ -39,6 +39,27 @@ private slots:
         QCOMPARE(quiet_verdict(sources), (QuietVerdict { quiet, reason }));
     }
 
+    void gnome_session_data()
+    {
+        QTest::addColumn<QString>("current_desktop");
+        QTest::addColumn<bool>("gnome");
+        QTest::newRow("GNOME") << "GNOME" << true;
+        QTest::newRow("a distribution's GNOME") << "ubuntu:GNOME" << true;
+        QTest::newRow("GNOME Classic") << "GNOME-Classic:GNOME" << true;
+        QTest::newRow("another case") << "gnome" << true;
+        QTest::newRow("KDE") << "KDE" << false;
+        QTest::newRow("a name that only starts so") << "GNOME-Flashback" << false;
+        QTest::newRow("Cinnamon") << "X-Cinnamon" << false;
+        QTest::newRow("unset") << "" << false;
+    }
+
+    void gnome_session()
+    {
+        QFETCH(QString, current_desktop);
+        QFETCH(bool, gnome);
+        QCOMPARE(is_gnome_session(current_desktop), gnome);
+    }
+
     void tooltip_data()
     {
         QTest::addColumn<QuietVerdict>("verdict");

@@ -1,5 +1,6 @@
 #include "app/failure.h"
 #include "app/jolking_dorvel.h"
+#include "quiet/quiet_rule.h"
 #include "quiet/quiet_sources.h"
 
 #include <QApplication>
@@ -36,7 +37,10 @@ void JolkingDorvel::follow_quiet_sources()
         tell_unfollowed(
             "the screen lock and Do Not Disturb (KDE)", QStringLiteral("no session bus"));
     }
-    new BannersWatch(report(&QuietSources::banners_hidden, "Do Not Disturb (GNOME)"), this);
+    if (is_gnome_session(qEnvironmentVariable("XDG_CURRENT_DESKTOP")))
+        new BannersWatch(report(&QuietSources::banners_hidden, "Do Not Disturb (GNOME)"), this);
+    else
+        tell_unfollowed("Do Not Disturb (GNOME)", QStringLiteral("not a GNOME session"));
     new FullscreenWatch(
         QByteArray(), [this](quint32 window) { return is_own_window(window); },
         report(&QuietSources::fullscreen_active, "fullscreen windows"), this);

@@ -2,6 +2,8 @@
 
 #include <QStringList>
 
+#include <algorithm>
+
 QuietVerdict quiet_verdict(const QuietSources &sources)
 {
     QStringList reasons;
@@ -13,6 +15,14 @@ QuietVerdict quiet_verdict(const QuietSources &sources)
     if (sources.fullscreen_active)
         reasons << QStringLiteral("fullscreen window");
     return { !reasons.isEmpty(), reasons.join(QStringLiteral(", ")) };
+}
+
+bool is_gnome_session(const QString &current_desktop)
+{
+    const QStringList names = current_desktop.split(u':');
+    return std::any_of(names.begin(), names.end(), [](const QString &name) {
+        return name.compare(QStringLiteral("GNOME"), Qt::CaseInsensitive) == 0;
+    });
 }
 
 QString tray_tooltip(const QuietVerdict &verdict, bool asleep)

@@ -24,5 +24,11 @@ struct QuietVerdict
 
 QuietVerdict quiet_verdict(const QuietSources &sources);
 
+// Whether the session is GNOME's, from the desktop names of XDG_CURRENT_DESKTOP (a list split
+// by colons, "ubuntu:GNOME" on some). GNOME's notification setting is followed only there, where
+// GNOME Shell honours it: elsewhere a value left by a GNOME session would keep the character
+// quiet with nothing on the screen to say why, and following it would load GIO for nothing.
+bool is_gnome_session(const QString &current_desktop);
+
 // The tray icon's tooltip: "Jolking Dorvel: " and the state, asleep before quiet.
 QString tray_tooltip(const QuietVerdict &verdict, bool asleep);
