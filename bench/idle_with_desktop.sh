@@ -7,7 +7,8 @@
 # the notifications schema. For each launch: the milliseconds to the main window's map
 # (map_watch), then, after the greeting, processor time and voluntary context switches (all
 # threads, and the UI thread alone) over an idle window between phrases, as bench/run.sh
-# measures them. Prints the medians per build.
+# measures them, and the peak resident size (VmHWM) at its end. Prints the medians per build.
+# The stand-in desktop names the session GNOME's, so every source is followed, GNOME's too.
 #
 # Usage: bench/idle_with_desktop.sh BEFORE_FOLDER AFTER_FOLDER [runs] [idle seconds]
 #   Each folder holds a built JolkingDorvelv6 with its Dorvels/ and icons/ (a build folder).
@@ -82,21 +83,22 @@ for run in $(seq 1 "$runs"); do
         sleep "$idle_seconds"
         c1=$(cpu_ticks "$pid") w1=$(wakeups "$pid") u1=$(wakeups "$pid" ui)
         threads=$(awk '/^Threads/ { print $2 }' "/proc/$pid/status")
+        peak=$(awk '/^VmHWM/ { printf "%.1f", $2 / 1024 }' "/proc/$pid/status")
         kill "$pid"
         wait "$watcher" 2>/dev/null || true
-        echo "$which $map_ms $(((c1 - c0) * 1000 / hz)) $((w1 - w0)) $((u1 - u0)) $threads" \
+        echo "$which $map_ms $(((c1 - c0) * 1000 / hz)) $((w1 - w0)) $((u1 - u0)) $threads $peak" \
             | tee -a "$work/raw" >&2
         sleep 0.3
     done
 done
 
 median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
-printf '%-7s %10s %16s %20s %18s %8s\n' build "map (ms)" "CPU (ms/${idle_seconds}s)" \
-    "wake-ups (/${idle_seconds}s)" "UI wake-ups" threads
+printf '%-7s %10s %16s %20s %18s %8s %11s\n' build "map (ms)" "CPU (ms/${idle_seconds}s)" \
+    "wake-ups (/${idle_seconds}s)" "UI wake-ups" threads "peak (MiB)"
 for which in before after; do
     col() { awk -v w="$which" -v c="$1" '$1 == w { print $c }' "$work/raw" | median; }
-    printf '%-7s %10s %16s %20s %18s %8s\n' "$which" "$(col 2)" "$(col 3)" "$(col 4)" "$(col 5)" \
-        "$(col 6)"
+    printf '%-7s %10s %16s %20s %18s %8s %11s\n' "$which" "$(col 2)" "$(col 3)" "$(col 4)" \
+        "$(col 5)" "$(col 6)" "$(col 7)"
 done
 echo "Standard error of the last 'after' run's program:"
 sed 's/^/  /' "$work/after.log" | sort -u | head -n 10

@@ -85,6 +85,9 @@ quartiles() {
         END { printf "%.0f-%.0f", v[int((NR + 3) / 4)], v[int((3 * NR + 3) / 4)] }'
 }
 load() { cut -d' ' -f1-3 /proc/loadavg; }
+# The one-minute load at every launch; a run is busy when it went above 1 at any of them.
+note_load() { cut -d' ' -f1 /proc/loadavg >>"$work/loads"; }
+busy_run() { awk '$1 > 1 { busy = 1 } END { print busy + 0 }' "$work/loads"; }
 clock_ticks="$(getconf CLK_TCK)"
 
 # Voluntary context switches of every thread of $1, or of its UI thread only with "ui".
@@ -104,6 +107,7 @@ launch() {
     local title=$1 out="$work/watch.out"
     shift
     : >"$out"
+    note_load
     (cd "$work/cwd" && exec "$build/map_watch" "$title" 30 "$@" >"$out" 2>>"$work/programs.log") &
     watcher=$!
     until grep -q -E '^(mapped|timeout)' "$out"; do
@@ -134,9 +138,10 @@ idle_window() {
         -v hz="$clock_ticks" \
         'BEGIN { m = (t1 - t0) / 60; printf "%.1f %.1f %.1f\n", c * 1000 / hz / m, w / m, u / m }'
 }
-memory() { # resident and proportional set size, MB
+memory() { # resident and proportional set size, then the peak resident size (VmHWM), MB
     awk '/^VmRSS/ { r = $2 } END { printf "%.2f ", r / 1024 }' "/proc/$pid/status"
-    awk '/^Pss:/ { printf "%.2f\n", $2 / 1024 }' "/proc/$pid/smaps_rollup"
+    awk '/^Pss:/ { printf "%.2f ", $2 / 1024 }' "/proc/$pid/smaps_rollup"
+    awk '/^VmHWM/ { printf "%.2f\n", $2 / 1024 }' "/proc/$pid/status"
 }
 record() { printf '%s\n' "$*" >>"$raw"; }
 
@@ -330,6 +335,8 @@ awk -v runs="$runs" -v starts="$((runs + extra_starts))" -v idle="$idle_seconds"
     -v m_rss="$(pick menus memory 3)" \
     -v d_pss="$(pick dorvel memory 4)" -v f_pss="$(pick floor memory 4)" \
     -v m_pss="$(pick menus memory 4)" \
+    -v d_hwm="$(pick dorvel memory 5)" -v f_hwm="$(pick floor memory 5)" \
+    -v m_hwm="$(pick menus memory 5)" -v busy="$(busy_run)" \
     -v d_cpu="$(pick dorvel between 3)" -v f_cpu="$(pick floor idle 3)" \
     -v d_wake="$(pick dorvel between 4)" -v f_wake="$(pick floor idle 4)" \
     -v s_cpu="$(pick dorvel asleep 3)" -v s_wake="$(pick dorvel asleep 4)" \
@@ -365,16 +372,26 @@ BEGIN {
     printf "mouth timing of %d chains, reading of %d runs\n\n", mouth_runs, runs
     row("Figure", "Dorvel", "Floor", "Ratio", "Target", "Result")
     print "|------------------------------------------------|-----------|-----------|-----------|------------------------------|--------|"
+    # Under a load average above 1 the processors are shared, and the target is looser.
+    limit = busy ? 1.15 : 1.10
     row("Start-up to window mapped (ms)", sprintf("%.0f", d_start), sprintf("%.0f", f_start),
-        sprintf("%.2f x", d_start / f_start), "<= 1.15 x floor", verdict(d_start <= 1.15 * f_start))
+        sprintf("%.2f x", d_start / f_start), sprintf("<= %.2f x floor%s", limit, busy ? " (load > 1)" : ""),
+        verdict(d_start <= limit * f_start))
     row("  reference: floor with menu bar (ms)", sprintf("%.0f", m_start), sprintf("%.0f", f_start),
         sprintf("%.2f x", m_start / f_start), "(the text stack alone)", "")
-    row("Resident memory, VmRSS (MB)", sprintf("%.1f", d_rss), sprintf("%.1f", f_rss),
-        sprintf("%+.1f MB", d_rss - f_rss), "<= floor + 5 MB", verdict(d_rss - f_rss <= 5))
-    row("  reference: floor with menu bar (MB)", sprintf("%.1f", m_rss), sprintf("%.1f", f_rss),
-        sprintf("%+.1f MB", m_rss - f_rss), "", "")
-    row("Proportional set size, Pss (MB)", sprintf("%.1f", d_pss), sprintf("%.1f", f_pss),
-        sprintf("%+.1f MB", d_pss - f_pss), "", "")
+    # Memory in MiB (what the kernel calls kB are KiB). The first frame of the window has a
+    # menu bar, so its peak is held to the floor that draws one too; the text stack alone is
+    # the row after.
+    row("Peak resident, VmHWM (MiB; floor with menus)", sprintf("%.1f", d_hwm), sprintf("%.1f", m_hwm),
+        sprintf("%+.1f MiB", d_hwm - m_hwm), "<= floor with menus + 4 MiB", verdict(d_hwm - m_hwm <= 4))
+    row("  reference: floor with menus (MiB)", sprintf("%.1f", m_hwm), sprintf("%.1f", f_hwm),
+        sprintf("%+.1f MiB", m_hwm - f_hwm), "(the text stack alone)", "")
+    row("Resident memory, VmRSS (MiB)", sprintf("%.1f", d_rss), sprintf("%.1f", f_rss),
+        sprintf("%+.1f MiB", d_rss - f_rss), "", "")
+    row("  reference: floor with menu bar (MiB)", sprintf("%.1f", m_rss), sprintf("%.1f", f_rss),
+        sprintf("%+.1f MiB", m_rss - f_rss), "", "")
+    row("Proportional set size, Pss (MiB)", sprintf("%.1f", d_pss), sprintf("%.1f", f_pss),
+        sprintf("%+.1f MiB", d_pss - f_pss), "", "")
     row("Idle between phrases: CPU (ms/min)", sprintf("%.1f", d_cpu), sprintf("%.1f", f_cpu),
         "", "~ 0 (no timer, no polling)", verdict((d_cpu - f_cpu) * idle / 60 <= 1000 / hz))
     row("Idle between phrases: wake-ups (/min)", sprintf("%.1f", d_wake), sprintf("%.1f", f_wake),
