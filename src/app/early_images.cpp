@@ -96,7 +96,7 @@ std::optional<std::vector<QImage>> decode_icon(const QString &base_dir)
         std::optional<QImage> image = decode_png_alone(path);
         if (!image)
             return std::nullopt;
-        icon.push_back(std::move(*image));
+        icon.push_back(ready_to_paint(std::move(*image)));
     }
     return icon;
 }

@@ -196,10 +196,10 @@ JolkingDorvel::JolkingDorvel(Services services_, EarlyImages early)
 
     // Every window shows the icon in its title bar and in window lists; without its files, the
     // desktop's generic icon shows instead.
-    const std::vector<QImage> icon_images = early_decoded.icon ? std::move(*early_decoded.icon)
-        : icon_decoding.valid()                                ? icon_decoding.get()
-                                : decode_window_icon(services.base_dir);
-    if (const QIcon icon = window_icon(icon_images); !icon.isNull())
+    std::vector<QImage> icon_images = early_decoded.icon ? std::move(*early_decoded.icon)
+        : icon_decoding.valid()                          ? icon_decoding.get()
+                                                         : decode_window_icon(services.base_dir);
+    if (const QIcon icon = window_icon(std::move(icon_images)); !icon.isNull())
         QApplication::setWindowIcon(icon);
     startup_mark("icon");
     fonts_loading.get();

@@ -93,11 +93,12 @@ std::vector<QImage> decode_window_icon(const QString &base_dir)
     return images;
 }
 
-QIcon window_icon(const std::vector<QImage> &images)
+QIcon window_icon(std::vector<QImage> images)
 {
     QIcon icon;
-    for (const QImage &image : images)
-        icon.addPixmap(QPixmap::fromImage(image));
+    // Each pixmap takes its image's pixels over, with no second copy.
+    for (QImage &image : images)
+        icon.addPixmap(QPixmap::fromImage(ready_to_paint(std::move(image)), Qt::NoOpaqueDetection));
     return icon;
 }
 

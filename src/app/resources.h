@@ -85,8 +85,9 @@ QString window_icon_path(const QString &base_dir, int size);
 // be read is left out. Needs no UI thread.
 std::vector<QImage> decode_window_icon(const QString &base_dir);
 
-// The window icon from its decoded images; an empty icon when there are none. UI thread.
-QIcon window_icon(const std::vector<QImage> &images);
+// The window icon from its decoded images, which it takes; an empty icon when there are none.
+// UI thread.
+QIcon window_icon(std::vector<QImage> images);
 
 // Both in one: the window icon from the files under the resource folder.
 QIcon load_window_icon(const QString &base_dir);
