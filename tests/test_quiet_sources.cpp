@@ -1,29 +1,38 @@
 // Each source of quiet against a stand-in: a service on a private session bus, a GSettings
 // keyfile backend with the schema compiled into a temporary folder, X properties on a private
-// X display. Runs under dbus-run-session and xvfb-run (tests/with_desktop.sh).
+// X display. Runs under dbus-run-session and xvfb-run (tests/with_desktop.sh); the application
+// itself on the offscreen platform.
 #include "quiet/quiet_sources.h"
+#include "support/running_app.h"
 #include "support/stand_in_service.h"
 
 #include <QDBusConnection>
+#include <QLoggingCategory>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTemporaryFile>
 #include <QTest>
 
 #include <xcb/xcb.h>
 
+#include <cstdio>
 #include <cstring>
+#include <unistd.h>
 
 namespace {
 
-// What a source reported, in order: "on", "off" or "missing: " and the reason.
+// What a source reported, in order: "on", "off" or "missing: " and the reason; and apart, the
+// lines it gave for the quiet log.
 struct Recorder
 {
     QStringList seen;
+    QStringList notes;
     QuietReport report()
     {
         return { [this](bool on) { seen << (on ? "on" : "off"); },
-            [this](const QString &why) { seen << "missing: " + why; } };
+            [this](const QString &why) { seen << "missing: " + why; },
+            [this](const QString &what) { notes << what; } };
     }
 };
 
@@ -83,6 +92,50 @@ private:
 
     xcb_connection_t *c;
     xcb_window_t root;
+};
+
+// Writes a message as Qt's own handler does outside a test, which logs them elsewhere.
+void to_standard_error(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    std::fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(type, context, message)));
+}
+
+// Whatever the process writes to its standard error while it lives, by anyone, Qt's messages
+// included.
+class StandardErrorCapture
+{
+public:
+    StandardErrorCapture()
+        : saved(dup(STDERR_FILENO))
+    {
+        std::fflush(stderr);
+        file.open();
+        dup2(file.handle(), STDERR_FILENO);
+        test_handler = qInstallMessageHandler(to_standard_error);
+    }
+    ~StandardErrorCapture() { restore(); }
+    // Restores standard error and gives what was written to it, a line a row.
+    QStringList lines()
+    {
+        restore();
+        file.seek(0);
+        return QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts);
+    }
+
+private:
+    void restore()
+    {
+        if (saved < 0)
+            return;
+        qInstallMessageHandler(test_handler);
+        std::fflush(stderr);
+        dup2(saved, STDERR_FILENO);
+        close(saved);
+        saved = -1;
+    }
+    QTemporaryFile file;
+    int saved;
+    QtMessageHandler test_handler = nullptr;
 };
 
 } // namespace
@@ -147,14 +200,61 @@ private slots:
     {
         Recorder seen;
         ScreensaverWatch watch(QDBusConnection::sessionBus(), seen.report());
-        QTRY_COMPARE(
-            seen.seen, QStringList { "missing: no screensaver service on the session bus" });
-        // A desktop that starts its service later is still followed; the reason is told once.
+        QTRY_COMPARE(seen.notes,
+            QStringList {
+                "no screensaver service on the session bus yet; followed once one starts" });
+        // A desktop that starts its service later is followed, and the log says so.
         StandInService stand_in = freedesktop_screensaver();
         stand_in.active = true;
         QVERIFY(stand_in.join());
-        QTRY_COMPARE(seen.seen.size(), 2);
-        QCOMPARE(seen.seen.last(), "on");
+        QTRY_COMPARE(seen.seen, QStringList { "on" });
+        QCOMPARE(seen.notes.last(), "following org.freedesktop.ScreenSaver (active)");
+    }
+
+    void screensaver_without_a_boolean_answer_data()
+    {
+        QTest::addColumn<bool>("answers");
+        QTest::addColumn<QVariant>("answer");
+        QTest::addColumn<QString>("note");
+        const QString counts = "; it counts as not active until its ActiveChanged signal says "
+                               "otherwise";
+        QTest::newRow("the string \"no\"")
+            << true << QVariant("no")
+            << R"(org.freedesktop.ScreenSaver answered GetActive with the string "no", not a boolean)"
+                + counts;
+        QTest::newRow("the integer 1")
+            << true << QVariant(1)
+            << "org.freedesktop.ScreenSaver answered GetActive with the number 1, not a boolean"
+                + counts;
+        QTest::newRow("no answer in time")
+            << false << QVariant()
+            << "org.freedesktop.ScreenSaver did not answer GetActive (no answer in time: Did not "
+               "receive a reply.)"
+                + counts;
+    }
+
+    void screensaver_without_a_boolean_answer()
+    {
+        QFETCH(bool, answers);
+        QFETCH(QVariant, answer);
+        QFETCH(QString, note);
+        StandInService stand_in = freedesktop_screensaver();
+        stand_in.active = true;
+        stand_in.answers = answers;
+        if (answer.isValid())
+            stand_in.active_answer = answer;
+        QVERIFY(stand_in.join());
+        Recorder seen;
+        ScreensaverWatch watch(QDBusConnection::sessionBus(), seen.report());
+        QTRY_VERIFY(seen.notes.contains(note));
+        QCOMPARE(seen.seen, QStringList {}); // not quiet on such an answer
+        // Its signal is followed all the same.
+        stand_in.send_active(true);
+        QTRY_COMPARE(seen.seen, QStringList { "on" });
+        QCOMPARE(seen.notes.last(),
+            "following org.freedesktop.ScreenSaver through its ActiveChanged signal (active)");
+        stand_in.send_active(false);
+        QTRY_COMPARE(seen.seen, (QStringList { "on", "off" }));
     }
 
     void do_not_disturb_follows_the_inhibited_property()
@@ -175,25 +275,30 @@ private slots:
     void do_not_disturb_missing_data()
     {
         QTest::addColumn<bool>("service");
-        QTest::addColumn<QString>("reason");
-        QTest::newRow("no service") << false << "no notification service on the session bus";
+        QTest::addColumn<QString>("note");
+        QTest::newRow("no service")
+            << false << "no notification service on the session bus yet; followed once one starts";
         QTest::newRow("no property")
-            << true << "the notification service has no Inhibited property";
+            << true
+            << "the notification service has no Inhibited property "
+               "(org.freedesktop.DBus.Error.InvalidArgs: No such property); followed if another "
+               "service starts";
     }
 
     void do_not_disturb_missing()
     {
         QFETCH(bool, service);
-        QFETCH(QString, reason);
+        QFETCH(QString, note);
         StandInService stand_in = notification_service();
         stand_in.has_inhibited = false;
         if (service)
             QVERIFY(stand_in.join());
         Recorder seen;
         NotificationsWatch watch(QDBusConnection::sessionBus(), seen.report());
-        QTRY_COMPARE(seen.seen, QStringList { "missing: " + reason });
+        QTRY_COMPARE(seen.notes, QStringList { note });
         QTest::qWait(100);
-        QCOMPARE(seen.seen.size(), 1);
+        QCOMPARE(seen.notes.size(), 1);
+        QCOMPARE(seen.seen, QStringList {});
     }
 
     void banners_follow_gsettings_changed_by_another_program()
@@ -242,6 +347,40 @@ private slots:
         QCOMPARE(seen.seen.last(), "on");
     }
 
+    // The program's own lines about the desktop: none on standard error at a normal start,
+    // each with its category when QT_LOGGING_RULES (here its programmatic twin) asks for them.
+    void desktop_lines_show_only_when_asked()
+    {
+        qputenv("XDG_CURRENT_DESKTOP", "XFCE");
+        StandInService stand_in = freedesktop_screensaver();
+        stand_in.active = true;
+        QVERIFY(stand_in.join());
+        const auto start = [](StandardErrorCapture &capture) {
+            RunningApp app;
+            app->follow_quiet_sources();
+            // Every source has answered once the lock is seen and the other call returned.
+            const bool locked = QTest::qWaitFor([&] { return app->quiet.load(); });
+            QTest::qWait(100);
+            return locked ? capture.lines() : QStringList { "the lock was never seen" };
+        };
+        StandardErrorCapture by_default;
+        QCOMPARE(start(by_default), QStringList {});
+
+        QLoggingCategory::setFilterRules("jolking.quiet=true");
+        StandardErrorCapture asked;
+        QStringList lines = start(asked);
+        QLoggingCategory::setFilterRules(QString());
+        lines.sort(); // the services answer in any order
+        QCOMPARE(lines,
+            (QStringList {
+                "jolking.quiet: Do Not Disturb (KDE): no notification service on the session bus "
+                "yet; followed once one starts",
+                "jolking.quiet: not following Do Not Disturb (GNOME) (not a GNOME session); it "
+                "never keeps the character quiet",
+                "jolking.quiet: the screen lock: following org.freedesktop.ScreenSaver "
+                "(active)" }));
+    }
+
     void fullscreen_without_a_display()
     {
         Recorder seen;
@@ -251,5 +390,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestQuietSources)
+QTEST_MAIN(TestQuietSources)
 #include "test_quiet_sources.moc"

@@ -37,7 +37,59 @@ void tell_missing(QObject *owner, const QuietReport &report, bool &told, const Q
         owner, [missing = report.missing, why] { missing(why); }, Qt::QueuedConnection);
 }
 
+// An error reply that says nobody owns the name: the service is not running.
+bool is_absent(const QDBusMessage &reply)
+{
+    const QString error = reply.errorName();
+    return error == QLatin1String("org.freedesktop.DBus.Error.NameHasNoOwner")
+        || error == QLatin1String("org.freedesktop.DBus.Error.ServiceUnknown");
+}
+
+// An error reply of the bus itself for a call that got no answer in time.
+bool is_unanswered(const QDBusMessage &reply)
+{
+    const QString error = reply.errorName();
+    return error == QLatin1String("org.freedesktop.DBus.Error.NoReply")
+        || error == QLatin1String("org.freedesktop.DBus.Error.Timeout")
+        || error == QLatin1String("org.freedesktop.DBus.Error.TimedOut");
+}
+
+// What an error reply says, for the quiet log.
+QString error_text(const QDBusMessage &reply)
+{
+    if (is_unanswered(reply))
+        return QStringLiteral("no answer in time: %1").arg(reply.errorMessage());
+    return QStringLiteral("%1: %2").arg(reply.errorName(), reply.errorMessage());
+}
+
 } // namespace
+
+std::optional<bool> boolean_answer(const QVariant &value, QString *why)
+{
+    if (value.metaType().id() == QMetaType::Bool)
+        return value.toBool();
+    switch (value.metaType().id()) {
+    case QMetaType::UnknownType:
+        *why = QStringLiteral("nothing");
+        break;
+    case QMetaType::QString:
+        *why = QStringLiteral("the string \"%1\"").arg(value.toString());
+        break;
+    case QMetaType::UChar:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Double:
+        *why = QStringLiteral("the number %1").arg(value.toString());
+        break;
+    default:
+        *why = QStringLiteral("a value of type %1").arg(QString::fromLatin1(value.typeName()));
+    }
+    return std::nullopt;
+}
 
 ScreensaverWatch::ScreensaverWatch(QDBusConnection bus_, QuietReport report_, QObject *parent)
     : QObject(parent)
@@ -50,7 +102,8 @@ ScreensaverWatch::ScreensaverWatch(QDBusConnection bus_, QuietReport report_, QO
         tell_missing(this, report, missing_told, QStringLiteral("no session bus"));
         return;
     }
-    // Any object path: KDE sends the signal from more than one.
+    // Any object path: KDE sends the signal from more than one. Only a boolean argument
+    // matches the slots' signature, so a signal with anything else never arrives.
     bus.connect(FREEDESKTOP_SCREENSAVER, QString(), FREEDESKTOP_SCREENSAVER,
         QStringLiteral("ActiveChanged"), this, SLOT(freedesktop_changed(bool)));
     bus.connect(GNOME_SCREENSAVER, QString(), GNOME_SCREENSAVER, QStringLiteral("ActiveChanged"),
@@ -60,20 +113,24 @@ ScreensaverWatch::ScreensaverWatch(QDBusConnection bus_, QuietReport report_, QO
     presence->setWatchedServices({ FREEDESKTOP_SCREENSAVER, GNOME_SCREENSAVER });
     connect(presence, &QDBusServiceWatcher::serviceRegistered, this,
         [this](const QString &name) { ask(name == FREEDESKTOP_SCREENSAVER ? 0 : 1); });
-    connect(presence, &QDBusServiceWatcher::serviceUnregistered, this,
-        [this](const QString &name) { set(name == FREEDESKTOP_SCREENSAVER ? 0 : 1, false); });
+    connect(presence, &QDBusServiceWatcher::serviceUnregistered, this, [this](const QString &name) {
+        const std::size_t index = name == FREEDESKTOP_SCREENSAVER ? 0 : 1;
+        services[index].known = Known::absent;
+        note(QStringLiteral("%1 left the session bus").arg(name));
+        set(index, false);
+    });
     ask(0);
     ask(1);
 }
 
 void ScreensaverWatch::freedesktop_changed(bool active)
 {
-    guarded("screensaver", [&] { set(0, active); });
+    guarded("screensaver", [&] { signalled(0, active); });
 }
 
 void ScreensaverWatch::gnome_changed(bool active)
 {
-    guarded("screensaver", [&] { set(1, active); });
+    guarded("screensaver", [&] { signalled(1, active); });
 }
 
 void ScreensaverWatch::ask(std::size_t index)
@@ -85,16 +142,58 @@ void ScreensaverWatch::ask(std::size_t index)
     call.setAutoStartService(false);
     on_reply(
         this, bus.asyncCall(call),
-        [this, index](const QDBusMessage &reply) {
-            const bool answered
-                = reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty();
-            services[index].failed = !answered;
-            set(index, answered && reply.arguments().constFirst().toBool());
-            if (services[0].failed && services[1].failed)
-                tell_missing(this, report, missing_told,
-                    QStringLiteral("no screensaver service on the session bus"));
-        },
-        "screensaver");
+        [this, index](const QDBusMessage &reply) { answered(index, reply); }, "screensaver");
+}
+
+void ScreensaverWatch::answered(std::size_t index, const QDBusMessage &reply)
+{
+    Service &service = services[index];
+    if (reply.type() != QDBusMessage::ReplyMessage && is_absent(reply)) {
+        service.known = Known::absent;
+        set(index, false);
+        if (services[0].known == Known::absent && services[1].known == Known::absent
+            && !absence_told) {
+            absence_told = true;
+            note(QStringLiteral(
+                "no screensaver service on the session bus yet; followed once one starts"));
+        }
+        return;
+    }
+    // A service that does not answer, or answers with anything but a boolean, tells nothing of
+    // the lock: what its signal said, if anything, stands, and its next signal is followed.
+    QString why;
+    const std::optional<bool> active = reply.type() != QDBusMessage::ReplyMessage
+        ? std::nullopt
+        : boolean_answer(reply.arguments().value(0), &why);
+    if (!active) {
+        service.known = Known::silent;
+        const QString what = reply.type() == QDBusMessage::ReplyMessage
+            ? QStringLiteral("%1 answered GetActive with %2, not a boolean").arg(service.name, why)
+            : QStringLiteral("%1 did not answer GetActive (%2)")
+                  .arg(service.name, error_text(reply));
+        note(what
+            + QStringLiteral("; it counts as not active until its ActiveChanged signal says "
+                             "otherwise"));
+        return;
+    }
+    service.known = Known::followed;
+    absence_told = false;
+    note(QStringLiteral("following %1 (%2)")
+             .arg(service.name, *active ? QStringLiteral("active") : QStringLiteral("not active")));
+    set(index, *active);
+}
+
+void ScreensaverWatch::signalled(std::size_t index, bool active)
+{
+    Service &service = services[index];
+    if (service.known != Known::followed) {
+        service.known = Known::followed;
+        absence_told = false;
+        note(QStringLiteral("following %1 through its ActiveChanged signal (%2)")
+                 .arg(service.name,
+                     active ? QStringLiteral("active") : QStringLiteral("not active")));
+    }
+    set(index, active);
 }
 
 void ScreensaverWatch::set(std::size_t index, bool active)
@@ -105,6 +204,12 @@ void ScreensaverWatch::set(std::size_t index, bool active)
         reported = on;
         report.changed(on);
     }
+}
+
+void ScreensaverWatch::note(const QString &what) const
+{
+    if (report.note)
+        report.note(what);
 }
 
 NotificationsWatch::NotificationsWatch(QDBusConnection bus_, QuietReport report_, QObject *parent)
@@ -133,8 +238,9 @@ void NotificationsWatch::properties_changed(
         if (interface != NOTIFICATIONS)
             return;
         const auto value = changed.constFind(QStringLiteral("Inhibited"));
+        QString why;
         if (value != changed.constEnd())
-            set(value->toBool());
+            set(boolean_answer(*value, &why).value_or(false));
         else if (invalidated.contains(QStringLiteral("Inhibited")))
             ask();
     });
@@ -147,23 +253,36 @@ void NotificationsWatch::ask()
     call << NOTIFICATIONS << QStringLiteral("Inhibited");
     call.setAutoStartService(false); // a notification service that starts later is asked then
     on_reply(
-        this, bus.asyncCall(call),
-        [this](const QDBusMessage &reply) {
-            if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) {
-                // A notification service without the property (GNOME's) has no such switch.
-                // Asked without starting it, a service that is not running has no owner.
-                const QString error = reply.errorName();
-                const bool absent = error == "org.freedesktop.DBus.Error.NameHasNoOwner"
-                    || error == "org.freedesktop.DBus.Error.ServiceUnknown";
-                tell_missing(this, report, missing_told,
-                    absent ? QStringLiteral("no notification service on the session bus")
-                           : QStringLiteral("the notification service has no Inhibited property"));
-                set(false);
-                return;
-            }
-            set(qvariant_cast<QDBusVariant>(reply.arguments().constFirst()).variant().toBool());
-        },
+        this, bus.asyncCall(call), [this](const QDBusMessage &reply) { answered(reply); },
         "Do Not Disturb");
+}
+
+void NotificationsWatch::answered(const QDBusMessage &reply)
+{
+    QString what;
+    std::optional<bool> inhibited;
+    if (reply.type() != QDBusMessage::ReplyMessage) {
+        // Asked without starting it, a service that is not running has no owner. A notification
+        // service without the property (GNOME's) has no such switch while it runs.
+        what = is_absent(reply)
+            ? QStringLiteral("no notification service on the session bus yet; followed once one "
+                             "starts")
+            : QStringLiteral("the notification service has no Inhibited property (%1); followed "
+                             "if another service starts")
+                  .arg(error_text(reply));
+    } else {
+        QString why;
+        inhibited = boolean_answer(
+            qvariant_cast<QDBusVariant>(reply.arguments().value(0)).variant(), &why);
+        what = inhibited ? QStringLiteral("following the notification service's Inhibited property")
+                         : QStringLiteral("the notification service's Inhibited property is %1, "
+                                          "not a boolean; following its changes")
+                               .arg(why);
+    }
+    if (what != last_note && report.note)
+        report.note(what);
+    last_note = what;
+    set(inhibited.value_or(false));
 }
 
 void NotificationsWatch::set(bool inhibited)

@@ -1,5 +1,6 @@
 #include "app/failure.h"
 #include "app/jolking_dorvel.h"
+#include "quiet/quiet_log.h"
 #include "quiet/quiet_rule.h"
 #include "quiet/quiet_sources.h"
 
@@ -7,14 +8,14 @@
 #include <QDBusConnection>
 #include <QWidget>
 
-#include <iostream>
-
 namespace {
 
+// Which sources are followed is for those who ask (QT_LOGGING_RULES="jolking.quiet=true"): a
+// source the desktop lacks is not a fault the user must act on.
 void tell_unfollowed(const char *source, const QString &why)
 {
-    std::cerr << "Jolking Dorvel: not following " << source << " (" << why.toStdString()
-              << "); it never keeps the character quiet" << std::endl;
+    qCInfo(quiet_log, "not following %s (%s); it never keeps the character quiet", source,
+        qUtf8Printable(why));
 }
 
 } // namespace
@@ -25,6 +26,8 @@ void JolkingDorvel::follow_quiet_sources()
         return QuietReport {
             [this, source](bool on) { set_quiet_source(source, on); },
             [name](const QString &why) { tell_unfollowed(name, why); },
+            [name](
+                const QString &what) { qCInfo(quiet_log, "%s: %s", name, qUtf8Printable(what)); },
         };
     };
     QDBusConnection bus = QDBusConnection::sessionBus();

@@ -8,20 +8,29 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <optional>
 
+class QDBusMessage;
 class QDBusPendingCallWatcher;
 class QDBusServiceWatcher;
 class QSocketNotifier;
 
 // How a source of quiet reports, always on the thread that made it (the UI thread): `changed`
 // whenever its state changes (never with the state it last reported; the first report comes
-// only if the source starts on), `missing` at most once, when it cannot be followed, after
-// which it stays off.
+// only if the source starts on), `missing` at most once, when it cannot be followed at all,
+// after which it stays off. `note`, when set, hears how the source is followed as that changes
+// (a service not there yet, one that does not answer or answers with something else than a
+// boolean, one that is followed again): lines for the quiet log, never a state.
 struct QuietReport
 {
     std::function<void(bool on)> changed;
     std::function<void(const QString &why)> missing;
+    std::function<void(const QString &what)> note;
 };
+
+// What an answer of a desktop service means for a switch: only a boolean counts, anything else
+// (a string "no", an integer 1) is not an answer. Nothing, with `why` set to what came instead.
+std::optional<bool> boolean_answer(const QVariant &value, QString *why);
 
 // The screensaver or screen lock: org.freedesktop.ScreenSaver or org.gnome.ScreenSaver on the
 // bus, whichever is there (on when either says so); followed through ActiveChanged, and asked
@@ -37,15 +46,20 @@ private slots:
     void gnome_changed(bool active);
 
 private:
+    // What is known of a service: whether it is there and answers its GetActive.
+    enum class Known { unasked, absent, silent, followed };
     struct Service
     {
         QString name;
         QString path;
         bool active = false;
-        bool failed = false; // its GetActive failed: not there, or not answering
+        Known known = Known::unasked;
     };
     void ask(std::size_t index);
+    void answered(std::size_t index, const QDBusMessage &reply);
+    void signalled(std::size_t index, bool active);
     void set(std::size_t index, bool active);
+    void note(const QString &what) const;
 
     QDBusConnection bus;
     QuietReport report;
@@ -53,6 +67,7 @@ private:
     QDBusServiceWatcher *presence = nullptr;
     bool reported = false;
     bool missing_told = false;
+    bool absence_told = false;
 };
 
 // KDE's Do Not Disturb: the Inhibited property of org.freedesktop.Notifications, followed
@@ -69,6 +84,7 @@ private slots:
 
 private:
     void ask();
+    void answered(const QDBusMessage &reply);
     void set(bool inhibited);
 
     QDBusConnection bus;
@@ -76,6 +92,7 @@ private:
     QDBusServiceWatcher *presence = nullptr;
     bool reported = false;
     bool missing_told = false;
+    QString last_note; // told once until something else is
 };
 
 // GNOME's Do Not Disturb: show-banners false in org.gnome.desktop.notifications, read through

@@ -5,6 +5,8 @@
 #include <QDBusVariant>
 #include <QDBusVirtualObject>
 
+#include <optional>
+
 // A desktop service on the session bus, on a connection of its own as another program's would
 // be: it answers GetActive (the screensaver's) and Get of the Inhibited property (the
 // notification service's) from its fields, and sends their change signals when told.
@@ -52,12 +54,20 @@ public:
     bool active = false;
     bool inhibited = false;
     bool has_inhibited = true;
+    // How GetActive is answered: with `active` as a boolean (by default), with this value
+    // instead, or, with answers false, by the error the bus gives a caller that waited in vain.
+    std::optional<QVariant> active_answer;
+    bool answers = true;
 
     QString introspect(const QString &) const override { return {}; }
     bool handleMessage(const QDBusMessage &message, const QDBusConnection &connection) override
     {
-        if (message.member() == "GetActive")
-            return connection.send(message.createReply(active));
+        if (message.member() == "GetActive") {
+            if (!answers)
+                return connection.send(message.createErrorReply(
+                    "org.freedesktop.DBus.Error.NoReply", "Did not receive a reply."));
+            return connection.send(message.createReply(active_answer.value_or(QVariant(active))));
+        }
         if (message.member() == "Get" && message.arguments().value(1) == "Inhibited") {
             return connection.send(has_inhibited
                     ? message.createReply(QVariant::fromValue(QDBusVariant(inhibited)))
