@@ -276,7 +276,7 @@ private slots:
                                                  << "it does not hold a JSON object";
         QTest::newRow("settings nested too deep")
             << settings << "{\"a\": " + QString(2000, u'[') + QString(2000, u']') + "}"
-            << "it is not JSON, or nests deeper than 1024 levels";
+            << "it nests deeper than 1024 levels";
         QTest::newRow("settings value not a whole number")
             << settings << "{\"min_interval\": 5, \"max_interval\": 2.5}"
             << "\"max_interval\" is not a whole number of at most 64 bits";

@@ -47,6 +47,8 @@ private slots:
     void init();
     void parse_data();
     void parse();
+    void why_a_file_does_not_count_data();
+    void why_a_file_does_not_count();
     void format_data();
     void format();
     void read_missing_file();
@@ -151,6 +153,57 @@ void TestSettingsFile::parse()
     QFETCH(Parsed, expected);
 
     QCOMPARE(parse_settings(bytes), expected);
+}
+
+void TestSettingsFile::why_a_file_does_not_count_data()
+{
+    // The line names the fault itself, not the first thing the reader tripped on.
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("why");
+
+    const auto with_min
+        = [](const QByteArray &value) { return "{\"min_interval\": " + value + "}"; };
+    QTest::newRow("byte_order_mark")
+        << "\xEF\xBB\xBF" + format_settings(20, 30) << u"it begins with a byte-order mark"_s;
+    QTest::newRow("empty") << QByteArray() << u"it is empty"_s;
+    QTest::newRow("blank") << QByteArray(" \n") << u"it is empty"_s;
+    QTest::newRow("not_json") << QByteArray("min_interval = 5") << u"it is not JSON"_s;
+    QTest::newRow("unterminated") << QByteArray("{\"min_interval\": 5") << u"it is not JSON"_s;
+    QTest::newRow("top_level_list")
+        << QByteArray("[{\"min_interval\": 5}]") << u"it does not hold a JSON object"_s;
+    QTest::newRow("top_level_number") << QByteArray("5") << u"it does not hold a JSON object"_s;
+    QTest::newRow("word_after_object") << format_settings(1, 2) + " x"
+                                       << u"it holds trailing characters after the object, "
+                                          "from byte 40"_s;
+    QTest::newRow("second_object")
+        << QByteArray("{} {}") << u"it holds trailing characters after the object, from byte 4"_s;
+    QTest::newRow("bracket_after_object")
+        << QByteArray("{}]") << u"it holds trailing characters after the object, from byte 3"_s;
+    QTest::newRow("brace_in_string_then_junk") << QByteArray(
+        R"({"a": "}"} x)") << u"it holds trailing characters after the object, from byte 12"_s;
+    // Both faults: the object's own is named.
+    QTest::newRow("bad_object_then_junk") << QByteArray("{\"a\": tru} x") << u"it is not JSON"_s;
+    QTest::newRow("number_past_a_double")
+        << with_min("1e400") << u"it holds a number out of range: 1e400"_s;
+    QTest::newRow("negative_number_past_a_double_in_ignored_member") << QByteArray(
+        R"({"other": [-2.5E+999]})") << u"it holds a number out of range: -2.5E+999"_s;
+    QTest::newRow("leading_zero_is_not_out_of_range") << with_min("007") << u"it is not JSON"_s;
+    QTest::newRow("whole_past_64_bits")
+        << with_min("1e20") << u"\"min_interval\" is not a whole number of at most 64 bits"_s;
+    QTest::newRow("fraction") << QByteArray(R"({"min_interval": 5, "max_interval": 2.5})")
+                              << u"\"max_interval\" is not a whole number of at most 64 bits"_s;
+    QTest::newRow("nested_too_deep") << "{\"a\": " + QByteArray(2000, '[') + QByteArray(2000, ']')
+            + "}" << u"it nests deeper than 1024 levels"_s;
+}
+
+void TestSettingsFile::why_a_file_does_not_count()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, why);
+
+    QString said;
+    QCOMPARE(parse_settings(bytes, &said), std::nullopt);
+    QCOMPARE(said, why);
 }
 
 void TestSettingsFile::format_data()

@@ -74,9 +74,20 @@ private slots:
         QTest::addColumn<QString>("where"); // the settings file, relative to the test's folder
         QTest::addColumn<QString>("obstacle");
         QTest::addColumn<QString>("reason"); // the end of the message
-        QTest::newRow("folder cannot be made") << "plain_file/settings.json"
-                                               << "parent is a file"
-                                               << "cannot create the folder";
+        // Each names the folder, then the system's reason or what is in the way.
+        QTest::newRow("folder cannot be made")
+            << "plain_file/settings.json"
+            << "parent is a file"
+            << "plain_file: the file %1/plain_file is in the way";
+        QTest::newRow("folder not allowed") << "sub/settings.json"
+                                            << "immutable"
+                                            << "cannot create the folder %1/sub: Operation not "
+                                               "permitted";
+        QTest::newRow("folder above it not allowed")
+            << "sub/deeper/settings.json"
+            << "immutable"
+            << "cannot create the folder %1/sub/deeper: cannot make %1/sub: Operation not "
+               "permitted";
         QTest::newRow("folder in the file's place") << "settings.json"
                                                     << "folder"
                                                     << "it is a folder";
@@ -102,6 +113,7 @@ private slots:
         QFETCH(QString, obstacle);
         QFETCH(QString, reason);
         QTemporaryDir dir;
+        reason = reason.arg(dir.path());
         std::optional<FullDisk> full;
         if (obstacle == "full disk") {
             full.emplace(dir.path());
@@ -119,7 +131,7 @@ private slots:
             write_bytes(dir.filePath("plain_file"), old_bytes);
         else if (obstacle == "folder")
             QVERIFY(QDir(dir.path()).mkdir(where));
-        else
+        else if (!where.contains('/'))
             write_bytes(path, old_bytes);
 
         if (full)
@@ -151,12 +163,14 @@ private slots:
             QVERIFY(QFileInfo(path).isDir());
         else if (obstacle == "link to a FIFO")
             QVERIFY(QFileInfo(fifo).exists() && !QFileInfo(fifo).isFile());
+        else if (where.contains('/'))
+            QVERIFY(!QFileInfo::exists(dir.filePath("sub")));
         else
             QCOMPARE(read_all(path), old_bytes);
         QCOMPARE(QDir(dir.path())
                      .entryList(QDir::Files | QDir::Dirs | QDir::System | QDir::NoDotAndDotDot)
                      .size(),
-            1); // no temporary file left behind
+            obstacle == "immutable" && where.contains('/') ? 0 : 1); // nothing left behind
     }
 
     void copies_saving_at_once_never_mix()

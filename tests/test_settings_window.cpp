@@ -284,7 +284,8 @@ private slots:
         settings.maximum->setText("50");
         const QString message = press_save(settings);
         QVERIFY2(message.startsWith("Error: Cannot save the settings to " + own
-                     + ": cannot create the folder " + home.filePath(".config/jolking-dorvel")),
+                     + ": cannot create the folder " + home.filePath(".config/jolking-dorvel")
+                     + ": the file " + home.filePath(".config") + " is in the way"),
             qPrintable(message));
         QVERIFY(settings.window->isVisible());
         QCOMPARE(app->max_interval.load(), 50);

@@ -8,6 +8,8 @@
 #include <simdjson.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <string_view>
 
 // The settings file is read with simdjson's on-demand reader, which is strict JSON throughout,
@@ -40,58 +42,144 @@ bool read_key(ondemand::field &field, std::string_view &key)
     return true;
 }
 
-bool check_value(ondemand::value value, int depth)
+// Whether a token is a number as JSON writes them: -?(0|[1-9][0-9]*)(.[0-9]+)?([eE][+-]?[0-9]+)?
+bool is_json_number(std::string_view token)
+{
+    std::size_t at = 0;
+    const auto digits = [&] {
+        const std::size_t start = at;
+        while (at < token.size() && token[at] >= '0' && token[at] <= '9')
+            ++at;
+        return at > start;
+    };
+    if (at < token.size() && token[at] == '-')
+        ++at;
+    if (at < token.size() && token[at] == '0')
+        ++at;
+    else if (!digits())
+        return false;
+    if (at < token.size() && token[at] == '.' && (++at, !digits()))
+        return false;
+    if (at < token.size() && (token[at] == 'e' || token[at] == 'E')) {
+        ++at;
+        if (at < token.size() && (token[at] == '+' || token[at] == '-'))
+            ++at;
+        if (!digits())
+            return false;
+    }
+    return at == token.size();
+}
+
+// A value's own text, without the white space the reader gives after it.
+std::string_view token_of(ondemand::value &value)
+{
+    std::string_view token = value.raw_json_token();
+    return token.substr(0, token.find_first_of(" \t\r\n"));
+}
+
+const char *const NOT_JSON = "it is not JSON";
+const char *const TOO_DEEP = "it nests deeper than 1024 levels";
+
+// Why a value does not count, or nothing when it does.
+QString check_value(ondemand::value value, int depth)
 {
     if (depth > MAX_DEPTH)
-        return false;
+        return QString::fromUtf8(TOO_DEEP);
     ondemand::json_type type {};
     if (value.type().get(type) != SUCCESS)
-        return false;
+        return QString::fromUtf8(NOT_JSON);
     switch (type) {
     case ondemand::json_type::object: {
         ondemand::object object;
         if (value.get_object().get(object) != SUCCESS)
-            return false;
+            return QString::fromUtf8(NOT_JSON);
         for (auto field : object) {
             std::string_view key;
             ondemand::value member;
             if (field.error() != SUCCESS || !read_key(field.value_unsafe(), key)
-                || field.value().get(member) != SUCCESS || !check_value(member, depth + 1))
-                return false;
+                || field.value().get(member) != SUCCESS)
+                return QString::fromUtf8(NOT_JSON);
+            if (QString why = check_value(member, depth + 1); !why.isEmpty())
+                return why;
         }
-        return true;
+        return {};
     }
     case ondemand::json_type::array: {
         ondemand::array array;
         if (value.get_array().get(array) != SUCCESS)
-            return false;
+            return QString::fromUtf8(NOT_JSON);
         for (auto element : array) {
             ondemand::value item;
-            if (element.get(item) != SUCCESS || !check_value(item, depth + 1))
-                return false;
+            if (element.get(item) != SUCCESS)
+                return QString::fromUtf8(NOT_JSON);
+            if (QString why = check_value(item, depth + 1); !why.isEmpty())
+                return why;
         }
-        return true;
+        return {};
     }
     case ondemand::json_type::number: {
         // As a double: integers past 64 bits are valid JSON too. A number whose magnitude is
-        // past a double's range does not count.
+        // past a double's range does not count, and is named as what it is.
         double number = 0;
-        return value.get_double().get(number) == SUCCESS;
+        if (value.get_double().get(number) == SUCCESS)
+            return {};
+        const std::string_view token = token_of(value);
+        if (!is_json_number(token))
+            return QString::fromUtf8(NOT_JSON);
+        return QStringLiteral("it holds a number out of range: %1")
+            .arg(QString::fromUtf8(
+                token.data(), qsizetype(std::min<std::size_t>(token.size(), 40))));
     }
     case ondemand::json_type::string: {
         std::string_view text;
-        return value.get_string().get(text) == SUCCESS;
+        return value.get_string().get(text) == SUCCESS ? QString() : QString::fromUtf8(NOT_JSON);
     }
     case ondemand::json_type::boolean: {
         bool flag = false;
-        return value.get_bool().get(flag) == SUCCESS;
+        return value.get_bool().get(flag) == SUCCESS ? QString() : QString::fromUtf8(NOT_JSON);
     }
     case ondemand::json_type::null: {
         bool is_null = false;
-        return value.is_null().get(is_null) == SUCCESS && is_null;
+        return value.is_null().get(is_null) == SUCCESS && is_null ? QString()
+                                                                  : QString::fromUtf8(NOT_JSON);
     }
     }
-    return false;
+    return QString::fromUtf8(NOT_JSON);
+}
+
+bool is_blank(char c)
+{
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
+
+// Where the object that a text begins with (after white space) ends: just past the brace that
+// closes it, counting brackets outside strings only. npos when the text does not begin with
+// one or it never closes. Only for naming the fault: the reader decides what counts.
+std::size_t object_end(std::string_view text)
+{
+    std::size_t at = 0;
+    while (at < text.size() && is_blank(text[at]))
+        ++at;
+    if (at == text.size() || text[at] != '{')
+        return std::string_view::npos;
+    std::size_t depth = 0;
+    bool in_string = false;
+    for (; at < text.size(); ++at) {
+        const char c = text[at];
+        if (in_string) {
+            if (c == '\\')
+                ++at;
+            else if (c == '"')
+                in_string = false;
+        } else if (c == '"') {
+            in_string = true;
+        } else if (c == '{' || c == '[') {
+            ++depth;
+        } else if ((c == '}' || c == ']') && --depth == 0) {
+            return at + 1;
+        }
+    }
+    return std::string_view::npos;
 }
 
 // The value of a JSON number when it is whole and fits 64 bits: 1.0, 2e1 and -0 count
@@ -147,30 +235,31 @@ std::optional<qint64> interval(ondemand::value value)
     ondemand::json_type type {};
     if (value.type().get(type) != SUCCESS || type != ondemand::json_type::number)
         return std::nullopt;
-    std::string_view token = value.raw_json_token(); // with the white space after it
-    token = token.substr(0, token.find_first_of(" \t\r\n"));
-    return whole_number(token);
+    return whole_number(token_of(value));
 }
 
-std::optional<IntervalSettings> parse_padded(padded_string_view json, QString &why)
+// The settings of a text that is one object and nothing more.
+std::optional<IntervalSettings> parse_object(padded_string_view json, QString &why)
 {
-    const auto refuse = [&why](const char *reason) {
-        why = QString::fromUtf8(reason);
+    const auto refuse = [&why](const QString &reason) {
+        why = reason;
         return std::nullopt;
     };
-    // A byte-order mark makes the file not count.
-    if (std::string_view(json).starts_with("\xEF\xBB\xBF"))
-        return refuse("it begins with a byte-order mark");
+    const auto reader_error = [](error_code error) {
+        return QString::fromUtf8(error == DEPTH_ERROR ? TOO_DEEP : NOT_JSON);
+    };
     ondemand::parser parser;
     ondemand::document document;
     ondemand::object object;
-    if (parser.iterate(json).get(document) != SUCCESS)
-        return refuse("it is not JSON");
+    if (const error_code error = parser.iterate(json).get(document); error != SUCCESS)
+        return refuse(reader_error(error));
     ondemand::json_type type {};
-    if (document.type().get(type) != SUCCESS)
-        return refuse("it is not JSON");
-    if (type != ondemand::json_type::object || document.get_object().get(object) != SUCCESS)
-        return refuse("it does not hold a JSON object");
+    if (const error_code error = document.type().get(type); error != SUCCESS)
+        return refuse(reader_error(error));
+    if (type != ondemand::json_type::object)
+        return refuse(QStringLiteral("it does not hold a JSON object"));
+    if (const error_code error = document.get_object().get(object); error != SUCCESS)
+        return refuse(reader_error(error));
     // For each key, whether it was seen and what its last occurrence holds: a bad last value
     // spoils the file, a bad earlier one does not.
     std::optional<std::optional<qint64>> min_interval;
@@ -180,18 +269,18 @@ std::optional<IntervalSettings> parse_padded(padded_string_view json, QString &w
         ondemand::value value;
         if (field.error() != SUCCESS || !read_key(field.value_unsafe(), key)
             || field.value().get(value) != SUCCESS)
-            return refuse("it is not JSON");
+            return refuse(QString::fromUtf8(NOT_JSON));
         if (key == MIN_KEY)
             min_interval = interval(value);
         else if (key == MAX_KEY)
             max_interval = interval(value);
-        if (!check_value(value, 2))
-            return refuse("it is not JSON, or nests deeper than 1024 levels");
+        if (QString fault = check_value(value, 2); !fault.isEmpty())
+            return refuse(fault);
     }
     // Nothing may follow the object but white space: the reader is then past the end.
     const char *after = nullptr;
     if (document.current_location().get(after) == SUCCESS)
-        return refuse("it is not JSON: something follows the object");
+        return refuse(QString::fromUtf8(NOT_JSON));
 
     IntervalSettings settings;
     for (const auto &[seen, target] : { std::pair { &min_interval, &settings.min_interval },
@@ -199,14 +288,39 @@ std::optional<IntervalSettings> parse_padded(padded_string_view json, QString &w
         if (!*seen)
             continue;
         if (!**seen) {
-            why = QStringLiteral("\"%1\" is not a whole number of at most 64 bits")
-                      .arg(target == &settings.min_interval ? QLatin1String("min_interval")
-                                                            : QLatin1String("max_interval"));
-            return std::nullopt;
+            return refuse(
+                QStringLiteral("\"%1\" is not a whole number of at most 64 bits")
+                    .arg(target == &settings.min_interval ? QLatin1String("min_interval")
+                                                          : QLatin1String("max_interval")));
         }
         *target = **seen;
     }
     return settings;
+}
+
+std::optional<IntervalSettings> parse_padded(padded_string_view json, QString &why)
+{
+    const std::string_view text(json);
+    // A byte-order mark makes the file not count.
+    if (text.starts_with("\xEF\xBB\xBF")) {
+        why = QStringLiteral("it begins with a byte-order mark");
+        return std::nullopt;
+    }
+    if (std::all_of(text.begin(), text.end(), is_blank)) {
+        why = QStringLiteral("it is empty");
+        return std::nullopt;
+    }
+    // An object followed by more than white space: the object is judged alone first, so that
+    // what is said is its own fault if it has one, and otherwise what follows it.
+    const std::size_t end = object_end(text);
+    if (end == std::string_view::npos || std::all_of(text.begin() + end, text.end(), is_blank))
+        return parse_object(json, why);
+    if (!parse_object(padded_string_view(json.data(), end, json.capacity()), why))
+        return std::nullopt;
+    const auto junk = std::find_if_not(text.begin() + end, text.end(), is_blank);
+    why = QStringLiteral("it holds trailing characters after the object, from byte %1")
+              .arg(junk - text.begin() + 1);
+    return std::nullopt;
 }
 
 } // namespace
@@ -236,7 +350,8 @@ std::optional<IntervalSettings> read_settings_file(const QString &path, QString 
             padded_string json { std::size_t(size) + 1 };
             const qint64 got = read_fully(opened.fd, json.data(), size + 1);
             if (got != size)
-                why = got < 0 ? QStringLiteral("cannot read it")
+                why = got < 0 ? QStringLiteral("cannot read it: %1")
+                                    .arg(QString::fromLocal8Bit(std::strerror(errno)))
                               : QStringLiteral("it changed while it was read");
             else
                 settings = parse_padded(padded_string_view(json.data(), std::size_t(size),

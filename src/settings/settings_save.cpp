@@ -2,11 +2,51 @@
 
 #include "settings/settings_file.h"
 
-#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include <cerrno>
+#include <cstring>
 #include <stdexcept>
+
+#include <sys/stat.h>
+
+namespace {
+
+QString system_reason()
+{
+    return QString::fromLocal8Bit(std::strerror(errno));
+}
+
+// Makes a folder and the folders above it that are missing. Empty when the folder is there;
+// otherwise why not, naming what is in the way or the system's reason.
+QString make_folder(const QString &folder)
+{
+    const QStringList parts = folder.split(u'/', Qt::SkipEmptyParts);
+    QString path;
+    for (const QString &part : parts) {
+        path += u'/' + part;
+        const QByteArray name = QFile::encodeName(path);
+        struct stat status
+        {
+        };
+        if (::stat(name.constData(), &status) == 0) {
+            if (S_ISDIR(status.st_mode))
+                continue;
+            return S_ISREG(status.st_mode) ? QStringLiteral("the file %1 is in the way").arg(path)
+                                           : QStringLiteral("%1 is not a folder").arg(path);
+        }
+        if (errno != ENOENT)
+            return QStringLiteral("cannot look at %1: %2").arg(path, system_reason());
+        if (::mkdir(name.constData(), 0777) != 0 && errno != EEXIST)
+            return path == folder ? system_reason()
+                                  : QStringLiteral("cannot make %1: %2").arg(path, system_reason());
+    }
+    return {};
+}
+
+} // namespace
 
 void write_settings_file(const QString &path, qint64 min_interval, qint64 max_interval)
 {
@@ -15,8 +55,8 @@ void write_settings_file(const QString &path, qint64 min_interval, qint64 max_in
             QStringLiteral("Cannot save the settings to %1: %2").arg(path, why).toStdString());
     };
     const QString folder = QFileInfo(path).absolutePath();
-    if (!QDir().mkpath(folder))
-        fail(QStringLiteral("cannot create the folder ") + folder);
+    if (const QString why = make_folder(folder); !why.isEmpty())
+        fail(QStringLiteral("cannot create the folder %1: %2").arg(folder, why));
 
     // Only a regular file is replaced: a FIFO or a device in its place (or at the end of a link
     // from it) is left alone, as a folder is, not swapped for a file in a folder like /dev.
