@@ -1,5 +1,6 @@
 #include "app/window_placement.h"
 #include "support/running_app.h"
+#include "windows/history_rows.h"
 
 #include <QApplication>
 #include <QFont>
@@ -223,7 +224,7 @@ private slots:
         QCOMPARE(app.world->spoken_texts(), history);
     }
 
-    void history_shows_a_copy_taken_when_it_opens()
+    void history_chosen_again_reads_the_list_again()
     {
         RunningApp app;
         for (const char *text : { "one", "two" }) {
@@ -231,19 +232,64 @@ private slots:
             QVERIFY(wait_until_quiet(*app.app));
         }
         app->show_history();
-        auto *first = window_titled(*app.app, "History")->findChild<QListWidget *>();
+        QWidget *window = window_titled(*app.app, "History");
+        auto *list = window->findChild<QListWidget *>();
+        QCOMPARE(list->selectionMode(), QAbstractItemView::SingleSelection);
+        list->setCurrentRow(1); // "two"
         app->say("three");
         QVERIFY(wait_until_quiet(*app.app));
-        QCOMPARE(rows(first), (QStringList { "one", "two" }));
-        QCOMPARE(first->selectionMode(), QAbstractItemView::SingleSelection);
-        app->show_history(); // brings the open window forward as it is
-        QCOMPARE(window_titled(*app.app, "History")->findChild<QListWidget *>(), first);
-        QCOMPARE(rows(first), (QStringList { "one", "two" }));
-        first->window()->close();
+        QCOMPARE(rows(list), (QStringList { "one", "two" })); // not while it stays open
+        app->root->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(app->root));
         app->show_history();
-        auto *second = window_titled(*app.app, "History")->findChild<QListWidget *>();
-        QVERIFY(second != first);
-        QCOMPARE(rows(second), (QStringList { "one", "two", "three" }));
+        // The same window, forward, with the list as it is now and "two" still selected.
+        QCOMPARE(window_titled(*app.app, "History"), window);
+        QCOMPARE(window_titles(*app.app).count("History"), 1);
+        QVERIFY(QTest::qWaitForWindowActive(window));
+        QCOMPARE(rows(list), (QStringList { "one", "two", "three" }));
+        QCOMPARE(list->selectedItems().size(), 1);
+        QCOMPARE(list->currentRow(), 1);
+        // Ten more push "two" out: then nothing is selected.
+        for (int i = 0; i < 10; ++i) {
+            app->say(QString::number(i));
+            QVERIFY(wait_until_quiet(*app.app));
+        }
+        app->show_history();
+        QCOMPARE(rows(list), app->history());
+        QCOMPARE(list->selectedItems().size(), 0);
+    }
+
+    void the_selected_row_after_a_reread_data()
+    {
+        QTest::addColumn<QStringList>("before");
+        QTest::addColumn<int>("row");
+        QTest::addColumn<QStringList>("after");
+        QTest::addColumn<int>("expected");
+        const QStringList ten { "1", "2", "3", "4", "5", "6", "7", "8", "9", "10" };
+        QTest::newRow("nothing said since")
+            << QStringList { "a", "b" } << 1 << QStringList { "a", "b" } << 1;
+        QTest::newRow("one more said")
+            << QStringList { "a", "b" } << 0 << QStringList { "a", "b", "c" } << 0;
+        QTest::newRow("a full list moves up")
+            << ten << 3 << ten.mid(1) + QStringList { "new" } << 2;
+        QTest::newRow("the selected line pushed out")
+            << ten << 0 << ten.mid(1) + QStringList { "new" } << -1;
+        QTest::newRow("its text said again: the line itself is kept")
+            << QStringList { "a", "b", "c" } << 2 << QStringList { "b", "c", "c" } << 1;
+        QTest::newRow("alike lines: the fewest dropped")
+            << QStringList { "a", "a", "a" } << 1 << QStringList { "a", "a", "a" } << 1;
+        QTest::newRow("every line replaced")
+            << QStringList { "a", "b" } << 1 << QStringList { "c", "d" } << -1;
+        QTest::newRow("none selected") << QStringList { "a" } << -1 << QStringList { "a" } << -1;
+    }
+
+    void the_selected_row_after_a_reread()
+    {
+        QFETCH(QStringList, before);
+        QFETCH(int, row);
+        QFETCH(QStringList, after);
+        QFETCH(int, expected);
+        QCOMPARE(row_after_reread(before, row, after), expected);
     }
 
     void a_double_click_repeats_a_row()

@@ -2,6 +2,7 @@
 #include "app/jolking_dorvel.h"
 #include "app/window_placement.h"
 #include "speech/text_bound.h"
+#include "windows/history_rows.h"
 
 #include <QEvent>
 #include <QKeyEvent>
@@ -63,12 +64,31 @@ template <typename W> W *add_padded(QVBoxLayout *layout, W *widget, int pad)
     return widget;
 }
 
+// Fills the History list with the lines, keeping the selected line selected if it is still
+// among them.
+void fill_history_list(QListWidget *list, const QStringList &lines)
+{
+    QStringList before;
+    for (int row = 0; row < list->count(); ++row)
+        before << list->item(row)->text();
+    const QList<QListWidgetItem *> selected = list->selectedItems();
+    const int row = selected.isEmpty() ? -1 : list->row(selected.first());
+    list->clear();
+    list->addItems(lines);
+    if (const int kept = row_after_reread(before, row, lines); kept >= 0)
+        list->setCurrentRow(kept);
+}
+
 } // namespace
 
 void JolkingDorvel::show_history()
 {
-    if (raise_open_window(root, QStringLiteral("History")) != nullptr)
+    // Chosen again while open, it is brought forward with the history as it is now.
+    if (QWidget *open = raise_open_window(root, QStringLiteral("History"))) {
+        if (auto *list = open->findChild<QListWidget *>())
+            fill_history_list(list, history());
         return;
+    }
     QWidget *window = new_child_window(root, QStringLiteral("History"), { 400, 300 });
     place_beside_parent(window);
     auto *list = new QListWidget;
@@ -76,7 +96,7 @@ void JolkingDorvel::show_history()
     list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     list->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     list->setTextElideMode(Qt::ElideNone);
-    list->addItems(history());
+    fill_history_list(list, history());
     stacked_layout(window)->addWidget(list);
 
     const auto repeat_phrase = [this, list] {
