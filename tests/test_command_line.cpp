@@ -64,6 +64,11 @@ private slots:
             u"offscreen"_s } << 2 << QString() << u"Unknown option 'platform'.\n"_s + usage;
         QTest::newRow("an argument") << QStringList { u"phrases.txt"_s } << 2 << QString()
                                      << u"Unexpected argument 'phrases.txt'.\n"_s + usage;
+        // To start, it needs a display: it says so, and Qt never aborts.
+        QTest::newRow("no options, no display")
+            << QStringList {} << 1 << QString()
+            << u"Jolking Dorvel needs a graphical session: neither DISPLAY nor WAYLAND_DISPLAY "
+               "names a display.\n"_s;
     }
 
     void answers_and_ends()

@@ -13,7 +13,25 @@ class TestPlatformChoice : public QObject
 private slots:
     void chooses_data();
     void chooses();
+    void needs_a_graphical_session_data();
+    void needs_a_graphical_session();
 };
+
+namespace {
+
+// An environment holding only the NAME=value entries given.
+QProcessEnvironment environment_of(const QStringList &variables)
+{
+    QProcessEnvironment environment(QProcessEnvironment::InheritFromParent);
+    environment.clear();
+    for (const QString &variable : variables) {
+        const qsizetype equals = variable.indexOf(u'=');
+        environment.insert(variable.left(equals), variable.mid(equals + 1));
+    }
+    return environment;
+}
+
+} // namespace
 
 void TestPlatformChoice::chooses_data()
 {
@@ -73,13 +91,40 @@ void TestPlatformChoice::chooses()
     QFETCH(QStringList, variables);
     QFETCH(QByteArray, expected);
 
-    QProcessEnvironment environment(QProcessEnvironment::InheritFromParent);
-    environment.clear();
-    for (const QString &variable : variables) {
-        const qsizetype equals = variable.indexOf(u'=');
-        environment.insert(variable.left(equals), variable.mid(equals + 1));
-    }
+    const QProcessEnvironment environment = environment_of(variables);
     QCOMPARE(chosen_platform(environment, system).value_or(QByteArray()), expected);
+}
+
+void TestPlatformChoice::needs_a_graphical_session_data()
+{
+    QTest::addColumn<HostSystem>("system");
+    QTest::addColumn<QStringList>("variables"); // NAME=value; a name absent from the list is unset
+    QTest::addColumn<bool>("lacking");
+
+    const HostSystem on_linux = HostSystem::Linux;
+    QTest::newRow("nothing set") << on_linux << QStringList {} << true;
+    QTest::newRow("both empty") << on_linux << QStringList { u"DISPLAY="_s, u"WAYLAND_DISPLAY="_s }
+                                << true;
+    QTest::newRow("empty platform is no choice")
+        << on_linux << QStringList { u"QT_QPA_PLATFORM="_s } << true;
+    QTest::newRow("a text console's session type")
+        << on_linux << QStringList { u"XDG_SESSION_TYPE=tty"_s } << true;
+    QTest::newRow("an X display") << on_linux << QStringList { u"DISPLAY=:0"_s } << false;
+    QTest::newRow("a Wayland display")
+        << on_linux << QStringList { u"WAYLAND_DISPLAY=wayland-0"_s } << false;
+    QTest::newRow("a platform chosen")
+        << on_linux << QStringList { u"QT_QPA_PLATFORM=offscreen"_s } << false;
+    QTest::newRow("macOS has its own window system")
+        << HostSystem::MacOS << QStringList {} << false;
+    QTest::newRow("other systems are left to Qt") << HostSystem::Other << QStringList {} << false;
+}
+
+void TestPlatformChoice::needs_a_graphical_session()
+{
+    QFETCH(HostSystem, system);
+    QFETCH(QStringList, variables);
+    QFETCH(bool, lacking);
+    QCOMPARE(lacks_graphical_session(environment_of(variables), system), lacking);
 }
 
 QTEST_GUILESS_MAIN(TestPlatformChoice)

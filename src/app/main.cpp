@@ -36,6 +36,8 @@ int main(int argc, char *argv[])
     QCoreApplication::setApplicationVersion(QStringLiteral(DORVEL_VERSION));
     if (const auto exit_code = answer_arguments(argc, argv))
         return *exit_code;
+    if (say_if_no_graphical_session())
+        return EXIT_FAILURE;
     // Qt reads the window-system choice while the application object is built.
     choose_platform();
     // The images need no window system: they decode while Qt connects to the display.

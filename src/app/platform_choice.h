@@ -28,3 +28,12 @@ std::optional<QByteArray> chosen_platform(
 // Sets QT_QPA_PLATFORM for this process when chosen_platform gives an order. Must run before the
 // application object is constructed, which is when Qt reads the variable.
 void choose_platform();
+
+// Whether the program has no window system to open: on Linux, when neither DISPLAY nor
+// WAYLAND_DISPLAY names a display and the user has chosen no platform (QT_QPA_PLATFORM). Qt
+// would then abort with a message that blames the installation.
+bool lacks_graphical_session(const QProcessEnvironment &environment, HostSystem system);
+
+// Says so in one line on standard error when lacks_graphical_session holds for this process, and
+// then returns true: the program is to end with status 1.
+bool say_if_no_graphical_session();
