@@ -8,6 +8,7 @@
 #                     screens with two device pixels to the point
 #   art/icon.svg   -> resources/icons/hicolor/NxN/apps/jolking-dorvel.png
 #                     resources/icons/JolkingDorvel.iconset/icon_*.png
+#                     resources/icons/asleep/NxN.png (the tray's icon while asleep)
 #   frames         -> docs/mouths.png (visible part of 0, mm, uh, oo, ee, ah)
 set -euo pipefail
 
@@ -54,6 +55,15 @@ icon() { rsvg-convert -w "$1" -h "$1" "$art/icon.svg" | rgba "$2"; }
 for n in 16 32 48 64 128 256 512; do
     mkdir -p "$icons/hicolor/${n}x${n}/apps"
     icon "$n" "$icons/hicolor/${n}x${n}/apps/jolking-dorvel.png"
+done
+
+# The tray's icon while Dorvel sleeps: the same tile at night, with closed eyes and a "z", at
+# the sizes trays draw and twice them.
+printf '%s' "$(hide eyes-open mouth-rest; show night-sky night-dim eyes-closed mouth-sleep z)" \
+    >"$tmp/asleep.css"
+mkdir -p "$icons/asleep"
+for n in 16 22 24 32 44 48; do
+    rsvg-convert -s "$tmp/asleep.css" -w "$n" -h "$n" "$art/icon.svg" | rgba "$icons/asleep/${n}x${n}.png"
 done
 
 iconset=$icons/JolkingDorvel.iconset

@@ -29,8 +29,8 @@ function(dorvel_install_program_folder destination component)
             COMPONENT ${component} ${ARGN})
     install(FILES ${DORVEL_IMAGES} DESTINATION ${destination}/Dorvels
             COMPONENT ${component} ${ARGN})
-    install(DIRECTORY ${DORVEL_RESOURCE_DIR}/icons/hicolor DESTINATION ${destination}/icons
-            COMPONENT ${component} ${ARGN})
+    install(DIRECTORY ${DORVEL_RESOURCE_DIR}/icons/hicolor ${DORVEL_RESOURCE_DIR}/icons/asleep
+            DESTINATION ${destination}/icons COMPONENT ${component} ${ARGN})
 endfunction()
 
 # The installed program uses the system's Qt only: no library path of its own (Qt's project

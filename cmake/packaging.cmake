@@ -24,6 +24,11 @@ if(APPLE)
         PROPERTIES MACOSX_PACKAGE_LOCATION Resources)
     set_source_files_properties(${DORVEL_IMAGES}
         PROPERTIES MACOSX_PACKAGE_LOCATION Resources/Dorvels)
+    # The tray's picture while the character sleeps.
+    file(GLOB DORVEL_ASLEEP_ICONS CONFIGURE_DEPENDS ${DORVEL_RESOURCE_DIR}/icons/asleep/*.png)
+    target_sources(JolkingDorvelv6 PRIVATE ${DORVEL_ASLEEP_ICONS})
+    set_source_files_properties(${DORVEL_ASLEEP_ICONS}
+        PROPERTIES MACOSX_PACKAGE_LOCATION Resources/icons/asleep)
 
     set_target_properties(JolkingDorvelv6 PROPERTIES
         MACOSX_BUNDLE TRUE

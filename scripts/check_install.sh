@@ -54,7 +54,7 @@ expected_folder() {
     {
         echo JolkingDorvelv6
         (cd "$sources" && ls phrases_v6.txt Dorvels/*.png)
-        (cd "$sources" && find icons/hicolor -type f)
+        (cd "$sources" && find icons/hicolor icons/asleep -type f)
     } | LC_ALL=C sort
 }
 

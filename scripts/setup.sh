@@ -15,6 +15,7 @@ packages=(
     xvfb xauth xdotool x11-utils  # a display for the whole-program checks
     libglib2.0-dev libxcb1-dev    # GSettings and the X display, followed for quiet
     dbus-daemon libglib2.0-bin    # a private session bus and schemas for the tests of quiet
+    trayer                        # an X tray that comes and goes, for the tray's test
 )
 
 if [ "${1:-}" = --print ]; then

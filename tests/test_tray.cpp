@@ -1,6 +1,9 @@
 #include "support/running_app.h"
 
 #include <QAction>
+#include <QBuffer>
+#include <QDir>
+#include <QImage>
 #include <QMainWindow>
 #include <QMenu>
 #include <QSystemTrayIcon>
@@ -23,6 +26,31 @@ QAction *action_named(const QMenu *menu, const QString &label)
         if (action->text() == label)
             return action;
     return nullptr;
+}
+
+void app_file(const QString &folder, const QString &relative, const QByteArray &bytes)
+{
+    QFile file(QDir(folder).filePath(relative));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QCOMPARE(file.write(bytes), bytes.size());
+}
+
+// A PNG of one colour.
+QByteArray png_of(QColor colour, int size)
+{
+    QImage image(size, size, QImage::Format_ARGB32);
+    image.fill(colour);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+// The colour at the middle of an icon drawn at 16 pixels.
+QColor colour_of(const QIcon &icon)
+{
+    return icon.pixmap(16).toImage().pixelColor(8, 8);
 }
 
 } // namespace
@@ -112,6 +140,45 @@ private slots:
         QCOMPARE(app->tray->toolTip(), "Jolking Dorvel: chatting");
         app->toggle_mute();
         QCOMPARE(app->tray->toolTip(), "Jolking Dorvel: asleep");
+    }
+
+    void the_icon_sleeps_with_the_character_data()
+    {
+        QTest::addColumn<bool>("art");
+        QTest::newRow("with the sleeping icon's files") << true;
+        QTest::newRow("without them: the one icon stays") << false;
+    }
+
+    void the_icon_sleeps_with_the_character()
+    {
+        QFETCH(bool, art);
+        const QColor awake = Qt::yellow;
+        const QColor asleep = Qt::darkBlue;
+        RunningApp app(std::nullopt, [&](Services &services) {
+            if (!art)
+                return;
+            QVERIFY(QDir(services.base_dir).mkpath("icons/asleep"));
+            for (int size : { 16, 22, 32 })
+                app_file(services.base_dir, QString("icons/asleep/%1x%1.png").arg(size),
+                    png_of(asleep, size));
+        });
+        QApplication::setWindowIcon(QIcon(QPixmap::fromImage([&] {
+            QImage image(16, 16, QImage::Format_ARGB32);
+            image.fill(awake);
+            return image;
+        }())));
+        app->tray = app->make_tray_icon();
+        QCOMPARE(colour_of(app->tray->icon()), awake);
+        app->toggle_mute();
+        QCOMPARE(colour_of(app->tray->icon()), art ? asleep : awake);
+        app->toggle_mute();
+        QCOMPARE(colour_of(app->tray->icon()), awake);
+        // Made while asleep, it starts asleep.
+        app->toggle_mute();
+        delete app->tray;
+        app->tray = app->make_tray_icon();
+        QCOMPARE(colour_of(app->tray->icon()), art ? asleep : awake);
+        QApplication::setWindowIcon(QIcon());
     }
 };
 

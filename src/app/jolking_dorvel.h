@@ -7,6 +7,7 @@
 #include "speech/lipsync_plan.h"
 #include "speech/text_bound.h"
 
+#include <QIcon>
 #include <QMap>
 #include <QObject>
 #include <QPixmap>
@@ -93,13 +94,15 @@ public:
     bool is_own_window(quint32 window) const;
 
     // --- Tray icon ---
-    // Shows the tray icon when the desktop has a tray; otherwise does nothing.
+    // Shows the tray icon where the desktop has a tray, or on X11, where a tray may come later
+    // (Qt then puts the icon in it, and in each one that replaces it); otherwise does nothing.
     void setup_tray();
     // The icon, its menu and tooltip, and a click that brings the main window forward.
     QSystemTrayIcon *make_tray_icon();
     // The tray icon's menu: the Special menu's Jolk Now, Announce Time and sleep entry, and Quit.
     QMenu *make_tray_menu();
-    void update_tray_tooltip();
+    // The tray icon's picture (asleep or awake) and tooltip, after the state changed.
+    void update_tray();
 
     // --- Auxiliary windows ---
     void show_history();
@@ -134,6 +137,7 @@ public:
     std::function<void()> on_quiet_changed;
     QuietSources quiet_sources;
     QSystemTrayIcon *tray = nullptr;
+    QIcon asleep_icon; // the tray's picture while asleep; read when the tray icon is made
     QMainWindow *root = nullptr;
     QPixmap base_image;
     QMap<QString, QPixmap> mouth_images;

@@ -107,6 +107,26 @@ QIcon load_window_icon(const QString &base_dir)
     return window_icon(decode_window_icon(base_dir));
 }
 
+QString asleep_icon_path(const QString &base_dir, int size)
+{
+    return QDir(base_dir).filePath(QStringLiteral("icons/asleep/%1x%1.png").arg(size));
+}
+
+QIcon load_asleep_icon(const QString &base_dir)
+{
+    std::vector<QImage> images;
+    for (int size : ASLEEP_ICON_SIZES) {
+        QString error;
+        const auto file = open_image_file(asleep_icon_path(base_dir, size), &error);
+        if (!file)
+            continue;
+        QImageReader reader(file.get());
+        if (QImage image = reader.read(); !image.isNull())
+            images.push_back(std::move(image));
+    }
+    return window_icon(std::move(images));
+}
+
 void load_font_list()
 {
     // Every function of the font database locks it, and the first one to run fills it.

@@ -92,6 +92,16 @@ QIcon window_icon(std::vector<QImage> images);
 // Both in one: the window icon from the files under the resource folder.
 QIcon load_window_icon(const QString &base_dir);
 
+// The sizes of the tray's sleeping icon: those trays draw (16 to 24), and twice them.
+inline constexpr std::array<int, 6> ASLEEP_ICON_SIZES = { 16, 22, 24, 32, 44, 48 };
+
+// The sleeping icon's file of one size under the resource folder.
+QString asleep_icon_path(const QString &base_dir, int size);
+
+// The tray's icon while the character sleeps, from the files of every size present; an empty
+// icon when there are none. UI thread.
+QIcon load_asleep_icon(const QString &base_dir);
+
 // Reads the font configuration and the list of installed fonts, which the menu bar needs before
 // the window's first frame. Safe on any thread; later callers find it done.
 void load_font_list();

@@ -1,5 +1,6 @@
 #include "app/failure.h"
 #include "app/jolking_dorvel.h"
+#include "app/resources.h"
 
 #include <QAction>
 #include <QApplication>
@@ -21,7 +22,12 @@ QAction *special_action(QMenu *special_menu, const QString &label)
 
 void JolkingDorvel::setup_tray()
 {
-    if (tray != nullptr || !QSystemTrayIcon::isSystemTrayAvailable())
+    if (tray != nullptr)
+        return;
+    // On X11, Qt follows the tray's selection owner while the icon is shown: a tray that starts
+    // later, or starts again, gets the icon. Elsewhere only a tray there now can take it.
+    if (!QSystemTrayIcon::isSystemTrayAvailable()
+        && QGuiApplication::platformName() != QLatin1String("xcb"))
         return;
     tray = make_tray_icon();
     tray->show();
@@ -29,6 +35,8 @@ void JolkingDorvel::setup_tray()
 
 QSystemTrayIcon *JolkingDorvel::make_tray_icon()
 {
+    if (asleep_icon.isNull())
+        asleep_icon = load_asleep_icon(services.base_dir);
     auto *icon = new QSystemTrayIcon(QApplication::windowIcon(), this);
     icon->setContextMenu(make_tray_menu());
     QObject::connect(
@@ -43,6 +51,8 @@ QSystemTrayIcon *JolkingDorvel::make_tray_icon()
             });
         });
     icon->setToolTip(tray_tooltip(quiet_verdict(quiet_sources), muted));
+    if (muted && !asleep_icon.isNull())
+        icon->setIcon(asleep_icon);
     return icon;
 }
 
@@ -60,8 +70,13 @@ QMenu *JolkingDorvel::make_tray_menu()
     return menu;
 }
 
-void JolkingDorvel::update_tray_tooltip()
+void JolkingDorvel::update_tray()
 {
-    if (tray != nullptr)
-        tray->setToolTip(tray_tooltip(quiet_verdict(quiet_sources), muted));
+    if (tray == nullptr)
+        return;
+    tray->setToolTip(tray_tooltip(quiet_verdict(quiet_sources), muted));
+    // Without the sleeping picture's files, the one picture stays.
+    const QIcon picture = muted && !asleep_icon.isNull() ? asleep_icon : QApplication::windowIcon();
+    if (tray->icon().cacheKey() != picture.cacheKey())
+        tray->setIcon(picture);
 }

@@ -27,7 +27,7 @@ void JolkingDorvel::toggle_mute()
     for (const QString &label : QUIET_WHILE_ASLEEP)
         set_special_item_state(label, !muted);
     update_sleep_image();
-    update_tray_tooltip();
+    update_tray();
 }
 
 void JolkingDorvel::set_special_item_state(const QString &label, bool enabled)

@@ -53,7 +53,7 @@ void JolkingDorvel::set_quiet_source(bool QuietSources::*source, bool on)
 {
     quiet_sources.*source = on;
     const bool now = quiet_verdict(quiet_sources).quiet;
-    update_tray_tooltip();
+    update_tray();
     if (now == quiet)
         return;
     {

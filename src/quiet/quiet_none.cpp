@@ -6,7 +6,7 @@ void JolkingDorvel::follow_quiet_sources() { }
 void JolkingDorvel::set_quiet_source(bool QuietSources::*source, bool on)
 {
     quiet_sources.*source = on;
-    update_tray_tooltip();
+    update_tray();
 }
 
 bool JolkingDorvel::is_own_window(quint32) const
