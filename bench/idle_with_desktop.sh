@@ -13,7 +13,8 @@
 # Usage: bench/idle_with_desktop.sh BEFORE_FOLDER AFTER_FOLDER [runs] [idle seconds]
 #   Each folder holds a built JolkingDorvelv6 with its Dorvels/ and icons/ (a build folder).
 #   The stand-in desktop comes from build/tests/desktop_stand_in (run scripts/build.sh first).
-#   XVFB_SERVERNUM picks the display number.
+#   XVFB_SERVERNUM picks the display number. TRAY=none runs it with no X tray at all (the tray
+#   icon then waits for one).
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 repo="$(dirname "$here")"
@@ -37,8 +38,10 @@ printf 'pcm.!default { type null }\nctl.!default { type null }\n' >"$work/asound
 export ALSA_CONFIG_PATH="$work/asound.conf"
 
 gcc -O2 -o "$work/map_watch" "$here/map_watch.c" -lX11
-trayer --edge top --align right --widthtype request --height 32 >/dev/null 2>&1 &
-pids+=($!)
+if [ "${TRAY:-}" != none ]; then
+    trayer --edge top --align right --widthtype request --height 32 >/dev/null 2>&1 &
+    pids+=($!)
+fi
 # shellcheck source=scripts/stand_in_desktop.sh
 . "$repo/scripts/stand_in_desktop.sh"
 start_stand_in_desktop "$work" "$repo/build/tests/desktop_stand_in"
