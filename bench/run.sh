@@ -249,7 +249,7 @@ for mb in "${sizes[@]}"; do
         record "reading $mb $wc_ms $ms $lines $peak_kb"
     done
 done
-for way in read read-hugepage map; do
+for way in read read-hugepage pieces; do
     for run in $(seq 1 "$runs"); do
         "$build/bench_throughput" read-way "$work/phrases_${largest}mb.txt" "$way" >"$work/way.txt"
         read -r _ _ peak_kb ms <"$work/way.txt"
@@ -445,7 +445,7 @@ BEGIN {
                 mb, lines, rd, wc, wc / rd, rpeak / 1024, start, dpeak, held }'
     done
     printf '\nHolding the %s MB file, then one UTF-8 check over it (fresh process, median ms | peak MB):\n' "$largest"
-    for way in read read-hugepage map; do
+    for way in read read-hugepage pieces; do
         printf '  %-14s %8.0f ms | %5.0f MB\n' "$way" "$(pick way "$way" 3)" \
             "$(awk -v k="$(pick way "$way" 4)" 'BEGIN { print k / 1024 }')"
     done

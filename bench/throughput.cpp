@@ -1,7 +1,7 @@
 // bench_throughput make-phrases FILE MEGABYTES   writes a phrase file of about that size
 // bench_throughput phrases FILE REPEATS          reads it with load_phrase_file
 // bench_throughput read-way FILE WAY             brings it into memory one way and checks it
-//                                                as UTF-8: WAY is read, read-hugepage or map
+//                                                as UTF-8: WAY is read, read-hugepage or pieces
 // bench_throughput pick-check FILE REPEATS       times the look at the phrase file before a
 //                                                pick, and a whole pick, on an unchanged file
 // bench_throughput make-settings FILE MEGABYTES  writes a settings file of many keys
@@ -16,7 +16,6 @@
 // MS..." or "touch MS", one time per repeat. The script compares the phrase reading with `wc -l` on
 // the same file; "touch" tells what first use of memory costs on the machine, which bounds any
 // reader that has to hold what it read.
-#include "behaviour/mapped_file.h"
 #include "behaviour/phrase_file.h"
 #include "behaviour/phrase_source.h"
 #include "settings/settings_file.h"
@@ -91,14 +90,10 @@ bool read_into(int fd, char *memory, std::size_t size)
 
 // The ways a reader can hold a file's bytes, each followed by the one pass that checks them as
 // UTF-8 (which touches every page): plain heap memory, memory the kernel is asked to back with
-// 2 MB pages, or a read-only mapping of the file (the way load_phrase_file takes).
+// 2 MB pages, or one buffer of 256 KiB read again and again, each piece cut after its last line
+// feed (the way load_phrase_file takes for a large file).
 bool read_one_way(const char *path, const QByteArray &way)
 {
-    if (way == "map") {
-        QString error;
-        const auto mapped = MappedFile::open(QString::fromLocal8Bit(path), &error);
-        return mapped && simdjson::validate_utf8(mapped->data(), mapped->size());
-    }
     const int fd = ::open(path, O_RDONLY);
     if (fd < 0)
         return false;
@@ -118,6 +113,23 @@ bool read_one_way(const char *path, const QByteArray &way)
                 && simdjson::validate_utf8(static_cast<char *>(memory), size);
             std::free(memory);
         }
+    } else if (way == "pieces") {
+        constexpr std::size_t piece = std::size_t(256) << 10;
+        const std::unique_ptr<char[]> memory(new char[piece]);
+        std::size_t held = 0;
+        ok = true;
+        for (ssize_t got; ok && (got = ::read(fd, memory.get() + held, piece - held)) > 0;) {
+            held += std::size_t(got);
+            std::size_t cut = held;
+            while (cut > 0 && memory[cut - 1] != '\n')
+                --cut;
+            if (cut == 0)
+                cut = held;
+            ok = simdjson::validate_utf8(memory.get(), cut);
+            std::memmove(memory.get(), memory.get() + cut, held - cut);
+            held -= cut;
+        }
+        ok = ok && simdjson::validate_utf8(memory.get(), held);
     }
     ::close(fd);
     return ok;
@@ -316,7 +328,7 @@ int main(int argc, char *argv[])
         return 0;
     }
     std::cerr << "usage: bench_throughput make-phrases FILE MB | phrases FILE REPEATS"
-                 " | read-way FILE read|read-hugepage|map | pick-check FILE REPEATS"
+                 " | read-way FILE read|read-hugepage|pieces | pick-check FILE REPEATS"
                  " | make-settings FILE MB"
                  " | settings FILE REPEATS | lipsync MB REPEATS | bubble MB REPEATS | touch MB\n";
     return 2;

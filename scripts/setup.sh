@@ -9,7 +9,6 @@ packages=(
     cmake g++ make
     qt6-base-dev qt6-base-dev-tools libgl-dev
     libsimdjson-dev       # strict JSON for the settings file, UTF-8 checks for the phrases
-    libpng-dev            # the images decoded while the window system starts
     espeak-ng             # the speech tool on Linux
     fonts-liberation2     # metric-compatible stand-in for Arial
     xvfb xauth xdotool x11-utils  # a display for the whole-program checks

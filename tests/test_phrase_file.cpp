@@ -1,4 +1,3 @@
-#include "behaviour/mapped_file.h"
 #include "behaviour/phrase_file.h"
 #include "behaviour/phrase_source.h"
 #include "support/file_obstacles.h"
@@ -32,11 +31,12 @@ private slots:
     void load_falls_back_data();
     void load_falls_back();
     void large_file_reads_as_line_by_line();
-    void file_cut_short_while_mapped();
+    void file_cut_short_after_it_was_indexed();
     void a_fifo_is_refused_at_once();
     void picks_follow_the_file_data();
     void picks_follow_the_file();
     void a_file_just_written_is_read_again_until_it_settles();
+    void a_file_dated_in_the_future_settles_once_it_keeps_its_version();
     void a_file_rewritten_during_a_pick_gives_a_whole_line_data();
     void a_file_rewritten_during_a_pick_gives_a_whole_line();
     void picks_during_rewrites_are_whole_lines_data();
@@ -159,6 +159,8 @@ void TestPhraseFile::load_falls_back_data()
         long_file += "Line of the long file\n";
     QTest::newRow("bad_line_past_megabytes") << write_file(u"long.txt"_s,
         long_file + "ok\n\xE2\x82\n") << u"line 400002 is not valid UTF-8"_s;
+    QTest::newRow("every_line_end_counts_past_megabytes") << write_file(u"long_line_ends.txt"_s,
+        long_file + "a\r\n\r\n \rb\n\xC0\xAF\n") << u"line 400005 is not valid UTF-8"_s;
 }
 
 void TestPhraseFile::load_falls_back()
@@ -184,8 +186,9 @@ void TestPhraseFile::large_file_reads_as_line_by_line()
     QByteArray bytes;
     while (bytes.size() < 9'000'000) {
         bytes += pieces[random.bounded(int(std::size(pieces)))];
+        // Now and then a line longer than the pieces a large file is read in.
         if (random.bounded(500) == 0)
-            bytes += QByteArray(random.bounded(200'000), 'w');
+            bytes += QByteArray(random.bounded(600'000), 'w');
         bytes += ends[random.bounded(int(std::size(ends)))];
     }
     QStringList expected;
@@ -201,26 +204,25 @@ void TestPhraseFile::large_file_reads_as_line_by_line()
     QCOMPARE(loaded.phrases.to_list(), expected);
 }
 
-void TestPhraseFile::file_cut_short_while_mapped()
+void TestPhraseFile::file_cut_short_after_it_was_indexed()
 {
     QByteArray bytes;
     for (int line = 0; line < 10000; ++line)
         bytes += "Phrase number " + QByteArray::number(line) + '\n';
     const QString path = write_file(u"cut.txt"_s, bytes);
-    QString error;
-    std::shared_ptr<const MappedFile> mapped = MappedFile::open(path, &error);
-    QVERIFY2(mapped, qPrintable(error));
-    const std::optional<PhraseStore> phrases = PhraseStore::from_mapped_file(mapped);
-    QVERIFY(phrases);
-    QCOMPARE(phrases->at(9999), u"Phrase number 9999"_s);
+    const LoadedPhrases loaded = load_phrase_file(path, 0);
+    QVERIFY(loaded.read_at_pick);
+    QCOMPARE(loaded.phrases.at(9999), u"Phrase number 9999"_s);
 
     QVERIFY(QFile::resize(path, 100));
 
-    // A phrase on a page the file lost cannot be read; one before the cut still can, and a
-    // store built now on the same mapping does not count.
-    QCOMPARE(phrases->at(9999), std::nullopt);
-    QCOMPARE(phrases->at(0), u"Phrase number 0"_s);
-    QVERIFY(!PhraseStore::from_mapped_file(mapped));
+    // A phrase past the cut cannot be read; one before it still can, and a store made now with
+    // the old size does not count.
+    QCOMPARE(loaded.phrases.at(9999), std::nullopt);
+    QCOMPARE(loaded.phrases.at(0), u"Phrase number 0"_s);
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    QVERIFY(fd >= 0);
+    QVERIFY(!PhraseStore::from_file(fd, std::size_t(bytes.size())));
 }
 
 namespace {
@@ -256,7 +258,7 @@ QStringList every_pick(const PhraseSource &source)
 }
 
 const qint64 COPIED = PHRASE_COPY_LIMIT;
-const qint64 MAPPED = 0;
+const qint64 READ_AT_PICK = 0;
 
 } // namespace
 
@@ -277,7 +279,7 @@ void TestPhraseFile::picks_follow_the_file_data()
 {
     QTest::addColumn<qint64>("copy_limit");
     QTest::newRow("copied") << COPIED;
-    QTest::newRow("mapped") << MAPPED;
+    QTest::newRow("read at each pick") << READ_AT_PICK;
 }
 
 void TestPhraseFile::picks_follow_the_file()
@@ -365,14 +367,43 @@ void TestPhraseFile::a_file_just_written_is_read_again_until_it_settles()
     QCOMPARE(source.current(), settled);
 }
 
+void TestPhraseFile::a_file_dated_in_the_future_settles_once_it_keeps_its_version()
+{
+    // Its times never fall 2 s behind the clock, so they cannot tell that it has settled: the
+    // same version at two looks 2 s apart does.
+    const QString path = write_file(u"future.txt"_s, "From the future\n");
+    age(path, -3600);
+    qint64 steady = 0;
+    const PhraseSource source(path, {}, PHRASE_COPY_LIMIT, [&] { return steady; });
+    const auto first = source.current();
+    QVERIFY(!first->settled);
+    steady += 1'000'000'000;
+    const auto second = source.current();
+    QVERIFY(second != first);
+    QVERIFY(!second->settled);
+    steady += 1'000'000'000;
+    const auto settled = source.current();
+    QVERIFY(settled->settled);
+    steady += 5'000'000'000;
+    QCOMPARE(source.current(), settled);
+    QCOMPARE(source.pick([](qint64 low, qint64) { return low; }), u"From the future"_s);
+
+    // A change is still noticed, and the new version starts its own wait.
+    write_file(u"future.txt"_s, "Changed\n");
+    age(path, -3600);
+    const auto changed = source.current();
+    QCOMPARE(changed->phrases.to_list(), QStringList { u"Changed"_s });
+    QVERIFY(!changed->settled);
+}
+
 void TestPhraseFile::a_file_rewritten_during_a_pick_gives_a_whole_line_data()
 {
     QTest::addColumn<qint64>("copy_limit");
     QTest::addColumn<QString>("said");
-    // A copy still holds the version looked at before the pick; the mapping shows the new bytes
-    // at the old offsets ("D" of "Delta"), so that pick is made again from the new version.
+    // A copy still holds the version looked at before the pick; the file shows the new bytes at
+    // the old offsets ("D" of "Delta"), so that pick is made again from the new version.
     QTest::newRow("copied") << COPIED << u"Bravo two"_s;
-    QTest::newRow("mapped") << MAPPED << u"Delta"_s;
+    QTest::newRow("read at each pick") << READ_AT_PICK << u"Delta"_s;
 }
 
 void TestPhraseFile::a_file_rewritten_during_a_pick_gives_a_whole_line()

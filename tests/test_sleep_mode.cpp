@@ -1,3 +1,4 @@
+#include "app/resources.h"
 #include "behaviour/chatter_rules.h"
 #include "support/running_app.h"
 
@@ -18,7 +19,8 @@ QStringList enabled_special_entries(const JolkingDorvel &app)
     return entries;
 }
 
-// Which sleep frame the top layer shows: its index in the five, or -1 when hidden.
+// Which sleep picture the top layer shows: 1 to 3 for "Sleeping_1.png" to "Sleeping_3.png", -1
+// when hidden.
 int shown_frame(const JolkingDorvel &app)
 {
     if (app.sleeping_label->isHidden())
@@ -26,7 +28,7 @@ int shown_frame(const JolkingDorvel &app)
     const qint64 key = app.sleeping_label->pixmap().cacheKey();
     for (std::size_t i = 0; i < app.sleep_frames.size(); ++i) {
         if (app.sleep_frames[i].cacheKey() == key)
-            return int(i);
+            return QString::fromLatin1(SLEEP_FRAME_FILES[i]).at(17).digitValue();
     }
     return -2;
 }
@@ -100,9 +102,9 @@ private slots:
     {
         QTest::addColumn<double>("coin");
         QTest::addColumn<QList<int>>("frames");
-        // Frames 0..4 are Sleeping_1, 2, 3, 2, 1.
-        QTest::newRow("coin goes on") << 0.5 << QList<int> { 0, 1, 2, 3, 4, 0, 1, 2 };
-        QTest::newRow("coin holds") << 0.49 << QList<int> { 0, 1, 1, 0, 1, 1, 0, 1 };
+        // Frames 0..4 are Sleeping_1, 2, 3, 2, 1: the pictures 1, 2, 3, 2, 1.
+        QTest::newRow("coin goes on") << 0.5 << QList<int> { 1, 2, 3, 2, 1, 1, 2, 3 };
+        QTest::newRow("coin holds") << 0.49 << QList<int> { 1, 2, 2, 1, 2, 2, 1, 2 };
     }
 
     void frames_follow_the_coin()
@@ -137,7 +139,7 @@ private slots:
         RunningApp app;
         app->toggle_mute();
         app->animate_sleep();
-        QCOMPARE(shown_frame(*app.app), 1);
+        QCOMPARE(shown_frame(*app.app), 2);
         app->toggle_mute();
         QCOMPARE(shown_frame(*app.app), -1);
         QVERIFY(!app->sleep_timer->isActive());
@@ -147,7 +149,7 @@ private slots:
         QVERIFY(!app->sleep_timer->isActive());
         // Going back to sleep starts again from the first frame.
         app->toggle_mute();
-        QCOMPARE(shown_frame(*app.app), 0);
+        QCOMPARE(shown_frame(*app.app), 1);
     }
 
     void a_toggle_storm_leaves_one_chain_of_ticks()

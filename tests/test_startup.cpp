@@ -1,4 +1,3 @@
-#include "app/early_images.h"
 #include "app/resources.h"
 #include "support/running_app.h"
 
@@ -70,10 +69,13 @@ private slots:
         QVERIFY(app->bubble->isHidden());
         QVERIFY(app->sleeping_label->isHidden());
         QCOMPARE(app->sleep_frames.size(), std::size_t(5));
-        // Each row and frame is an image of its own, even where the files are the same.
-        QVERIFY(app->mouth_images["th"].cacheKey() != app->base_image.cacheKey());
-        QVERIFY(app->sleep_frames[0].cacheKey() != app->sleep_frames[4].cacheKey());
-        QCOMPARE(app->sleep_frames[0].toImage(), app->sleep_frames[4].toImage());
+        // A file named twice is one pixmap; different files are different pixmaps.
+        QCOMPARE(app->mouth_images["th"].cacheKey(), app->base_image.cacheKey());
+        QCOMPARE(app->mouth_images["pause"].cacheKey(), app->mouth_images["mm"].cacheKey());
+        QCOMPARE(app->sleep_frames[0].cacheKey(), app->sleep_frames[4].cacheKey());
+        QCOMPARE(app->sleep_frames[1].cacheKey(), app->sleep_frames[3].cacheKey());
+        QVERIFY(app->mouth_images["uh"].cacheKey() != app->mouth_images["oo"].cacheKey());
+        QVERIFY(app->sleep_frames[0].cacheKey() != app->sleep_frames[1].cacheKey());
     }
 
     void draws_the_bubble_yellow_with_a_black_border()
@@ -125,144 +127,21 @@ private slots:
         QVERIFY2(failure.startsWith(folder.file("Dorvels/oo.png") + ": "), qPrintable(failure));
     }
 
-    void the_early_reader_decodes_as_the_usual_one_data()
-    {
-        QTest::addColumn<int>("format");
-        QTest::addColumn<bool>("taken"); // whether the early reader takes the file at all
-        QTest::newRow("RGBA") << int(QImage::Format_ARGB32) << true;
-        QTest::newRow("no alpha") << int(QImage::Format_RGB32) << true;
-        QTest::newRow("palette with transparency") << int(QImage::Format_Indexed8) << true;
-        QTest::newRow("grey") << int(QImage::Format_Grayscale8) << true;
-        QTest::newRow("16 bits a channel: the usual reader's")
-            << int(QImage::Format_RGBA64) << false;
-    }
-
-    void the_early_reader_decodes_as_the_usual_one()
-    {
-        QFETCH(int, format);
-        QFETCH(bool, taken);
-        QTemporaryDir dir;
-        QImage source(37, 23, QImage::Format_ARGB32);
-        for (int y = 0; y < source.height(); ++y) {
-            for (int x = 0; x < source.width(); ++x)
-                source.setPixel(x, y, qRgba(x * 7, y * 11, (x * y) % 256, (x + 3 * y) % 256));
-        }
-        const QString path = dir.filePath("image.png");
-        QVERIFY(source.convertToFormat(QImage::Format(format)).save(path, "PNG"));
-        const std::optional<QImage> early = decode_png_alone(path);
-        QCOMPARE(early.has_value(), taken);
-        if (taken) {
-            const QImage usual = decode_image(path);
-            QCOMPARE(early->format(), usual.format());
-            QCOMPARE(*early, usual);
-        }
-    }
-
-    void the_early_reader_leaves_faults_to_the_usual_one_data()
-    {
-        QTest::addColumn<QString>("kind");
-        QTest::newRow("missing") << "missing";
-        QTest::newRow("not a picture") << "text";
-        QTest::newRow("cut short") << "cut";
-        QTest::newRow("a FIFO, refused without a wait") << "fifo";
-    }
-
-    void the_early_reader_leaves_faults_to_the_usual_one()
-    {
-        QFETCH(QString, kind);
-        ResourceFolder folder;
-        const QString path = folder.file("Dorvels/0.png");
-        QFile whole(path);
-        QVERIFY(whole.open(QIODevice::ReadOnly));
-        const QByteArray bytes = whole.readAll();
-        whole.close();
-        folder.remove("Dorvels/0.png");
-        if (kind == "text")
-            folder.write("Dorvels/0.png", "not a picture");
-        else if (kind == "cut")
-            folder.write("Dorvels/0.png", bytes.first(bytes.size() / 2));
-        else if (kind == "fifo")
-            QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
-        QVERIFY(!decode_png_alone(path));
-    }
-
-    // Start-up with images decoded early shows the same images, and fails with the same message
-    // as the usual decoding.
-    void start_up_with_early_images_data()
-    {
-        QTest::addColumn<QString>("broken");
-        QTest::addColumn<QString>("missing");
-        QTest::newRow("every file good") << QString() << QString();
-        QTest::newRow("one not a picture") << "Dorvels/oo.png" << QString();
-        QTest::newRow("one missing") << QString() << "Dorvels/Sleeping_2.png";
-    }
-
-    void start_up_with_early_images()
-    {
-        QFETCH(QString, broken);
-        QFETCH(QString, missing);
-        ResourceFolder folder;
-        if (!broken.isEmpty())
-            folder.write(broken, "not a picture");
-        if (!missing.isEmpty())
-            folder.remove(missing);
-        auto world = FakeWorld::create();
-        QString failure;
-        try {
-            JolkingDorvel app(world->services(folder.path()), decode_images_early(folder.path()));
-            const auto pixels = [](const QPixmap &pixmap) {
-                return pixmap.toImage().convertToFormat(QImage::Format_ARGB32);
-            };
-            const auto usual = [&](const QString &file) {
-                return pixels(JolkingDorvel::load_image(folder.file(file)));
-            };
-            QCOMPARE(pixels(app.base_image), usual("Dorvels/0.png"));
-            QCOMPARE(pixels(app.mouth_images.value("ah")), usual("Dorvels/ah.png"));
-            QCOMPARE(pixels(app.sleep_frames[2]), usual("Dorvels/Sleeping_3.png"));
-        } catch (const std::exception &error) {
-            failure = QString::fromUtf8(error.what());
-        }
-        QCOMPARE(failure, construction_failure(folder));
-    }
-
-    // A file named twice in the load order is decoded once, early or the usual way: the later
-    // row or frame is an image of its own on the same pixels.
-    void repeated_files_share_their_pixels()
+    // A file named twice in the load order is decoded once.
+    void repeated_files_are_decoded_once()
     {
         ResourceFolder folder;
         const QStringList paths = image_paths_in_load_order(folder.path());
-        const std::vector<std::vector<QImage>> ways
-            = { decode_images(paths), decode_images_early(folder.path()).decoded.get().images };
-        for (const std::vector<QImage> &images : ways) {
-            QCOMPARE(images.size(), std::size_t(paths.size()));
-            int shared = 0;
-            for (qsizetype later = 0; later < paths.size(); ++later) {
-                const qsizetype first = paths.indexOf(paths[later]);
-                QCOMPARE(images[later], images[first]);
-                QCOMPARE(images[later].constBits(), images[first].constBits());
-                shared += first != later ? 1 : 0;
-            }
-            QCOMPARE(shared, 4); // "th", "pause" and the last two sleep frames
-            QVERIFY(images[0].constBits() != images[1].constBits());
+        const DecodedImages decoded = decode_images(paths);
+        QCOMPARE(decoded.images.size(), std::size_t(9));
+        QCOMPARE(decoded.index_of.size(), std::size_t(paths.size()));
+        for (qsizetype path = 0; path < paths.size(); ++path) {
+            const qsizetype first = paths.indexOf(paths[path]);
+            QCOMPARE(decoded.index_of[path], decoded.index_of[first]);
+            const QImage &image = decoded.images[decoded.index_of[path]];
+            QCOMPARE(image.convertToFormat(QImage::Format_ARGB32),
+                decode_image(paths[path]).convertToFormat(QImage::Format_ARGB32));
         }
-    }
-
-    // A twin outlives its original, and writing to it leaves the original as it was.
-    void a_twin_keeps_its_pixels()
-    {
-        auto original = std::make_unique<QImage>(4, 3, QImage::Format_ARGB32_Premultiplied);
-        original->fill(qRgba(10, 20, 30, 255));
-        original->setDevicePixelRatio(2);
-        const QImage kept = original->copy();
-        QImage twin = twin_image(*original);
-        QCOMPARE(twin.devicePixelRatio(), 2.0);
-        QImage written = twin_image(*original);
-        written.setPixel(0, 0, qRgba(0, 0, 0, 0));
-        QCOMPARE(*original, kept);
-        QVERIFY(written != kept);
-        original.reset();
-        QCOMPARE(twin, kept);
-        QVERIFY(twin_image(QImage()).isNull());
     }
 
     void images_become_eight_bit_rgba_data()

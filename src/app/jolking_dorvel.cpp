@@ -110,27 +110,18 @@ JolkingDorvel::JolkingDorvel()
     : JolkingDorvel(Services::system())
 { }
 
-JolkingDorvel::JolkingDorvel(Services services_, EarlyImages early)
+JolkingDorvel::JolkingDorvel(Services services_)
     : services(std::move(services_))
 {
     install_ui_handoff();
-    // The images decode on a second core while the data files are read and the window is
-    // built (in the shipped program, since before the window system started); each becomes a
-    // pixmap here, on the UI thread, in load order. On a screen with more device pixels to the
-    // point, each has its double-size drawing, which the early decoding leaves out.
+    // The images decode on other cores while the data files are read and the window is built;
+    // each file becomes one pixmap here, on the UI thread. On a screen with more device pixels
+    // to the point, each is its double-size drawing.
     const QStringList image_paths = image_paths_in_load_order(services.base_dir);
-    const qreal ratio = screen_ratio();
-    const bool early_fits
-        = early.decoded.valid() && early.base_dir == services.base_dir && ratio <= 1;
-    std::future<std::vector<QImage>> decoding;
-    // The window icon decodes beside them (or did, early); windows hand it to the desktop when
-    // they first show.
-    std::future<std::vector<QImage>> icon_decoding;
-    if (!early_fits) {
-        decoding = std::async(std::launch::async, decode_images, image_paths, ratio);
-        icon_decoding
-            = std::async(std::launch::async, decode_window_icon, QString(services.base_dir));
-    }
+    auto decoding = std::async(std::launch::async, decode_images, image_paths, screen_ratio());
+    // The window icon decodes beside them; windows hand it to the desktop when they first show.
+    auto icon_decoding
+        = std::async(std::launch::async, decode_window_icon, QString(services.base_dir));
     // The font list loads beside them too: the menu bar's first layout needs it, and the UI
     // thread would otherwise read it when the window shows, after everything else.
     auto fonts_loading = std::async(std::launch::async, load_font_list);
@@ -165,18 +156,16 @@ JolkingDorvel::JolkingDorvel(Services services_, EarlyImages early)
     setup_menu();
     startup_mark("menus");
 
-    EarlyDecoded early_decoded;
-    if (early_fits)
-        early_decoded = early.decoded.get();
     // The first missing or broken file, if any, is thrown here.
-    std::vector<QImage> decoded = early_fits ? std::move(early_decoded.images) : decoding.get();
-    if (decoded.size() != std::size_t(image_paths.size()))
-        decoded = decode_images(image_paths, ratio); // early decoding left some to the usual way
+    DecodedImages decoded = decoding.get();
     startup_mark("images");
-    auto next_image = [&decoded, next = std::size_t(0)]() mutable {
-        // Made ready to paint where they were decoded: nothing is scanned or converted here.
-        return QPixmap::fromImage(std::move(decoded[next++]), Qt::NoOpaqueDetection);
-    };
+    // Made ready to paint where they were decoded: nothing is scanned or converted here. A file
+    // named twice in the load order ("th" is the face) is one pixmap, shared.
+    std::vector<QPixmap> pixmaps;
+    for (QImage &image : decoded.images)
+        pixmaps.push_back(QPixmap::fromImage(std::move(image), Qt::NoOpaqueDetection));
+    auto next_image
+        = [&, next = std::size_t(0)]() mutable { return pixmaps[decoded.index_of[next++]]; };
     base_image = next_image();
     for (const auto &[key, file] : MOUTH_FILES)
         mouth_images.insert(QString::fromLatin1(key), next_image());
@@ -196,10 +185,7 @@ JolkingDorvel::JolkingDorvel(Services services_, EarlyImages early)
 
     // Every window shows the icon in its title bar and in window lists; without its files, the
     // desktop's generic icon shows instead.
-    std::vector<QImage> icon_images = early_decoded.icon ? std::move(*early_decoded.icon)
-        : icon_decoding.valid()                          ? icon_decoding.get()
-                                                         : decode_window_icon(services.base_dir);
-    if (const QIcon icon = window_icon(std::move(icon_images)); !icon.isNull())
+    if (const QIcon icon = window_icon(icon_decoding.get()); !icon.isNull())
         QApplication::setWindowIcon(icon);
     startup_mark("icon");
     fonts_loading.get();

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "app/early_images.h"
 #include "app/services.h"
 #include "behaviour/phrase_source.h"
 #include "quiet/quiet_rule.h"
@@ -40,8 +39,7 @@ public:
     // The shipped program: real speech tool, clock, sleeping and random draws.
     JolkingDorvel();
     // The same with the outside world replaced.
-    // early: the images, when they have been decoding since before the window system started.
-    explicit JolkingDorvel(Services services, EarlyImages early = {});
+    explicit JolkingDorvel(Services services);
     ~JolkingDorvel() override;
 
     // Runs the UI loop until the main window is closed; returns the exit status.

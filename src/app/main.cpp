@@ -40,8 +40,6 @@ int main(int argc, char *argv[])
         return EXIT_FAILURE;
     // Qt reads the window-system choice while the application object is built.
     choose_platform();
-    // The images need no window system: they decode while Qt connects to the display.
-    EarlyImages early_images = decode_images_early(program_folder_early());
     QApplication app(argc, argv);
     startup_mark("application");
     // Lets the desktop match the window to its installed entry and icon.
@@ -50,7 +48,7 @@ int main(int argc, char *argv[])
     JolkingDorvel *dorvel = nullptr;
     try {
         // Never destroyed: abandoned background tasks may still refer to it.
-        dorvel = new JolkingDorvel(Services::system(), std::move(early_images));
+        dorvel = new JolkingDorvel(Services::system());
     } catch (const std::exception &error) {
         std::cerr << error.what() << std::endl;
         end_process(EXIT_FAILURE);

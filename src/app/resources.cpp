@@ -223,19 +223,6 @@ std::vector<QImage> decode_in_order(const QStringList &paths, qreal ratio)
 
 } // namespace
 
-QImage twin_image(const QImage &image)
-{
-    if (image.isNull())
-        return image;
-    // The twin reads the original's pixels (read-only: a write copies them first); a shallow
-    // copy of the original, handed to the twin's clean-up, keeps them until the twin is gone.
-    QImage twin(
-        image.constBits(), image.width(), image.height(), image.bytesPerLine(), image.format(),
-        [](void *original) { delete static_cast<QImage *>(original); }, new QImage(image));
-    twin.setDevicePixelRatio(image.devicePixelRatio());
-    return twin;
-}
-
 DistinctPaths distinct_paths(const QStringList &paths)
 {
     DistinctPaths found;
@@ -251,24 +238,7 @@ DistinctPaths distinct_paths(const QStringList &paths)
     return found;
 }
 
-std::vector<QImage> images_in_path_order(
-    std::vector<QImage> decoded, const std::vector<std::size_t> &index_of)
-{
-    std::vector<QImage> images;
-    images.reserve(index_of.size());
-    std::vector<bool> taken(decoded.size(), false);
-    for (std::size_t index : index_of) {
-        if (taken[index]) {
-            images.push_back(twin_image(decoded[index]));
-        } else {
-            taken[index] = true;
-            images.push_back(decoded[index]);
-        }
-    }
-    return images;
-}
-
-std::vector<QImage> decode_images(const QStringList &paths, qreal ratio)
+DecodedImages decode_images(const QStringList &paths, qreal ratio)
 {
     // Two halves side by side: decoding is most of start-up's work. The first half's failure
     // is thrown first, so the file reported is still the first bad one in load order.
@@ -276,9 +246,9 @@ std::vector<QImage> decode_images(const QStringList &paths, qreal ratio)
     const qsizetype half = files.distinct.size() / 2;
     auto later
         = std::async(std::launch::async, decode_in_order, files.distinct.sliced(half), ratio);
-    std::vector<QImage> images = decode_in_order(files.distinct.first(half), ratio);
+    DecodedImages decoded { decode_in_order(files.distinct.first(half), ratio), files.index_of };
     std::vector<QImage> rest = later.get();
-    images.insert(
-        images.end(), std::make_move_iterator(rest.begin()), std::make_move_iterator(rest.end()));
-    return images_in_path_order(std::move(images), files.index_of);
+    decoded.images.insert(decoded.images.end(), std::make_move_iterator(rest.begin()),
+        std::make_move_iterator(rest.end()));
+    return decoded;
 }

@@ -59,11 +59,6 @@ QString resource_path(const QString &base_dir, const char *relative);
 // order, then the sleep frames. Some files are named more than once.
 QStringList image_paths_in_load_order(const QString &base_dir);
 
-// A second image of the same pixels that shares them instead of copying: it compares, paints
-// and becomes a pixmap of its own (with a cache key of its own) as a copy would, and keeps the
-// pixels alive as long as it lives. Written to, it takes a copy first.
-QImage twin_image(const QImage &image);
-
 // Where each path of a list is decoded: the list's distinct paths in the order they first
 // appear, and for every path of the list the index of its own among them.
 struct DistinctPaths
@@ -72,11 +67,6 @@ struct DistinctPaths
     std::vector<std::size_t> index_of;
 };
 DistinctPaths distinct_paths(const QStringList &paths);
-
-// The images of a list of paths from those of its distinct paths (decoded in that order): each
-// path's first use takes its image, a later use a twin of it.
-std::vector<QImage> images_in_path_order(
-    std::vector<QImage> decoded, const std::vector<std::size_t> &index_of);
 
 // The window icon's file of one size under the resource folder.
 QString window_icon_path(const QString &base_dir, int size);
@@ -120,10 +110,18 @@ QString double_size_path(const QString &path);
 // throws.
 QImage sharpest_image(QImage image, const QString &path, qreal ratio);
 
-// Decodes every path (on two threads, each file once) for a screen of the given ratio, as
-// sharpest_image chooses; a path named again gets a twin of its first image. Throws the first
-// failure of the files themselves, in the order given.
-std::vector<QImage> decode_images(const QStringList &paths, qreal ratio = 1);
+// The images of a list of paths: one for each distinct file, and for every path of the list the
+// index of its file's image.
+struct DecodedImages
+{
+    std::vector<QImage> images;
+    std::vector<std::size_t> index_of;
+};
+
+// Decodes every file of the paths once (on two threads) for a screen of the given ratio, as
+// sharpest_image chooses, each made ready to paint. Throws the first failure of the files
+// themselves, in the order given.
+DecodedImages decode_images(const QStringList &paths, qreal ratio = 1);
 
 // What making a pixmap does to a decoded image, done beforehand off the UI thread: an image
 // whose pixels are all opaque is marked opaque, any other is premultiplied. The pixmap made of it

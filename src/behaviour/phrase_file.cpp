@@ -1,7 +1,6 @@
 #include "behaviour/phrase_file.h"
 
 #include "app/regular_file.h"
-#include "behaviour/mapped_file.h"
 
 #include <QFile>
 
@@ -71,12 +70,12 @@ LoadedPhrases load_phrase_file(const QString &path, qint64 copy_limit)
         loaded.settled = started - version.modified_ns >= UNSETTLED_NS;
         QString error;
         std::optional<PhraseStore> phrases;
-        std::shared_ptr<const MappedFile> mapped;
         QByteArray copy;
         bool torn = false;
+        const bool copied = qint64(size) <= copy_limit;
         if (size == 0) {
             phrases = PhraseStore(); // empty: no phrases, nothing wrong
-        } else if (qint64(size) <= copy_limit) {
+        } else if (copied) {
             // One byte more than the size shows a file that grew while it was read.
             copy.resize(qsizetype(size) + 1);
             const qint64 got = read_fully(opened.fd, copy.data(), qint64(size) + 1);
@@ -87,9 +86,18 @@ LoadedPhrases load_phrase_file(const QString &path, qint64 copy_limit)
             else
                 torn = true; // its size changed while it was read
         } else {
-            mapped = MappedFile::map(opened.fd, size, &error);
-            if (mapped)
-                phrases = PhraseStore::from_mapped_file(mapped);
+            // Large: read in pieces into an index, and again from the file at each pick.
+            const int kept = fcntl(opened.fd, F_DUPFD_CLOEXEC, 0);
+            if (kept < 0)
+                error = QStringLiteral("cannot read it");
+            else
+                phrases = PhraseStore::from_file(kept, size);
+        }
+        // Not valid UTF-8, or no longer all there: where, for the message (-1: cut short).
+        qsizetype invalid_line = 0;
+        if (!phrases && error.isEmpty() && !torn) {
+            invalid_line = copied ? first_invalid_line(copy.constData(), size)
+                                  : first_invalid_line(opened.fd, size);
         }
         struct stat after
         {
@@ -102,22 +110,13 @@ LoadedPhrases load_phrase_file(const QString &path, qint64 copy_limit)
             continue; // changed while it was read: what was read may be a mix
         if (phrases) {
             loaded.phrases = std::move(*phrases);
-            loaded.mapped = mapped != nullptr;
+            loaded.read_at_pick = !copied;
             return loaded;
         }
-        // Not valid UTF-8: say where.
-        qsizetype line = 0;
-        if (mapped) {
-            auto find_line = [&] { line = first_invalid_line(mapped->data(), mapped->size()); };
-            if (!run_guarded(find_line))
-                continue; // cut short while it was read
-        } else {
-            line = first_invalid_line(copy.constData(), size);
-        }
-        if (line == 0)
-            continue; // valid now: changed since it was read
+        if (invalid_line <= 0)
+            continue; // valid now, or cut short: changed since it was read
         LoadedPhrases failed
-            = fallback(QStringLiteral("line %1 is not valid UTF-8").arg(line), version);
+            = fallback(QStringLiteral("line %1 is not valid UTF-8").arg(invalid_line), version);
         failed.settled = loaded.settled;
         return failed;
     }

@@ -32,7 +32,8 @@ std::optional<FileVersion> file_version(const QString &path);
 
 // A file modified less than this long before it was read may change again without its times
 // moving (they advance in clock ticks, and some file systems keep whole seconds): what was read
-// from it is read again before it is trusted.
+// from it is read again before it is trusted. So is a file whose times say it was modified in
+// the future; it is trusted once it has kept its version this long.
 inline constexpr qint64 UNSETTLED_NS = 2'000'000'000;
 
 struct LoadedPhrases
@@ -43,14 +44,15 @@ struct LoadedPhrases
     QString problem;
     // The version the phrases were read from; nullopt when there was no file.
     std::optional<FileVersion> version;
-    // The phrases read the file's own pages, which an edit in place changes under them; otherwise
-    // they are a private copy, which nothing changes.
-    bool mapped = false;
+    // The phrases are read from the file at each pick, so an edit in place changes them;
+    // otherwise they are a private copy, which nothing changes.
+    bool read_at_pick = false;
     // Whether the file had been left alone long enough before it was read (UNSETTLED_NS).
     bool settled = true;
 };
 
-// Files up to this size are copied; larger ones are mapped, which costs no private memory.
+// Files up to this size are copied; larger ones are indexed, and each pick reads its line from
+// the file, so a large file costs little memory.
 inline constexpr qint64 PHRASE_COPY_LIMIT = qint64(1) << 20;
 
 // Reads the phrase file. Any failure to open, read or decode gives only {FALLBACK_PHRASE}

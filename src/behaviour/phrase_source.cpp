@@ -1,5 +1,6 @@
 #include "behaviour/phrase_source.h"
 
+#include <chrono>
 #include <mutex>
 
 struct PhraseSource::State
@@ -7,8 +8,10 @@ struct PhraseSource::State
     QString path;
     Report report;
     qint64 copy_limit = PHRASE_COPY_LIMIT;
-    std::mutex lock; // guards loaded: held only to copy or swap the pointer
+    std::function<qint64()> steady_ns;
+    std::mutex lock; // guards loaded and since: held only to copy or swap them
     std::shared_ptr<const LoadedPhrases> loaded = std::make_shared<const LoadedPhrases>();
+    qint64 since = 0; // when loaded's version was first seen, by steady_ns
 
     std::shared_ptr<const LoadedPhrases> snapshot()
     {
@@ -18,11 +21,19 @@ struct PhraseSource::State
 
     std::shared_ptr<const LoadedPhrases> reload()
     {
-        auto fresh = std::make_shared<const LoadedPhrases>(load_phrase_file(path, copy_limit));
+        const qint64 looked = steady_ns();
+        LoadedPhrases read = load_phrase_file(path, copy_limit);
+        std::shared_ptr<const LoadedPhrases> fresh;
         bool repeated = false;
         {
             std::lock_guard guard(lock);
-            repeated = loaded->problem == fresh->problem && loaded->version == fresh->version;
+            repeated = loaded->problem == read.problem && loaded->version == read.version;
+            // The same version at two looks this far apart has settled, whatever its times say.
+            if (loaded->version != read.version)
+                since = looked;
+            else if (looked - since >= UNSETTLED_NS)
+                read.settled = true;
+            fresh = std::make_shared<const LoadedPhrases>(std::move(read));
             loaded = fresh;
         }
         if (!fresh->problem.isEmpty() && !repeated && report)
@@ -31,12 +42,18 @@ struct PhraseSource::State
     }
 };
 
-PhraseSource::PhraseSource(const QString &path, Report report, qint64 copy_limit)
+PhraseSource::PhraseSource(
+    const QString &path, Report report, qint64 copy_limit, std::function<qint64()> steady_ns)
     : state(std::make_shared<State>())
 {
     state->path = path;
     state->report = std::move(report);
     state->copy_limit = copy_limit;
+    state->steady_ns = steady_ns ? std::move(steady_ns) : [] {
+        return qint64(std::chrono::duration_cast<std::chrono::nanoseconds>(
+            std::chrono::steady_clock::now().time_since_epoch())
+                          .count());
+    };
     state->reload();
 }
 
@@ -58,9 +75,9 @@ std::optional<QString> PhraseSource::pick(const std::function<qint64(qint64, qin
         if (loaded->phrases.isEmpty())
             return std::nullopt;
         std::optional<QString> phrase = loaded->phrases.at(random(0, loaded->phrases.size() - 1));
-        // A private copy cannot change. Mapped pages can: the phrase counts only when the file
-        // is still the version it was read from once it has been copied out.
-        if (!loaded->mapped || (phrase && file_version(state->path) == loaded->version))
+        // A private copy cannot change. A phrase read from the file can: it counts only when
+        // the file is still the version the index was made from once the phrase is read.
+        if (!loaded->read_at_pick || (phrase && file_version(state->path) == loaded->version))
             return phrase;
     }
     if (state->report)

@@ -23,8 +23,10 @@ public:
 
     // No file, no phrases.
     PhraseSource() = default;
-    // Reads path at once, reporting any problem.
-    PhraseSource(const QString &path, Report report, qint64 copy_limit = PHRASE_COPY_LIMIT);
+    // Reads path at once, reporting any problem. steady_ns: a clock that only moves forward, in
+    // nanoseconds (the system's steady clock when empty).
+    PhraseSource(const QString &path, Report report, qint64 copy_limit = PHRASE_COPY_LIMIT,
+        std::function<qint64()> steady_ns = {});
 
     // The phrases as the file holds them now.
     std::shared_ptr<const LoadedPhrases> current() const;

@@ -1,26 +1,28 @@
 #include "behaviour/phrase_store.h"
 
-#include "behaviour/mapped_file.h"
-
 #include <QChar>
 #include <QStringDecoder>
 
 #include <simdjson.h>
 
 #include <bit>
+#include <cerrno>
 #include <cstring>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
+#include <unistd.h>
+
 namespace {
 
-// The bytes checked and indexed at a time, then let go: a large file never has to be resident
-// all at once, and the index pass finds the bytes the check has just brought into the cache.
+// The bytes of a file read, checked and indexed at a time: a large file is never held whole.
 // A piece ends just past a line end, which is never inside a UTF-8 sequence, so each piece
 // checks on its own.
 constexpr std::size_t CHUNK = std::size_t(256) << 10;
+// The first read for one phrase: a few lines' worth.
+constexpr std::size_t PICK_CHUNK = std::size_t(4) << 10;
 
 // The line ends ('\n' or '\r') among the 64 bytes at block, one bit each; count bytes only
 // near the end of the data, where the memory past it may not be readable.
@@ -97,95 +99,172 @@ bool is_blank(const char *at, const char *end)
     return true;
 }
 
-std::size_t past_byte_order_mark(const char *bytes, std::size_t length)
+// Where the bytes end that form whole lines among the size bytes at data: just past the last
+// line feed, else just past the last carriage return that is not the final byte (which may be
+// the first half of a carriage return + line feed), else 0. A piece cut there never splits a
+// line, nor a carriage return from its line feed.
+std::size_t whole_lines(const char *data, std::size_t size)
 {
-    return length >= 3 && std::memcmp(bytes, "\xEF\xBB\xBF", 3) == 0 ? 3 : 0;
+    for (std::size_t at = size; at > 0; --at) {
+        if (data[at - 1] == '\n')
+            return at;
+    }
+    for (std::size_t at = size == 0 ? 0 : size - 1; at > 0; --at) {
+        if (data[at - 1] == '\r')
+            return at;
+    }
+    return 0;
+}
+
+// Counts the lines of a piece of whole lines in line, up to the first one that is not valid
+// UTF-8; returns whether there was one.
+bool count_to_invalid_line(const char *bytes, std::size_t length, std::size_t from, qsizetype &line)
+{
+    bool found = false;
+    for_each_line(bytes, length, from, length, [&](std::size_t start, std::size_t end) {
+        // The line feed of a carriage return + line feed ends no line of its own.
+        if (start == end && start > 0 && bytes[start - 1] == '\r' && end < length
+            && bytes[end] == '\n')
+            return true;
+        ++line;
+        found = !simdjson::validate_utf8(bytes + start, end - start);
+        return !found;
+    });
+    return found;
 }
 
 } // namespace
 
+// The phrase file's bytes: a private copy, or the open file, read when they are needed.
+struct PhraseBytes
+{
+    QByteArray copy;
+    int fd = -1;
+    bool owns_fd = false;
+    std::size_t length = 0;
+
+    PhraseBytes() = default;
+    PhraseBytes(const PhraseBytes &) = delete;
+    PhraseBytes &operator=(const PhraseBytes &) = delete;
+    ~PhraseBytes()
+    {
+        if (owns_fd)
+            ::close(fd);
+    }
+
+    // Where the text starts: past a leading byte-order mark.
+    std::size_t text_start() const
+    {
+        static constexpr char MARK[] = "\xEF\xBB\xBF";
+        if (fd < 0)
+            return copy.startsWith(MARK) ? 3 : 0;
+        char head[3] {};
+        return length >= 3 && ::pread(fd, head, 3, 0) == 3 && std::memcmp(head, MARK, 3) == 0 ? 3
+                                                                                              : 0;
+    }
+
+    // Calls on_block(offset, data, size) for consecutive pieces of whole lines (the last may end
+    // without a line end) from offset from to the end, while it returns true. A file is read a
+    // first piece at a time; a line longer than the piece is read whole. False when the file
+    // cannot be read, or holds fewer bytes than it did.
+    template <typename F>
+    bool for_each_block(std::size_t from, std::size_t first, F &&on_block) const
+    {
+        if (fd < 0) {
+            if (from < length)
+                on_block(from, copy.constData() + from, length - from);
+            return true;
+        }
+        std::vector<char> buffer(std::min(first, std::max<std::size_t>(length - from, 1)));
+        std::size_t held = 0;
+        for (std::size_t offset = from; offset + held < length;) {
+            if (held == buffer.size())
+                buffer.resize(buffer.size() * 2);
+            const std::size_t wanted = std::min(buffer.size() - held, length - offset - held);
+            ssize_t got = 0;
+            do
+                got = ::pread(fd, buffer.data() + held, wanted, off_t(offset + held));
+            while (got < 0 && errno == EINTR);
+            if (got <= 0)
+                return false;
+            held += std::size_t(got);
+            const std::size_t cut
+                = offset + held == length ? held : whole_lines(buffer.data(), held);
+            if (cut == 0)
+                continue; // a line longer than the buffer: read on
+            if (!on_block(offset, buffer.data(), cut))
+                return true;
+            std::memmove(buffer.data(), buffer.data() + cut, held - cut);
+            held -= cut;
+            offset += cut;
+        }
+        return true;
+    }
+};
+
 std::optional<PhraseStore> PhraseStore::from_bytes(QByteArray bytes)
 {
-    auto owner = std::make_shared<const QByteArray>(std::move(bytes));
-    const char *data = owner->constData();
-    const auto length = std::size_t(owner->size());
-    return build(std::move(owner), data, length, nullptr);
+    auto source = std::make_shared<PhraseBytes>();
+    source->length = std::size_t(bytes.size());
+    source->copy = std::move(bytes);
+    return build(std::move(source));
 }
 
-std::optional<PhraseStore> PhraseStore::from_mapped_file(std::shared_ptr<const MappedFile> file)
+std::optional<PhraseStore> PhraseStore::from_file(int fd, std::size_t size)
 {
-    const MappedFile *mapped = file.get();
-    return build(std::move(file), mapped->data(), mapped->size(), mapped);
+    auto source = std::make_shared<PhraseBytes>();
+    source->fd = fd;
+    source->owns_fd = true;
+    source->length = size;
+    return build(std::move(source));
 }
 
-std::optional<PhraseStore> PhraseStore::build(std::shared_ptr<const void> owner, const char *bytes,
-    std::size_t length, const MappedFile *mapped)
+std::optional<PhraseStore> PhraseStore::build(std::shared_ptr<const PhraseBytes> source)
 {
     PhraseStore store;
-    store.owner = std::move(owner);
-    store.bytes = bytes;
-    store.length = length;
     bool valid = true;
-    auto index = [&] {
-        // Even the first bytes may be gone from a mapped file cut short: read under the guard.
-        for (std::size_t from = past_byte_order_mark(bytes, length); from < length;) {
-            std::size_t to = length;
-            if (length - from > CHUNK) {
-                for_each_line(
-                    bytes, length, from + CHUNK, length, [&](std::size_t, std::size_t end) {
-                        to = std::min(end + 1, length);
-                        return false;
-                    });
-            }
-            if (!simdjson::validate_utf8(bytes + from, to - from)) {
-                valid = false;
-                return;
-            }
-            for_each_line(bytes, length, from, to, [&](std::size_t start, std::size_t end) {
+    const bool read = source->for_each_block(
+        source->text_start(), CHUNK, [&](std::size_t offset, const char *bytes, std::size_t size) {
+            valid = simdjson::validate_utf8(bytes, size);
+            if (!valid)
+                return false;
+            for_each_line(bytes, size, 0, size, [&](std::size_t start, std::size_t end) {
                 if (!is_blank(bytes + start, bytes + end)) {
                     if (store.count % PHRASE_INDEX_STRIDE == 0)
-                        store.marks.push_back(start);
+                        store.marks.push_back(offset + start);
                     ++store.count;
                 }
                 return true;
             });
-            if (mapped)
-                mapped->release(from, to - from);
-            from = to;
-        }
-    };
-    if (!run_guarded(index) || !valid)
+            return true;
+        });
+    if (!read || !valid)
         return std::nullopt;
     store.marks.shrink_to_fit();
+    store.source = std::move(source);
     return store;
 }
 
 std::optional<QString> PhraseStore::at(qsizetype index) const
 {
-    std::size_t start = 0;
-    std::size_t end = 0;
-    auto locate = [&] {
-        qsizetype skip = index % PHRASE_INDEX_STRIDE;
-        const std::size_t from = marks[std::size_t(index / PHRASE_INDEX_STRIDE)];
-        for_each_line(bytes, length, from, length, [&](std::size_t line, std::size_t line_end) {
-            if (is_blank(bytes + line, bytes + line_end) || skip-- > 0)
-                return true;
-            start = line;
-            end = line_end;
-            return false;
+    qsizetype skip = index % PHRASE_INDEX_STRIDE;
+    std::optional<QByteArray> line;
+    const bool read = source->for_each_block(marks[std::size_t(index / PHRASE_INDEX_STRIDE)],
+        PICK_CHUNK, [&](std::size_t, const char *bytes, std::size_t size) {
+            for_each_line(bytes, size, 0, size, [&](std::size_t start, std::size_t end) {
+                if (is_blank(bytes + start, bytes + end) || skip-- > 0)
+                    return true;
+                line = QByteArray(bytes + start, qsizetype(end - start));
+                return false;
+            });
+            return !line;
         });
-    };
-    if (!run_guarded(locate))
-        return std::nullopt;
-    // Decoded from a copy: the decoder must not meet a page that has gone.
-    QByteArray line(qsizetype(end - start), Qt::Uninitialized);
-    auto copy = [&] { std::memcpy(line.data(), bytes + start, end - start); };
-    if (!run_guarded(copy))
+    if (!read || !line)
         return std::nullopt;
     // A byte-order mark inside the file is text, as it was when the file was checked.
     QStringDecoder decoder(QStringDecoder::Utf8,
         QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
-    return QString(decoder.decode(line)).trimmed();
+    return QString(decoder.decode(*line)).trimmed();
 }
 
 QStringList PhraseStore::to_list() const
@@ -202,18 +281,21 @@ QStringList PhraseStore::to_list() const
 qsizetype first_invalid_line(const char *bytes, std::size_t length)
 {
     qsizetype line = 0;
-    qsizetype bad = 0;
-    for_each_line(bytes, length, past_byte_order_mark(bytes, length), length,
-        [&](std::size_t start, std::size_t end) {
-            // The line feed of a carriage return + line feed ends no line of its own.
-            if (start == end && start > 0 && bytes[start - 1] == '\r' && end < length
-                && bytes[end] == '\n')
-                return true;
-            ++line;
-            if (simdjson::validate_utf8(bytes + start, end - start))
-                return true;
-            bad = line;
-            return false;
+    const std::size_t from = length >= 3 && std::memcmp(bytes, "\xEF\xBB\xBF", 3) == 0 ? 3 : 0;
+    return count_to_invalid_line(bytes, length, from, line) ? line : 0;
+}
+
+qsizetype first_invalid_line(int fd, std::size_t size)
+{
+    PhraseBytes file;
+    file.fd = fd;
+    file.length = size;
+    qsizetype line = 0;
+    bool found = false;
+    const bool read = file.for_each_block(
+        file.text_start(), CHUNK, [&](std::size_t, const char *bytes, std::size_t length) {
+            found = count_to_invalid_line(bytes, length, 0, line);
+            return !found;
         });
-    return bad;
+    return !read ? -1 : found ? line : 0;
 }

@@ -1,6 +1,7 @@
 #include "speech/voice_pace.h"
 
 #include "speech/lipsync_plan.h"
+#include "speech/segments.h"
 
 #include <QChar>
 
@@ -29,19 +30,6 @@ int clamped_gap(double units)
     if (!(units < WIDEST_WORD_GAP))
         return WIDEST_WORD_GAP;
     return std::max(0, int(std::lround(units)));
-}
-
-qsizetype word_count(QStringView segment)
-{
-    qsizetype words = 0;
-    bool in_word = false;
-    for (const QChar c : segment) {
-        const bool space = c.isSpace();
-        if (!space && !in_word)
-            ++words;
-        in_word = !space;
-    }
-    return words;
 }
 
 // The speed at which the voice lasts `mouth`, on the line through two measurements taken
