@@ -13,10 +13,11 @@
 # the sound with a child left holding the output, and a failure. It then also passes only when
 # every minute has speech. After the timed run it ends the program three more times while a tool
 # hangs within its limit, by Ctrl+Q, by SIGTERM and by stopping the X server, starting it again
-# each time, once by Ctrl+Q while a tool is being stopped (where one comes in time), and once by
-# Ctrl+Q while a measuring run holds its output open. After each end, once the tool's limit has
-# passed, it counts the stray processes (tools, their children, the program's reapers, all found
-# by a marker in the environment they inherit from the program): there must be none.
+# each time, once by Ctrl+Q while a tool is being stopped (where one comes in time), and by
+# Ctrl+Q and by SIGTERM while a measuring run holds its output open. After each end, once the
+# tool's limit has passed, it counts the stray processes (tools, their children, the program's
+# reapers, all found by a marker in the environment they inherit from the program): there must
+# be none.
 #
 # In both modes the program's temporary folder (TMPDIR) is one of the run's own; after each end
 # it must be empty.
@@ -36,7 +37,11 @@ build="${2:-build}"
 work=$(mktemp -d)
 trap 'kill "$xvfb_pid" 2>/dev/null || true; rm -rf "$work"' EXIT
 cp -r "$build/JolkingDorvelv6" "$build/Dorvels" "$work/"
+# A temporary folder and a runtime folder of the run's own, as a desktop session gives one (Qt
+# would otherwise make its runtime folder in the temporary one).
 mkdir "$work/tmp"
+mkdir -m 700 "$work/runtime"
+export XDG_RUNTIME_DIR="$work/runtime"
 # Files the program left in its temporary folder; there must be none.
 temporary_files() { find "$work/tmp" -mindepth 1 | wc -l; }
 cat >"$work/phrases_v6.txt" <<'PHRASES'
@@ -217,23 +222,30 @@ if ((hanging)); then
     [ -n "$window" ] && xdotool windowfocus "$window" key ctrl+q || true
     wait_for_end
     count_after_end "Ctrl+Q (tool ${being_stopped:-none} being stopped)" "$end_status"
-    # Quit while a measuring run writes nothing more and keeps its output open (within its 5 s).
-    kill -0 "$xvfb_pid" 2>/dev/null || start_xvfb
-    start_program
-    measuring=""
-    for _ in $(seq 450); do
-        now=$(date +%s)
-        while read -r tool_pid m started; do
-            ((m % 6 == 4 && now - started < 4)) && kill -0 "$tool_pid" 2>/dev/null && measuring=$tool_pid
-        done <"$work/measure-calls"
-        [ -n "$measuring" ] && break
-        sleep 0.2
+    # End by Ctrl+Q and by SIGTERM while a measuring run writes nothing more and keeps its
+    # output open, within its 5 s (the window is given the focus beforehand, so the key is quick).
+    for how in Ctrl+Q SIGTERM; do
+        kill -0 "$xvfb_pid" 2>/dev/null || start_xvfb
+        start_program
+        window=$(xdotool search --onlyvisible --name "^Jolking Dorvel$" | head -n 1 || true)
+        [ -n "$window" ] && xdotool windowfocus --sync "$window" || true
+        measuring=""
+        for _ in $(seq 450); do
+            now=$(date +%s)
+            while read -r tool_pid m started; do
+                ((m % 6 == 4 && now - started < 3)) && kill -0 "$tool_pid" 2>/dev/null && measuring=$tool_pid
+            done <"$work/measure-calls"
+            [ -n "$measuring" ] && break
+            sleep 0.1
+        done
+        [ -n "$measuring" ] || { echo "FAIL: no measuring run held its output within 45 s"; tool_failed=1; }
+        case $how in
+        Ctrl+Q) xdotool key ctrl+q || true ;;
+        *) kill -TERM "$pid" ;;
+        esac
+        wait_for_end
+        count_after_end "$how (measuring run ${measuring:-none} under way)" "$end_status"
     done
-    [ -n "$measuring" ] || { echo "FAIL: no measuring run held its output within 90 s"; tool_failed=1; }
-    window=$(xdotool search --onlyvisible --name "^Jolking Dorvel$" | head -n 1 || true)
-    [ -n "$window" ] && xdotool windowfocus "$window" key ctrl+q || true
-    wait_for_end
-    count_after_end "Ctrl+Q (measuring run ${measuring:-none} under way)" "$end_status"
     echo "stand-in tool: $(wc -l <"$work/tool-calls") calls to speak, $(grep -v '^Cannot measure' "$work/error.log" | grep -c 'stopped' || true) stopped by the watchdog, $(grep -v '^Cannot measure' "$work/error.log" | grep -c 'killed' || true) of them killed"
     echo "measuring runs: $(wc -l <"$work/measure-calls"), $(grep -c '^Cannot measure' "$work/error.log" || true) lines in error.log for those that failed"
     awk -v start="$start_time" -v minutes="$minutes" '
@@ -244,9 +256,9 @@ if ((hanging)); then
             printf "speech tool calls per minute: mean %.1f, lowest %d\n", total / minutes, low
             exit low > 0 ? 0 : 1
         }' "$work/tool-calls" || { echo "FAIL: a minute without speech"; tool_failed=1; }
-    echo "stray processes after the tools' limits, over 5 ends: $stray_total"
+    echo "stray processes after the tools' limits, over 6 ends: $stray_total"
     ((stray_total == 0)) || { echo "FAIL: a tool or a reaper outlived its limit"; tool_failed=1; }
-    echo "files left in the temporary folder, over 5 ends: $temporary_total"
+    echo "files left in the temporary folder, over 6 ends: $temporary_total"
     ((temporary_total == 0)) || { echo "FAIL: files left in the temporary folder"; tool_failed=1; }
     cp "$work/error.log" "${SOAK_ERROR_LOG:-/tmp/dorvel-soak-error.log}" 2>/dev/null || true
 else

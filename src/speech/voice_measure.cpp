@@ -233,7 +233,7 @@ std::optional<qsizetype> sound_bytes_needed(QByteArrayView head, double longest_
     if (!read.layout)
         return MOST_WAV_HEAD_BYTES;
     const WavLayout &layout = *read.layout;
-    // Within a terabyte, whatever the header claims.
+    // Clamped, so that no rate or time can overflow the count.
     const double frames = std::ceil(std::clamp(longest_seconds, 0.0, 1e6) * layout.sample_rate);
     const double bytes = frames * 2 * layout.channels;
     return layout.data_offset + qsizetype(std::min(bytes, 1e12));
@@ -248,8 +248,19 @@ VoiceLength measure_voice(const SpeechCommand &speak, const MeasureBounds &bound
     // Only our end waits for nothing; the tool writes as usual.
     ::fcntl(ends[0], F_SETFL, O_NONBLOCK);
     posix_spawn_file_actions_t actions;
-    ::posix_spawn_file_actions_init(&actions);
-    ::posix_spawn_file_actions_adddup2(&actions, ends[1], STDOUT_FILENO);
+    int error = ::posix_spawn_file_actions_init(&actions);
+    if (error == 0) {
+        error = ::posix_spawn_file_actions_adddup2(&actions, ends[1], STDOUT_FILENO);
+        if (error != 0)
+            ::posix_spawn_file_actions_destroy(&actions);
+    }
+    if (error != 0) {
+        ::close(ends[0]);
+        ::close(ends[1]);
+        return { std::nullopt,
+            cannot_measure(QStringLiteral("no pipe for the sound: %1")
+                               .arg(QString::fromLocal8Bit(std::strerror(error)))) };
+    }
     const SpeechCommand silent = measuring_command(speak);
     const auto started = start_tool(silent, bounds.time, &actions);
     ::posix_spawn_file_actions_destroy(&actions);
@@ -262,9 +273,9 @@ VoiceLength measure_voice(const SpeechCommand &speak, const MeasureBounds &bound
     const SoundRead read = read_sound(ends[0], tool, silent.program, bounds);
     ::close(ends[0]);
     ToolLimits limits { bounds.time };
+    // When nothing more of its sound is wanted, it is stopped at once.
     if (read.cut)
-        limits.run_limit
-            = std::chrono::milliseconds(0); // nothing more of it is wanted: stopped now
+        limits.run_limit = std::chrono::milliseconds(0);
     const std::optional<QString> failure = wait_for_tool(tool, silent.program, limits);
     if (read.cut)
         return { std::nullopt, cannot_measure(*read.cut) };
