@@ -140,12 +140,11 @@ if ((hanging)); then
     # The program starts with a marker in its environment that names this run's folder; its
     # reapers, the tools and their children inherit it, and nothing else has it. (Process ids
     # and groups are no marker: on a busy machine an old tool's id soon names another's job.)
+    # One grep over every environment, so that the count "at the end" is taken at once (a
+    # loop over the processes took 12 s on a busy machine, longer than a measuring run's limit).
     stray_processes() {
-        for proc in /proc/[0-9]*; do
-            if { tr '\0' '\n' <"$proc/environ"; } 2>/dev/null | grep -qxF "SOAK_RUN=$work"; then
-                echo "${proc#/proc/}"
-            fi
-        done
+        grep -lszxF "SOAK_RUN=$work" /proc/[0-9]*/environ | sed 's|^/proc/||; s|/environ$||' \
+            || true
     }
     # A stand-in hanging now, within its limit and not asked to stop: its pid.
     hanging_tool() {
