@@ -18,7 +18,7 @@ inline Services stand_in_services(const QString &base_dir)
         return {};
     };
     services.measure_voice
-        = [](const SpeechCommand &, std::chrono::milliseconds) { return VoiceLength {}; };
+        = [](const SpeechCommand &, const MeasureBounds &) { return VoiceLength {}; };
     services.sleep = [](double) {};
     services.wait = [](std::unique_lock<std::mutex> &, std::condition_variable &, double,
                         const std::function<bool()> &woken) { return woken(); };

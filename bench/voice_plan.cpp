@@ -87,8 +87,10 @@ int main(int argc, char **argv)
                 continue;
             QElapsedTimer clock;
             clock.start();
-            const PacedCommand paced = paced_speech_command(segment, QStringLiteral("Fred"),
-                [](const SpeechCommand &c) { return measure_voice(c, MEASURE_TIME_LIMIT); });
+            const PacedCommand paced = paced_speech_command(
+                segment, QStringLiteral("Fred"), [&](const SpeechCommand &c) {
+                    return measure_voice(c, { MEASURE_TIME_LIMIT, longest_voice_seconds(segment) });
+                });
             const double measure_ms = double(clock.nsecsElapsed()) / 1e6;
             if (paced.failure)
                 std::cerr << qPrintable(*paced.failure) << "\n";

@@ -54,6 +54,8 @@ clean_up() {
     fi
     for user in "${created_users[@]}"; do
         userdel -r "$user" 2>/dev/null || true
+        # Where Qt makes a runtime folder when none is given; none should be there.
+        rm -rf "/tmp/runtime-$user"
     done
     if [ -n "$xvfb_pid" ]; then
         kill "$xvfb_pid" 2>/dev/null || true
@@ -73,14 +75,15 @@ printf 'pcm.!default { type null }\nctl.!default { type null }\n' >"$tmp/asound.
 home_of() { getent passwd "$1" | cut -d: -f6; }
 
 # as_user USER COMMAND...: runs the command as that user, in a clean environment with no
-# XDG_* variables, from the current folder.
+# XDG_* variables but a runtime folder of its own in $tmp (which goes with it), from the
+# current folder.
 as_user() {
     local user="$1" home
     shift
     home="$(home_of "$user")"
     runuser -u "$user" -- env -i HOME="$home" USER="$user" LOGNAME="$user" \
         PATH=/usr/local/bin:/usr/bin:/bin DISPLAY="${DISPLAY:-}" LANG=C.UTF-8 \
-        ALSA_CONFIG_PATH="$tmp/asound.conf" "$@"
+        ALSA_CONFIG_PATH="$tmp/asound.conf" XDG_RUNTIME_DIR="$tmp/runtime-$user" "$@"
 }
 
 # The first display from :110 to :119 that is free.
@@ -164,6 +167,7 @@ create_users() {
         fi
         useradd --create-home --shell /bin/sh "$user" || return 1
         created_users+=("$user")
+        install -d -o "$user" -m 700 "$tmp/runtime-$user" || return 1
     done
 }
 

@@ -6,14 +6,21 @@
 # unreaped, and the window still maps at the end.
 #
 # With --hanging-tool the program speaks through a stand-in tool instead (bound over the
-# installed one in a mount namespace of its own, so it needs root): every third call hangs, as
-# when the audio server stops answering, and every sixth also ignores the request to stop. It
-# then also passes only when every minute has speech. After the timed run it ends the program
-# three more times while a tool hangs within its limit, by Ctrl+Q, by SIGTERM and by stopping
-# the X server, starting it again each time, and once more by Ctrl+Q while a tool is being
-# stopped (where one comes in time). After each end, once the tool's limit has passed, it counts
-# the stray processes (tools, their children, the program's reapers, all found by a marker in
-# the environment they inherit from the program): there must be none.
+# installed one in a mount namespace of its own, so it needs root): every third call to speak
+# hangs, as when the audio server stops answering, and every sixth also ignores the request to
+# stop. The runs that measure the voice (--stdout) take turns: the real espeak-ng's sound, then
+# endless zeros after its header, endless random bytes, the sound with the output never closed,
+# the sound with a child left holding the output, and a failure. It then also passes only when
+# every minute has speech. After the timed run it ends the program three more times while a tool
+# hangs within its limit, by Ctrl+Q, by SIGTERM and by stopping the X server, starting it again
+# each time, once by Ctrl+Q while a tool is being stopped (where one comes in time), and by
+# Ctrl+Q and by SIGTERM while a measuring run holds its output open. After each end, once the
+# tool's limit has passed, it counts the stray processes (tools, their children, the program's
+# reapers, all found by a marker in the environment they inherit from the program): there must
+# be none.
+#
+# In both modes the program's temporary folder (TMPDIR) is one of the run's own; after each end
+# it must be empty.
 #
 # Usage: scripts/soak.sh [--hanging-tool] [minutes] [build dir]; SOAK_DISPLAY picks the display.
 set -euo pipefail
@@ -30,6 +37,13 @@ build="${2:-build}"
 work=$(mktemp -d)
 trap 'kill "$xvfb_pid" 2>/dev/null || true; rm -rf "$work"' EXIT
 cp -r "$build/JolkingDorvelv6" "$build/Dorvels" "$work/"
+# A temporary folder and a runtime folder of the run's own, as a desktop session gives one (Qt
+# would otherwise make its runtime folder in the temporary one).
+mkdir "$work/tmp"
+mkdir -m 700 "$work/runtime"
+export XDG_RUNTIME_DIR="$work/runtime"
+# Files the program left in its temporary folder; there must be none.
+temporary_files() { find "$work/tmp" -mindepth 1 | wc -l; }
 cat >"$work/phrases_v6.txt" <<'PHRASES'
 Hello... and welcome back.
 One... two... three!
@@ -54,7 +68,21 @@ if ((hanging)); then
 dir='$work'
 TOOL
     cat >>"$work/stand-in-tool" <<'TOOL'
-# Notes each call; every third hangs, and every sixth also ignores the request to stop.
+# A measuring run (--stdout first) takes its turn at misbehaving.
+if [ "$1" = --stdout ]; then
+    m=$(($(cat "$dir/measures" 2>/dev/null || echo 0) + 1))
+    echo "$m" >"$dir/measures"
+    echo "$$ $m $(date +%s)" >>"$dir/measure-calls"
+    case $((m % 6)) in
+    1) exec "$dir/real-espeak-ng" "$@" ;;
+    2) "$dir/real-espeak-ng" "$@" | head -c 44; exec cat /dev/zero ;;
+    3) exec cat /dev/urandom ;;
+    4) "$dir/real-espeak-ng" "$@"; exec sleep 600 ;;
+    5) "$dir/real-espeak-ng" "$@"; sleep 600 & exit 0 ;;
+    *) exit 3 ;;
+    esac
+fi
+# Notes each call to speak; every third hangs, and every sixth also ignores the request to stop.
 n=$(($(cat "$dir/calls" 2>/dev/null || echo 0) + 1))
 echo "$n" >"$dir/calls"
 echo "$$ $n $(date +%s)" >>"$dir/tool-calls"
@@ -68,16 +96,17 @@ if [ $((n % 3)) -eq 0 ]; then
 fi
 TOOL
     chmod +x "$work/stand-in-tool"
-    touch "$work/tool-calls" "$work/asked"
+    cp /usr/bin/espeak-ng "$work/real-espeak-ng"
+    touch "$work/tool-calls" "$work/measure-calls" "$work/asked"
 fi
 start_program() {
     if ((hanging)); then
         # unshare runs the shell in place, and the shell runs the program in place: one pid.
-        SOAK_RUN="$work" unshare --mount --propagation private sh -c \
+        SOAK_RUN="$work" TMPDIR="$work/tmp" unshare --mount --propagation private sh -c \
             'mount --bind "$0/stand-in-tool" /usr/bin/espeak-ng && cd "$0" && exec ./JolkingDorvelv6' \
             "$work" >>"$work/program.log" 2>&1 &
     else
-        (cd "$work" && exec ./JolkingDorvelv6 >"$work/program.log" 2>&1) &
+        (cd "$work" && TMPDIR="$work/tmp" exec ./JolkingDorvelv6 >"$work/program.log" 2>&1) &
     fi
     pid=$!
     timeout 30 xdotool search --sync --onlyvisible --name "^Jolking Dorvel$" >/dev/null
@@ -111,12 +140,11 @@ if ((hanging)); then
     # The program starts with a marker in its environment that names this run's folder; its
     # reapers, the tools and their children inherit it, and nothing else has it. (Process ids
     # and groups are no marker: on a busy machine an old tool's id soon names another's job.)
+    # One grep over every environment, so that the count "at the end" is taken at once (a
+    # loop over the processes took 12 s on a busy machine, longer than a measuring run's limit).
     stray_processes() {
-        for proc in /proc/[0-9]*; do
-            if { tr '\0' '\n' <"$proc/environ"; } 2>/dev/null | grep -qxF "SOAK_RUN=$work"; then
-                echo "${proc#/proc/}"
-            fi
-        done
+        grep -lszxF "SOAK_RUN=$work" /proc/[0-9]*/environ | sed 's|^/proc/||; s|/environ$||' \
+            || true
     }
     # A stand-in hanging now, within its limit and not asked to stop: its pid.
     hanging_tool() {
@@ -145,14 +173,17 @@ if ((hanging)); then
     # last tool's limit (20 s for these short pieces) has passed, when there must be none.
     # Those this run left are killed by pid.
     stray_total=0
+    temporary_total=0
     count_after_end() {
-        local how=$1 status=$2 last_start at_end left
-        last_start=$(awk 'END {print $3}' "$work/tool-calls")
+        local how=$1 status=$2 last_start at_end left files
+        last_start=$(cat "$work/tool-calls" "$work/measure-calls" | awk '$3 > m { m = $3 } END { print m + 0 }')
         at_end=$(stray_processes | wc -l)
         while (($(date +%s) < last_start + 22)); do sleep 0.5; done
         left=$(stray_processes)
-        echo "end by $how: program exit $status; processes of tools and reapers: $at_end at the end, $(echo -n "$left" | grep -c . || true) after the tools' limit"
+        files=$(temporary_files)
+        echo "end by $how: program exit $status; processes of tools and reapers: $at_end at the end, $(echo -n "$left" | grep -c . || true) after the tools' limit; files left in the temporary folder: $files"
         stray_total=$((stray_total + $(echo -n "$left" | grep -c . || true)))
+        temporary_total=$((temporary_total + files))
         [ -z "$left" ] || ps -o pid=,ppid=,pgid=,stat=,etimes=,args= -p "$(echo $left | tr ' ' ,)" | sed 's/^/    left: /' || true
         [ "$status" != "did not end" ] || { echo "FAIL: the program did not end by $how"; tool_failed=1; }
         for stray in $left; do kill -9 "$stray" 2>/dev/null || true; done
@@ -190,7 +221,32 @@ if ((hanging)); then
     [ -n "$window" ] && xdotool windowfocus "$window" key ctrl+q || true
     wait_for_end
     count_after_end "Ctrl+Q (tool ${being_stopped:-none} being stopped)" "$end_status"
-    echo "stand-in tool: $(wc -l <"$work/tool-calls") calls, $(grep -c 'stopped' "$work/error.log" || true) stopped by the watchdog, $(grep -c 'killed' "$work/error.log" || true) of them killed"
+    # End by Ctrl+Q and by SIGTERM while a measuring run writes nothing more and keeps its
+    # output open, within its 5 s (the window is given the focus beforehand, so the key is quick).
+    for how in Ctrl+Q SIGTERM; do
+        kill -0 "$xvfb_pid" 2>/dev/null || start_xvfb
+        start_program
+        window=$(xdotool search --onlyvisible --name "^Jolking Dorvel$" | head -n 1 || true)
+        [ -n "$window" ] && xdotool windowfocus --sync "$window" || true
+        measuring=""
+        for _ in $(seq 450); do
+            now=$(date +%s)
+            while read -r tool_pid m started; do
+                ((m % 6 == 4 && now - started < 3)) && kill -0 "$tool_pid" 2>/dev/null && measuring=$tool_pid
+            done <"$work/measure-calls"
+            [ -n "$measuring" ] && break
+            sleep 0.1
+        done
+        [ -n "$measuring" ] || { echo "FAIL: no measuring run held its output within 45 s"; tool_failed=1; }
+        case $how in
+        Ctrl+Q) xdotool key ctrl+q || true ;;
+        *) kill -TERM "$pid" ;;
+        esac
+        wait_for_end
+        count_after_end "$how (measuring run ${measuring:-none} under way)" "$end_status"
+    done
+    echo "stand-in tool: $(wc -l <"$work/tool-calls") calls to speak, $(grep -v '^Cannot measure' "$work/error.log" | grep -c 'stopped' || true) stopped by the watchdog, $(grep -v '^Cannot measure' "$work/error.log" | grep -c 'killed' || true) of them killed"
+    echo "measuring runs: $(wc -l <"$work/measure-calls"), $(grep -c '^Cannot measure' "$work/error.log" || true) lines in error.log for those that failed"
     awk -v start="$start_time" -v minutes="$minutes" '
         { m = int(($3 - start) / 60); if (m < minutes) calls[m]++ }
         END {
@@ -199,11 +255,16 @@ if ((hanging)); then
             printf "speech tool calls per minute: mean %.1f, lowest %d\n", total / minutes, low
             exit low > 0 ? 0 : 1
         }' "$work/tool-calls" || { echo "FAIL: a minute without speech"; tool_failed=1; }
-    echo "stray processes after the tools' limits, over 4 ends: $stray_total"
+    echo "stray processes after the tools' limits, over 6 ends: $stray_total"
     ((stray_total == 0)) || { echo "FAIL: a tool or a reaper outlived its limit"; tool_failed=1; }
+    echo "files left in the temporary folder, over 6 ends: $temporary_total"
+    ((temporary_total == 0)) || { echo "FAIL: files left in the temporary folder"; tool_failed=1; }
     cp "$work/error.log" "${SOAK_ERROR_LOG:-/tmp/dorvel-soak-error.log}" 2>/dev/null || true
 else
     kill "$pid"
+    wait "$pid" || true
+    echo "files left in the temporary folder: $(temporary_files)"
+    (($(temporary_files) == 0)) || { echo "FAIL: files left in the temporary folder"; tool_failed=1; }
 fi
 
 awk -v mapped="$mapped" -v tool_failed="$tool_failed" -F'\t' '

@@ -14,7 +14,7 @@
 #include <cstdio>
 #include <thread>
 
-int main(int argc, char *argv[])
+int run(int argc, char *argv[])
 {
     QApplication app(argc, argv);
     ResourceFolder folder(QByteArray("Chatter... chatter\n"));
@@ -47,4 +47,10 @@ int main(int argc, char *argv[])
         clock.elapsed() - 300);
     std::printf("%d passed, %d failed\n", status == 0 ? 1 : 0, status == 0 ? 0 : 1);
     end_process(status);
+}
+
+// Its files go in a temporary folder that is removed once it has ended, as it ends at once.
+int main(int argc, char *argv[])
+{
+    return in_own_temporary_folder([&] { return run(argc, argv); });
 }

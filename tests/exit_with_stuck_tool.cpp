@@ -30,7 +30,7 @@ namespace {
 
 } // namespace
 
-int main(int argc, char *argv[])
+int run(int argc, char *argv[])
 {
     QApplication app(argc, argv);
     ResourceFolder folder;
@@ -76,4 +76,10 @@ int main(int argc, char *argv[])
         finish(false, "the stuck tool outlived the program");
     }
     finish(true, "the stuck tool ended with the program");
+}
+
+// Its files go in a temporary folder that is removed once it has ended, as it ends at once.
+int main(int argc, char *argv[])
+{
+    return in_own_temporary_folder([&] { return run(argc, argv); });
 }

@@ -1,4 +1,5 @@
 #include "speech/mouth_chain.h"
+#include "speech/tool_run.h"
 #include "support/running_app.h"
 
 #include <QDir>
@@ -7,12 +8,35 @@
 #include <QMainWindow>
 #include <QTemporaryDir>
 
+#include <iostream>
+#include <sstream>
+
 namespace {
 
 qint64 shown_key(const QLabel *label)
 {
     return label->pixmap().cacheKey();
 }
+
+// Holds what is written to std::cerr while it lives.
+class CaughtErrors
+{
+public:
+    CaughtErrors()
+        : saved(std::cerr.rdbuf(caught.rdbuf()))
+    { }
+    ~CaughtErrors() { std::cerr.rdbuf(saved); }
+    CaughtErrors(const CaughtErrors &) = delete;
+    CaughtErrors &operator=(const CaughtErrors &) = delete;
+    QStringList lines() const
+    {
+        return QString::fromStdString(caught.str()).split('\n', Qt::SkipEmptyParts);
+    }
+
+private:
+    std::ostringstream caught;
+    std::streambuf *saved;
+};
 
 } // namespace
 
@@ -270,6 +294,71 @@ private slots:
             (std::vector { espeak_command("One", "Fred", DEFAULT_VOICE_PACE),
                 espeak_command("two", "Fred", DEFAULT_VOICE_PACE) }));
         QCOMPARE(app.world->sleeps(), (std::vector { 0.8, 3.0, 0.8 }));
+    }
+
+    void a_lost_measuring_line_never_silences()
+    {
+#ifdef Q_OS_MACOS
+        QSKIP("the macOS voice keeps its own pace and is not measured");
+#endif
+        QTemporaryDir cwd;
+        const QString previous = QDir::currentPath();
+        QDir::setCurrent(cwd.path());
+        QDir(cwd.path()).mkdir("error.log"); // a folder where the log should be
+        RunningApp app;
+        app.world->fail_measuring_with("Cannot measure the voice: no sound");
+        QStringList told;
+        {
+            CaughtErrors errors;
+            app->say("One... two");
+            QVERIFY(wait_until_quiet(*app.app));
+            app->say("three");
+            QVERIFY(wait_until_quiet(*app.app));
+            told = errors.lines();
+        }
+        QDir::setCurrent(previous);
+        // Every piece is said, at the default pace, with all its pauses.
+        QCOMPARE(app.world->commands(),
+            (std::vector { espeak_command("One", "Fred", DEFAULT_VOICE_PACE),
+                espeak_command("two", "Fred", DEFAULT_VOICE_PACE),
+                espeak_command("three", "Fred", DEFAULT_VOICE_PACE) }));
+        QCOMPARE(app.world->sleeps(), (std::vector { 0.8, 3.0, 0.8, 0.8 }));
+        // The line that could not be logged is told once on standard error, not at each piece.
+        QCOMPARE(told.size(), 1);
+        QVERIFY2(told[0].contains("error.log")
+                && told[0].contains("the line was: Cannot measure "
+                                    "the voice: no sound"),
+            qPrintable(told[0]));
+    }
+
+    void a_missing_tool_is_one_line_a_piece()
+    {
+        QTemporaryDir cwd;
+        const QString previous = QDir::currentPath();
+        QDir::setCurrent(cwd.path());
+        // The real measuring and speaking runs, of a tool that is not there.
+        const auto missing = [](SpeechCommand command) {
+            command.program = "/nonexistent/espeak-ng";
+            return command;
+        };
+        RunningApp app(std::nullopt, [&](Services &services) {
+            services.measure_voice
+                = [=](const SpeechCommand &command, const MeasureBounds &bounds) {
+                      return measure_voice(missing(command), bounds);
+                  };
+            services.run_speech_tool
+                = [=](const SpeechCommand &command, std::chrono::milliseconds limit) {
+                      return run_and_wait(missing(command), { limit });
+                  };
+        });
+        app->say("One... two");
+        QVERIFY(wait_until_quiet(*app.app));
+        QDir::setCurrent(previous);
+        QFile log(cwd.filePath("error.log"));
+        QVERIFY(log.open(QIODevice::ReadOnly));
+        QCOMPARE(log.readAll(),
+            QByteArray("Cannot start /nonexistent/espeak-ng: No such file or directory\n")
+                .repeated(2));
     }
 
     void an_unwritable_log_ends_the_task_but_opens_the_gate()

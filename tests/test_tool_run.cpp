@@ -2,6 +2,7 @@
 // stopped and reaped with whatever it started, only a run being stopped is killed when the
 // program ends, and one that is still speaking then ends at its limit at the latest.
 #include "speech/tool_run.h"
+#include "support/children.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -11,9 +12,6 @@
 #include <atomic>
 #include <cerrno>
 #include <csignal>
-#include <set>
-#include <sys/prctl.h>
-#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 
@@ -22,27 +20,6 @@ using namespace std::chrono_literals;
 Q_DECLARE_METATYPE(std::chrono::milliseconds)
 
 namespace {
-
-// Every process that has ended among this process's children, orphans of its children
-// included: the suite adopts them, so that it can tell when each is gone.
-std::set<pid_t> reaped;
-
-// True when every child, adopted ones included, has ended; reaps those that have.
-bool no_child_left()
-{
-    for (;;) {
-        const pid_t pid = ::waitpid(-1, nullptr, WNOHANG);
-        if (pid <= 0)
-            return pid == -1 && errno == ECHILD;
-        reaped.insert(pid);
-    }
-}
-
-bool gone(pid_t pid)
-{
-    no_child_left();
-    return reaped.count(pid) > 0;
-}
 
 QString read_text(const QString &path)
 {
@@ -57,9 +34,8 @@ class TestToolRun : public QObject
     Q_OBJECT
 
 private slots:
-    // Orphans come to this process instead of the system's first one, so that a tool left
-    // behind by a run is still seen, and its end is known at once.
-    void initTestCase() { QVERIFY(::prctl(PR_SET_CHILD_SUBREAPER, 1) == 0); }
+    // A tool, or a child of one, left behind by a run is still seen, and its end known at once.
+    void initTestCase() { QVERIFY(adopt_orphans()); }
 
     void time_limit_data()
     {
@@ -111,6 +87,11 @@ private slots:
             << 100ms << "Speech tool /bin/sh stopped: still running after 0.1 s";
         // An ignored signal stays ignored across exec: only SIGKILL ends this one.
         // The limit leaves the shell time to set its trap, even on a loaded machine.
+        // A run ends with its group: what an exited tool leaves behind is ended too.
+        QTest::newRow("exits, leaving a child")
+            << "/bin/sh" << sh("sleep 600 & exit 0") << 20000ms << "";
+        QTest::newRow("exits, leaving a child that ignores the request")
+            << "/bin/sh" << sh("trap '' TERM; sleep 600 & exit 0") << 20000ms << "";
         QTest::newRow("never ends, ignores the request")
             << "/bin/sh" << sh("trap '' TERM; exec sleep 600") << 1000ms
             << "Speech tool /bin/sh stopped: still running after 1 s, killed when it did not end";

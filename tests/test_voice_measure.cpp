@@ -1,7 +1,10 @@
-// Measuring a voice: reading espeak-ng's sound files, trimming their silence, and the silent
-// measuring run under the speech tool's watchdog, with stand-in tools.
+// Measuring a voice: reading espeak-ng's sound, trimming its silence, and the silent measuring
+// run under the speech tool's watchdog, its sound read from a pipe, with stand-in tools that
+// behave and misbehave.
 #include "speech/voice_measure.h"
+#include "support/children.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -94,6 +97,9 @@ class TestVoiceMeasure : public QObject
     Q_OBJECT
 
 private slots:
+    // A stand-in tool, or a child of one, left behind by a measuring run is still seen.
+    void initTestCase() { QVERIFY(adopt_orphans()); }
+
     void silence_is_trimmed_data()
     {
         QTest::addColumn<QByteArray>("bytes");
@@ -168,29 +174,93 @@ private slots:
         }
     }
 
-    void the_silent_run_writes_a_file_and_keeps_the_rest()
+    void how_much_sound_is_read_data()
+    {
+        QTest::addColumn<QByteArray>("head");
+        QTest::addColumn<double>("longest");
+        QTest::addColumn<qsizetype>("needed"); // -1: no sound, read no more
+
+        const QByteArray plain = wav({});
+        QTest::newRow("nothing yet") << QByteArray() << 2.0 << MOST_WAV_HEAD_BYTES;
+        QTest::newRow("half a header") << plain.left(20) << 2.0 << MOST_WAV_HEAD_BYTES;
+        QTest::newRow("the header: two seconds at its own rate")
+            << plain << 2.0 << qsizetype(44 + 2 * RATE * 2);
+        QTest::newRow("stereo takes twice the bytes")
+            << wav({}, with([](WavShape &s) { s.channels = 2; })) << 2.0
+            << qsizetype(44 + 2 * RATE * 4);
+        // Whatever the header says the data holds, only the time counts.
+        QTest::newRow("a header claiming 2 GB")
+            << wav({}, with([](WavShape &s) { s.stated_data_size = 0x7ffff000; })) << 2.0
+            << qsizetype(44 + 2 * RATE * 2);
+        QByteArray huge_chunk("RIFF");
+        append_u32(huge_chunk, 0x7ffff000);
+        huge_chunk += "WAVELIST";
+        append_u32(huge_chunk, 0xfffffff0);
+        QTest::newRow("a 4 GB chunk before the format")
+            << huge_chunk + QByteArray(1000, 'x') << 2.0 << MOST_WAV_HEAD_BYTES;
+        QTest::newRow("not a sound")
+            << QByteArray("espeak-ng: no such voice\n") << 2.0 << qsizetype(-1);
+        QTest::newRow("8-bit samples")
+            << wav({}, with([](WavShape &s) { s.bits = 8; })) << 2.0 << qsizetype(-1);
+    }
+
+    void how_much_sound_is_read()
+    {
+        QFETCH(QByteArray, head);
+        QFETCH(double, longest);
+        QFETCH(qsizetype, needed);
+        QCOMPARE(sound_bytes_needed(head, longest).value_or(-1), needed);
+    }
+
+    void the_bound_follows_the_mouth()
+    {
+        const QString long_text = QString("Hello there, user. ").repeated(20);
+        QCOMPARE(longest_voice_seconds(long_text), 4 * mouth_seconds(long_text));
+        QVERIFY(longest_voice_seconds(long_text) > 10);
+        // A short piece still has room for words longer than its letters: "2026".
+        QCOMPARE(longest_voice_seconds(u"2026"), 10.0);
+    }
+
+    void the_silent_run_writes_to_its_output_and_keeps_the_rest()
     {
         const SpeechCommand speak { "/usr/bin/espeak-ng",
             { "-v", "en", "-s", "90", "--", "-w /tmp/elsewhere.wav" } };
-        const SpeechCommand silent = silent_command(speak, "/tmp/dorvel-voice-1.wav");
+        const SpeechCommand silent = measuring_command(speak);
         QCOMPARE(silent.program, speak.program);
         QCOMPARE(silent.arguments,
-            (QStringList { "-w", "/tmp/dorvel-voice-1.wav", "-v", "en", "-s", "90", "--",
-                "-w /tmp/elsewhere.wav" }));
+            (QStringList { "--stdout", "-v", "en", "-s", "90", "--", "-w /tmp/elsewhere.wav" }));
     }
 
     void a_measuring_run_data()
     {
-        QTest::addColumn<QString>("script"); // the stand-in tool; $2 is where the sound goes
+        // The stand-in tool writes what it likes to its standard output; $SOUND is a sound of
+        // 0.5 s (with 0.05 s of silence on either side), and the run may take 1 s and read 1 s
+        // of sound.
+        QTest::addColumn<QString>("script");
         QTest::addColumn<double>("seconds"); // < 0: not measured
         QTest::addColumn<QString>("failure");
 
-        QTest::newRow("writes a sound") << "cp \"$SOUND\" \"$2\"" << 0.5 << "";
-        QTest::newRow("writes something else")
-            << "echo nonsense > \"$2\"" << -1.0 << "wrote no 16-bit PCM sound file";
-        QTest::newRow("writes nothing") << "exit 0" << -1.0 << "wrote no 16-bit PCM sound file";
-        QTest::newRow("fails") << "cp \"$SOUND\" \"$2\"; exit 3" << -1.0 << "exit status 3";
+        const QString no_sound = "/tool wrote no 16-bit PCM sound";
+        QTest::newRow("writes a sound") << "cat \"$SOUND\"" << 0.5 << "";
+        QTest::newRow("writes it slowly")
+            << "head -c 1000 \"$SOUND\"; sleep 0.1; tail -c +1001 \"$SOUND\"" << 0.5 << "";
+        QTest::newRow("writes something else") << "echo nonsense" << -1.0 << no_sound;
+        QTest::newRow("writes nothing") << "exit 0" << -1.0 << no_sound;
+        QTest::newRow("fails") << "cat \"$SOUND\"; exit 3" << -1.0 << "exit status 3";
         QTest::newRow("hangs and is stopped") << "exec sleep 30" << -1.0 << "stopped";
+        QTest::newRow("never closes its output")
+            << "cat \"$SOUND\"; exec sleep 30" << -1.0 << "stopped";
+        // The read stops at the bound, and so does the tool.
+        QTest::newRow("writes endlessly")
+            << "head -c 44 \"$SOUND\"; exec cat /dev/zero" << -1.0
+            << "/tool wrote more sound than the piece could need (over 1 s)";
+        QTest::newRow("writes garbage endlessly") << "exec cat /dev/urandom" << -1.0 << no_sound;
+        QTest::newRow("claims a huge chunk before the sound")
+            << "printf 'RIFF\\377\\377\\377\\177WAVELIST\\360\\377\\377\\377'; exec cat /dev/zero"
+            << -1.0 << no_sound;
+        // What the tool wrote before it exited counts; its child is ended with the run.
+        QTest::newRow("exits, its child holding the output open")
+            << "cat \"$SOUND\"; sleep 30 & echo $! > \"$DIR/child\"" << 0.5 << "";
     }
 
     void a_measuring_run()
@@ -203,19 +273,20 @@ private slots:
         QVERIFY(sound.open(QIODevice::WriteOnly));
         sound.write(wav(tone(0.05, 0.5, 0.05)));
         sound.close();
-        // The tool notes where it was told to write, so the test can see that file is gone.
         const QString tool = dir.filePath("tool");
         QFile file(tool);
         QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(QStringLiteral("#!/bin/sh\nSOUND='%1'\necho \"$2\" > '%2'\n%3\n")
-                       .arg(sound.fileName(), dir.filePath("told"), script)
+        file.write(QStringLiteral("#!/bin/sh\nSOUND='%1'\nDIR='%2'\n%3\n")
+                       .arg(sound.fileName(), dir.path(), script)
                        .toUtf8());
         file.close();
         QVERIFY(file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        const auto descriptors = [] { return QDir("/proc/self/fd").count(); };
+        const auto open_before = descriptors();
 
-        const VoiceLength length = measure_voice({ tool, { "--", "Hello" } }, 200ms);
+        const VoiceLength length = measure_voice({ tool, { "--", "Hello" } }, { 1s, 1.0 });
         if (seconds >= 0) {
-            QVERIFY(length.seconds);
+            QVERIFY2(length.seconds, qPrintable(length.failure.value_or("")));
             QVERIFY(std::abs(*length.seconds - seconds) < 0.5 / RATE);
             QCOMPARE(length.failure, std::nullopt);
         } else {
@@ -226,18 +297,19 @@ private slots:
                 qPrintable(*length.failure));
             QVERIFY2(length.failure->contains(failure), qPrintable(*length.failure));
         }
-        QFile told(dir.filePath("told"));
-        QVERIFY(told.open(QIODevice::ReadOnly));
-        const QString target = QString::fromUtf8(told.readAll()).trimmed();
-        QVERIFY(target.endsWith(".wav"));
-        QVERIFY2(!QFileInfo::exists(target), "the temporary sound file is left behind");
+        // Nothing is left: no descriptor, no process of the tool's.
+        QCOMPARE(descriptors(), open_before);
+        QTRY_VERIFY(no_child_left());
+        if (QFile child(dir.filePath("child")); child.open(QIODevice::ReadOnly))
+            QVERIFY(gone(pid_t(child.readAll().trimmed().toLongLong())));
     }
 
-    void a_missing_tool_is_not_measured()
+    void a_missing_tool_is_left_to_the_run_that_speaks()
     {
-        const VoiceLength length = measure_voice({ "/nonexistent/espeak-ng", { "--", "Hi" } }, 1s);
+        const VoiceLength length
+            = measure_voice({ "/nonexistent/espeak-ng", { "--", "Hi" } }, { 1s, 10.0 });
         QCOMPARE(length.seconds, std::nullopt);
-        QVERIFY(length.failure && length.failure->contains("Cannot start /nonexistent/espeak-ng"));
+        QCOMPARE(length.failure, std::nullopt);
     }
 
     void espeak_ng_itself_is_measured()
@@ -245,7 +317,8 @@ private slots:
         if (!QFileInfo::exists("/usr/bin/espeak-ng"))
             QSKIP("espeak-ng is not installed");
         const auto measured = [](int speed) {
-            return measure_voice(espeak_command("Hello there, user.", "Fred", { speed, 0 }), 20s);
+            return measure_voice(
+                espeak_command("Hello there, user.", "Fred", { speed, 0 }), { 20s, 10.0 });
         };
         const VoiceLength slow = measured(80), fast = measured(300);
         QVERIFY(slow.seconds && fast.seconds);

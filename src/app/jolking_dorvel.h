@@ -4,6 +4,7 @@
 #include "behaviour/phrase_source.h"
 #include "quiet/quiet_rule.h"
 #include "speech/lipsync_plan.h"
+#include "speech/once_each.h"
 #include "speech/text_bound.h"
 
 #include <QIcon>
@@ -154,6 +155,9 @@ private:
     // The bubble with the lines on show, its accessible name the whole text.
     void show_bubble(const QString &text, const QString &shown, const QRect &geometry);
     void append_error_log(const QString &message) const;
+    // For the lines whose loss must not end the speech task (measuring the voice): a line that
+    // cannot be written goes to standard error instead, once.
+    void append_error_log_if_possible(const QString &message) const;
     // Why a data file does not count: one line on standard error and in error.log.
     void report_file_problem(const QString &problem) const;
     void log_cut_text(qsizetype full_length, qsizetype kept_length) const;
@@ -161,4 +165,6 @@ private:
     // The newest mouth chain; an older one that finds itself overtaken stops touching the
     // mouth and the bubble.
     quint64 mouth_generation = 0;
+    // The lines append_error_log_if_possible could not write and told on standard error.
+    mutable OnceEach lost_log_lines;
 };

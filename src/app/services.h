@@ -25,9 +25,9 @@ struct Services
     // a line for error.log when it could not be run, failed or was stopped.
     std::function<std::optional<QString>(const SpeechCommand &, std::chrono::milliseconds)>
         run_speech_tool;
-    // Measures how long the voice of a speech command lasts by running it silently, stopping
-    // the run once it has run for the time limit: the seconds, or a line for error.log.
-    std::function<VoiceLength(const SpeechCommand &, std::chrono::milliseconds)> measure_voice;
+    // Measures how long the voice of a speech command lasts by running it silently, within the
+    // bounds: the seconds, or a line for error.log, or neither when the tool cannot start.
+    std::function<VoiceLength(const SpeechCommand &, const MeasureBounds &)> measure_voice;
     // How the speech task sleeps, in seconds.
     std::function<void(double)> sleep;
     // How the chatter waits out its pause: until that many seconds have passed, or until

@@ -126,12 +126,14 @@ void JolkingDorvel::speak_with_lipsync(const QString &text, double seconds_left)
     // The voice is measured and paced before the mouth starts, so that the voice follows the
     // first shape at once.
     const QDateTime measuring = services.now();
-    const PacedCommand paced = paced_speech_command(text, voice, [&](const SpeechCommand &trial) {
-        return services.measure_voice(trial, std::min(MEASURE_TIME_LIMIT, whole_ms(seconds_left)));
-    });
+    const MeasureBounds bounds { std::min(MEASURE_TIME_LIMIT, whole_ms(seconds_left)),
+        longest_voice_seconds(text) };
+    const PacedCommand paced = paced_speech_command(text, voice,
+        [&](const SpeechCommand &trial) { return services.measure_voice(trial, bounds); });
     const SpeechCommand &command = paced.command;
+    // A lost measuring line must not silence the character: the segment is said all the same.
     if (paced.failure)
-        append_error_log(*paced.failure);
+        append_error_log_if_possible(*paced.failure);
     seconds_left -= double(measuring.msecsTo(services.now())) / 1000.0;
     run_on_ui([&] { start_mouth_chain(text); });
     const auto limit = std::min(tool_time_limit(planned_mouth_seconds(text.toUcs4().size())),
@@ -238,6 +240,16 @@ void JolkingDorvel::append_error_log(const QString &message) const
         throw std::runtime_error(QStringLiteral("cannot write %1 (%2); the line was: %3")
                                      .arg(path, why, message)
                                      .toStdString());
+}
+
+void JolkingDorvel::append_error_log_if_possible(const QString &message) const
+{
+    try {
+        append_error_log(message);
+    } catch (...) {
+        if (lost_log_lines.first_time(message))
+            report_failure("speech", std::current_exception());
+    }
 }
 
 QStringList JolkingDorvel::history() const

@@ -182,6 +182,21 @@ void release_reaper(const StartedTool &tool)
     reap(tool.reaper);
 }
 
+// Once the tool has been reaped, whatever is left of its group, which was asked to end, has
+// the grace to do so and is then killed. The group's id cannot name another group while one of
+// its members lives, as the reaper also relies on.
+void end_leftovers(pid_t group, milliseconds grace)
+{
+    const auto deadline = Clock::now() + grace;
+    while (::kill(-group, 0) == 0) {
+        if (Clock::now() >= deadline) {
+            ::kill(-group, SIGKILL);
+            return;
+        }
+        std::this_thread::sleep_for(milliseconds(10));
+    }
+}
+
 QString describe_end(const QString &program, int status)
 {
     if (WIFSIGNALED(status)) {
@@ -274,10 +289,14 @@ std::optional<QString> wait_for_tool(
         given_up.erase(pid);
         if (stopped)
             ::kill(-pid, SIGKILL); // the tool's own children go with it
+        else
+            ::kill(-pid, SIGTERM); // what the tool started and left behind, if anything
     }
     const auto [status, wait_error] = reap(pid);
     if (tool.exit_fd >= 0)
         ::close(tool.exit_fd);
+    if (!stopped)
+        end_leftovers(pid, limits.grace);
     release_reaper(tool);
     if (wait_error != 0)
         return QStringLiteral("Cannot wait for %1: %2").arg(program, system_message(wait_error));

@@ -43,7 +43,9 @@ std::variant<StartedTool, QString> start_tool(const SpeechCommand &command,
 
 // Waits for a started tool to exit. A run that outlasts limits.run_limit is sent SIGTERM, then
 // SIGKILL once limits.grace has passed; a run that was stopped has its whole group killed before
-// the tool is reaped, and the tool is always reaped, its reaper too. Returns one line for
+// the tool is reaped, and the tool is always reaped, its reaper too. A run ends with its group:
+// whatever a tool that exited left in it (a wrapper's child) is sent SIGTERM, then SIGKILL once
+// limits.grace has passed. Returns one line for
 // error.log when something went wrong: the tool could not be waited for, it was stopped, or it
 // ended on a signal or with a non-zero status.
 std::optional<QString> wait_for_tool(

@@ -1,14 +1,21 @@
 #include "speech/voice_measure.h"
 
 #include "speech/tool_run.h"
+#include "speech/voice_pace.h"
 
-#include <QDir>
-#include <QFile>
-#include <QTemporaryFile>
 #include <QtEndian>
 
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -36,43 +43,151 @@ QString cannot_measure(const QString &why)
         .arg(why);
 }
 
-} // namespace
-
-std::optional<PcmSound> parse_wav(QByteArrayView bytes)
+QString system_message()
 {
-    if (!has_tag(bytes, 0, "RIFF") || !has_tag(bytes, 8, "WAVE"))
-        return std::nullopt;
-    std::optional<PcmSound> format;
+    return QString::fromLocal8Bit(std::strerror(errno));
+}
+
+// Where the samples of a RIFF WAVE of 16-bit PCM begin, and their format.
+struct WavLayout
+{
+    int sample_rate = 0;
+    int channels = 1;
+    qsizetype data_offset = 0; // the first byte of the first sample
+    qsizetype stated_size = 0; // of the samples, as the header says
+};
+
+// The layout of a sound from its first bytes: nothing yet when more bytes are needed to tell;
+// invalid when they are no such sound.
+struct WavHead
+{
+    std::optional<WavLayout> layout;
+    bool invalid = false;
+};
+
+WavHead read_wav_head(QByteArrayView bytes)
+{
+    const WavHead invalid { std::nullopt, true };
+    if ((bytes.size() >= 4 && !has_tag(bytes, 0, "RIFF"))
+        || (bytes.size() >= 12 && !has_tag(bytes, 8, "WAVE")))
+        return invalid;
+    std::optional<WavLayout> format;
     qsizetype at = 12;
     while (at + 8 <= bytes.size()) {
         const qsizetype size = qsizetype(read_u32(bytes, at + 4));
         const qsizetype body = at + 8;
         if (has_tag(bytes, at, "fmt ")) {
-            if (size < 16 || body + 16 > bytes.size())
-                return std::nullopt;
+            if (size < 16)
+                return invalid;
+            if (body + 16 > bytes.size())
+                return {};
             const quint16 kind = read_u16(bytes, body);
             const int channels = read_u16(bytes, body + 2);
             const int rate = int(read_u32(bytes, body + 4));
             const int bits = read_u16(bytes, body + 14);
             if ((kind != PCM_FORMAT && kind != EXTENSIBLE_FORMAT) || bits != 16 || channels < 1
                 || rate < 1)
-                return std::nullopt;
-            format = PcmSound { rate, channels, {} };
+                return invalid;
+            format = WavLayout { rate, channels, 0, 0 };
         } else if (has_tag(bytes, at, "data")) {
             if (!format)
-                return std::nullopt;
-            const qsizetype available = std::min(size, bytes.size() - body);
-            const qsizetype frame_bytes = 2 * qsizetype(format->channels);
-            const qsizetype count = available / frame_bytes * format->channels;
-            format->samples.resize(std::size_t(count));
-            for (qsizetype i = 0; i < count; ++i)
-                format->samples[std::size_t(i)] = qint16(read_u16(bytes, body + 2 * i));
-            return format;
+                return invalid;
+            format->data_offset = body;
+            format->stated_size = size;
+            return { format, false };
         }
         // Chunks are padded to an even length.
         at = body + size + (size & 1);
     }
-    return std::nullopt;
+    return {};
+}
+
+// Whether the tool has exited, without reaping it.
+bool has_exited(pid_t pid)
+{
+    siginfo_t info {};
+    return ::waitid(P_PID, id_t(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid != 0;
+}
+
+// What was read of a measuring run's sound, and why the read stopped while the tool may still
+// be writing, if it did: that is the run's failure, and the tool is stopped.
+struct SoundRead
+{
+    QByteArray bytes;
+    std::optional<QString> cut;
+};
+
+// Reads the sound from the pipe as it comes, never waiting past the run's time limit and never
+// reading more than sound_bytes_needed allows. It ends at the pipe's end, or once the tool has
+// exited and all it wrote has been read: a child of the tool that holds the pipe open is no
+// reason to wait.
+SoundRead read_sound(
+    int fd, const StartedTool &tool, const QString &program, const MeasureBounds &bounds)
+{
+    using std::chrono::milliseconds;
+    SoundRead read;
+    const auto deadline = tool.started + bounds.time;
+    bool exited = false;
+    for (;;) {
+        const std::optional<qsizetype> needed
+            = sound_bytes_needed(read.bytes, bounds.longest_seconds);
+        // No header of a sound, or none within the first MOST_WAV_HEAD_BYTES.
+        if (!needed || (read.bytes.size() > *needed && !read_wav_head(read.bytes).layout)) {
+            read.cut = QStringLiteral("%1 wrote no 16-bit PCM sound").arg(program);
+            return read;
+        }
+        if (read.bytes.size() > *needed) {
+            read.cut = QStringLiteral("%1 wrote more sound than the piece could need (over %2 s)")
+                           .arg(program)
+                           .arg(bounds.longest_seconds);
+            return read;
+        }
+        // One byte more than is needed tells a sound that is too long.
+        const qsizetype had = read.bytes.size();
+        const qsizetype room = std::min<qsizetype>(*needed + 1 - had, 64 * 1024);
+        read.bytes.resize(had + room);
+        const ssize_t got = ::read(fd, read.bytes.data() + had, std::size_t(room));
+        read.bytes.resize(had + std::max<qsizetype>(got, 0));
+        if (got > 0 || (got < 0 && errno == EINTR))
+            continue;
+        if (got == 0)
+            return read; // every writer has closed the pipe
+        if (errno != EAGAIN) {
+            read.cut
+                = QStringLiteral("cannot read the sound of %1: %2").arg(program, system_message());
+            return read;
+        }
+        if (exited)
+            return read;
+        const auto left
+            = std::chrono::ceil<milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left <= milliseconds(0))
+            return read; // the watchdog stops the tool
+        // Without an exit descriptor, the tool's end is looked for every 10 ms.
+        const milliseconds nap = tool.exit_fd >= 0 ? left : std::min(left, milliseconds(10));
+        pollfd ready[2] = { { fd, POLLIN, 0 }, { tool.exit_fd, POLLIN, 0 } };
+        ::poll(ready, tool.exit_fd >= 0 ? 2 : 1,
+            int(std::min<milliseconds::rep>(nap.count(), 1 << 30)));
+        exited = has_exited(tool.pid);
+    }
+}
+
+} // namespace
+
+std::optional<PcmSound> parse_wav(QByteArrayView bytes)
+{
+    const WavHead head = read_wav_head(bytes);
+    if (!head.layout)
+        return std::nullopt;
+    const WavLayout &layout = *head.layout;
+    PcmSound sound { layout.sample_rate, layout.channels, {} };
+    const qsizetype available = std::min(layout.stated_size, bytes.size() - layout.data_offset);
+    const qsizetype frame_bytes = 2 * qsizetype(layout.channels);
+    const qsizetype count = available / frame_bytes * layout.channels;
+    sound.samples.resize(std::size_t(count));
+    for (qsizetype i = 0; i < count; ++i)
+        sound.samples[std::size_t(i)] = qint16(read_u16(bytes, layout.data_offset + 2 * i));
+    return sound;
 }
 
 double trimmed_seconds(const PcmSound &sound)
@@ -98,33 +213,78 @@ double trimmed_seconds(const PcmSound &sound)
     return double(last - first + 1) / sound.sample_rate;
 }
 
-SpeechCommand silent_command(const SpeechCommand &speak, const QString &wav_path)
+SpeechCommand measuring_command(const SpeechCommand &speak)
 {
     SpeechCommand silent = speak;
-    silent.arguments.prepend(wav_path);
-    silent.arguments.prepend(QStringLiteral("-w"));
+    silent.arguments.prepend(QStringLiteral("--stdout"));
     return silent;
 }
 
-VoiceLength measure_voice(const SpeechCommand &speak, std::chrono::milliseconds limit)
+double longest_voice_seconds(QStringView segment)
 {
-    QTemporaryFile file(QDir::temp().filePath(QStringLiteral("dorvel-voice-XXXXXX.wav")));
-    if (!file.open())
+    return std::max(4 * mouth_seconds(segment), 10.0);
+}
+
+std::optional<qsizetype> sound_bytes_needed(QByteArrayView head, double longest_seconds)
+{
+    const WavHead read = read_wav_head(head);
+    if (read.invalid)
+        return std::nullopt;
+    if (!read.layout)
+        return MOST_WAV_HEAD_BYTES;
+    const WavLayout &layout = *read.layout;
+    // Clamped, so that no rate or time can overflow the count.
+    const double frames = std::ceil(std::clamp(longest_seconds, 0.0, 1e6) * layout.sample_rate);
+    const double bytes = frames * 2 * layout.channels;
+    return layout.data_offset + qsizetype(std::min(bytes, 1e12));
+}
+
+VoiceLength measure_voice(const SpeechCommand &speak, const MeasureBounds &bounds)
+{
+    int ends[2];
+    if (::pipe2(ends, O_CLOEXEC) != 0)
         return { std::nullopt,
-            cannot_measure(QStringLiteral("no temporary sound file: %1").arg(file.errorString())) };
-    file.close();
-    if (const auto failure = run_and_wait(silent_command(speak, file.fileName()), { limit }))
+            cannot_measure(QStringLiteral("no pipe for the sound: %1").arg(system_message())) };
+    // Only our end waits for nothing; the tool writes as usual.
+    ::fcntl(ends[0], F_SETFL, O_NONBLOCK);
+    posix_spawn_file_actions_t actions;
+    int error = ::posix_spawn_file_actions_init(&actions);
+    if (error == 0) {
+        error = ::posix_spawn_file_actions_adddup2(&actions, ends[1], STDOUT_FILENO);
+        if (error != 0)
+            ::posix_spawn_file_actions_destroy(&actions);
+    }
+    if (error != 0) {
+        ::close(ends[0]);
+        ::close(ends[1]);
+        return { std::nullopt,
+            cannot_measure(QStringLiteral("no pipe for the sound: %1")
+                               .arg(QString::fromLocal8Bit(std::strerror(error)))) };
+    }
+    const SpeechCommand silent = measuring_command(speak);
+    const auto started = start_tool(silent, bounds.time, &actions);
+    ::posix_spawn_file_actions_destroy(&actions);
+    ::close(ends[1]);
+    if (!std::holds_alternative<StartedTool>(started)) {
+        ::close(ends[0]);
+        return {}; // said by the run that speaks, which cannot start either
+    }
+    const StartedTool &tool = std::get<StartedTool>(started);
+    const SoundRead read = read_sound(ends[0], tool, silent.program, bounds);
+    ::close(ends[0]);
+    ToolLimits limits { bounds.time };
+    // When nothing more of its sound is wanted, it is stopped at once.
+    if (read.cut)
+        limits.run_limit = std::chrono::milliseconds(0);
+    const std::optional<QString> failure = wait_for_tool(tool, silent.program, limits);
+    if (read.cut)
+        return { std::nullopt, cannot_measure(*read.cut) };
+    if (failure)
         return { std::nullopt, cannot_measure(*failure) };
-    QFile written(file.fileName());
-    if (!written.open(QIODevice::ReadOnly))
-        return { std::nullopt,
-            cannot_measure(QStringLiteral("cannot read the sound file %1: %2")
-                               .arg(written.fileName(), written.errorString())) };
-    const std::optional<PcmSound> sound = parse_wav(written.readAll());
+    const std::optional<PcmSound> sound = parse_wav(read.bytes);
     if (!sound)
         return { std::nullopt,
-            cannot_measure(
-                QStringLiteral("%1 wrote no 16-bit PCM sound file").arg(speak.program)) };
+            cannot_measure(QStringLiteral("%1 wrote no 16-bit PCM sound").arg(silent.program)) };
     return { trimmed_seconds(*sound), std::nullopt };
 }
 
@@ -132,12 +292,14 @@ PacedCommand paced_speech_command(
     const QString &text, const QString &voice, const VoiceMeasurer &measure)
 {
     PacedCommand paced;
+    bool failed = false;
     paced.command
         = speech_command(text, voice, [&](const SpeechCommand &trial) -> std::optional<double> {
-              if (paced.failure)
+              if (failed)
                   return std::nullopt;
               ++paced.measurements;
               const VoiceLength length = measure(trial);
+              failed = !length.seconds;
               paced.failure = length.failure;
               return length.seconds;
           });

@@ -30,11 +30,24 @@ inline constexpr double SILENCE_LEVEL = 0.01;
 // seconds; 0 when it is all silence.
 double trimmed_seconds(const PcmSound &sound);
 
-// The same command with its sound written to a file instead of played: "-w FILE" goes first,
-// among the options and before "--", and the rest is unchanged.
-SpeechCommand silent_command(const SpeechCommand &speak, const QString &wav_path);
+// The same command with its sound written to standard output instead of played: "--stdout"
+// goes first, among the options and before "--", and the rest is unchanged.
+SpeechCommand measuring_command(const SpeechCommand &speak);
 
-// The length of a voice, or why it could not be measured.
+// The longest voice worth reading for a segment: four times its mouth time, and at least 10 s
+// for a short segment whose words are longer than its letters (digits, symbols). A voice longer
+// than that is far from any pace that could be chosen for it.
+double longest_voice_seconds(QStringView segment);
+
+// The most bytes of a sound worth reading, from its first bytes: its header and
+// longest_seconds of samples at its own rate and channels once the header is in,
+// MOST_WAV_HEAD_BYTES until then; nothing when the bytes are no sound of 16-bit PCM.
+inline constexpr qsizetype MOST_WAV_HEAD_BYTES = 64 * 1024;
+std::optional<qsizetype> sound_bytes_needed(QByteArrayView head, double longest_seconds);
+
+// The length of a voice, or why it could not be measured. Neither, when the tool could not be
+// started: the run that speaks will fail the same way and say so, in the one line of that
+// failure.
 struct VoiceLength
 {
     std::optional<double> seconds;
@@ -45,14 +58,24 @@ struct VoiceLength
 // takes to write the longest segment's sound (under a second here).
 inline constexpr std::chrono::milliseconds MEASURE_TIME_LIMIT { 5000 };
 
-// Runs the silent form of a speech command under the speech tool's watchdog (run_and_wait,
-// stopped after `limit`), then reads the sound it wrote to a temporary file and measures it
-// with its leading and trailing silence trimmed. Runs on the calling thread: never the UI's.
-VoiceLength measure_voice(const SpeechCommand &speak, std::chrono::milliseconds limit);
+// What a measuring run may take: its time, and the longest voice worth reading.
+struct MeasureBounds
+{
+    std::chrono::milliseconds time;
+    double longest_seconds;
+};
+
+// Runs the silent form of a speech command (measuring_command) under the speech tool's watchdog,
+// stopped after bounds.time, reads the sound from its standard output through a pipe as it comes,
+// and measures it with its leading and trailing silence trimmed. Nothing is written to a file.
+// The read never blocks past the time and stops, stopping the tool too, once the sound is longer
+// than bounds.longest_seconds or its first bytes are no sound. Runs on the calling thread: never
+// the UI's.
+VoiceLength measure_voice(const SpeechCommand &speak, const MeasureBounds &bounds);
 
 // A segment's speech command, paced by measuring its voice (speech_command), and the first
-// measuring failure if there was one: after it nothing more is measured, and the segment is
-// said at the default pace.
+// measuring failure if there was one: after a measurement that fails, logged or not, nothing
+// more is measured, and the segment is said at the default pace.
 struct PacedCommand
 {
     SpeechCommand command;

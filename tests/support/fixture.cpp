@@ -8,6 +8,10 @@
 #include <QThread>
 
 #include <algorithm>
+#include <cerrno>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 const QStringList IMAGE_FILES = {
     QStringLiteral("Dorvels/0.png"),
@@ -48,6 +52,22 @@ void ResourceFolder::remove(const QString &relative) const
     QFile::remove(dir.filePath(relative));
 }
 
+int in_own_temporary_folder(const std::function<int()> &body)
+{
+    const QTemporaryDir own(QDir::temp().filePath(QStringLiteral("dorvel-test-XXXXXX")));
+    if (!own.isValid())
+        qFatal("cannot make a temporary folder");
+    qputenv("TMPDIR", QFile::encodeName(own.path()));
+    const pid_t child = ::fork();
+    if (child < 0)
+        qFatal("cannot start the test's process");
+    if (child == 0)
+        ::_exit(body());
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) { }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
 double fake_voice_seconds(const SpeechCommand &command)
 {
     const QStringList &arguments = command.arguments;
@@ -79,7 +99,7 @@ Services FakeWorld::services(const QString &base_dir, bool start_tasks)
         return self->failure;
     };
     services.measure_voice
-        = [self](const SpeechCommand &command, std::chrono::milliseconds) -> VoiceLength {
+        = [self](const SpeechCommand &command, const MeasureBounds &) -> VoiceLength {
         if (QThread::currentThread() == QCoreApplication::instance()->thread())
             self->measured_on_ui_thread = true;
         std::lock_guard guard(self->lock);

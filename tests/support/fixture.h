@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -31,6 +32,12 @@ public:
 private:
     QTemporaryDir dir;
 };
+
+// Runs body in a child process whose temporary folder (TMPDIR) is a fresh one of its own, and
+// removes that folder, with whatever is in it, once the child has ended: a test that ends its
+// process at once, running no destructor (end_process, as the program does), leaves nothing
+// behind. Returns the child's exit status, or 128 and the signal's number.
+int in_own_temporary_folder(const std::function<int()> &body);
 
 // A made-up voice for an espeak-ng command: 0.04 s a character of the text at 175 words a minute,
 // lengthening with the time per word, plus 0.03 s a unit of word gap for each space.
