@@ -1,5 +1,7 @@
 #include "app/failure.h"
 #include "app/jolking_dorvel.h"
+#include "quiet/inhibit_source.h"
+#include "quiet/quiet_log.h"
 #include "quiet/quiet_rule.h"
 #include "quiet/quiet_sources.h"
 
@@ -37,6 +39,16 @@ void JolkingDorvel::follow_quiet_sources()
         tell_unfollowed(
             "the screen lock and Do Not Disturb (KDE)", QStringLiteral("no session bus"));
     }
+    // The newer sources say what they cannot follow in the quiet category only.
+    const auto logged = [this](bool QuietSources::*source, const char *name) {
+        return QuietReport {
+            [this, source](bool on) { set_quiet_source(source, on); },
+            [name](const QString &why) {
+                qCInfo(quiet_log) << "not following" << name << "(" << why << ")";
+            },
+        };
+    };
+    new IdleInhibitWatch(bus, logged(&QuietSources::idle_inhibited, "idle inhibitors"), this);
     if (is_gnome_session(qEnvironmentVariable("XDG_CURRENT_DESKTOP")))
         new BannersWatch(report(&QuietSources::banners_hidden, "Do Not Disturb (GNOME)"), this);
     else
