@@ -2,6 +2,8 @@
 
 #include "app/failure.h"
 #include "app/handoff.h"
+#include "app/layer_shell.h"
+#include "app/platform_choice.h"
 #include "app/resources.h"
 #include "app/startup_marks.h"
 #include "behaviour/chatter_rules.h"
@@ -164,6 +166,8 @@ JolkingDorvel::JolkingDorvel(Services services_, EarlyImages early)
     sleeping_label->hide();
     setup_menu();
     startup_mark("menus");
+    if (layer_shell_chosen())
+        make_layer_surface(root);
 
     EarlyDecoded early_decoded;
     if (early_fits)

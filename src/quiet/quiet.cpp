@@ -3,6 +3,9 @@
 #include "quiet/inhibit_source.h"
 #include "quiet/quiet_log.h"
 #include "quiet/quiet_rule.h"
+#ifdef DORVEL_WAYLAND_CLIENT
+#include "quiet/toplevel_source.h"
+#endif
 #include "quiet/quiet_sources.h"
 
 #include <QApplication>
@@ -49,6 +52,17 @@ void JolkingDorvel::follow_quiet_sources()
         };
     };
     new IdleInhibitWatch(bus, logged(&QuietSources::idle_inhibited, "idle inhibitors"), this);
+#ifdef DORVEL_WAYLAND_CLIENT
+    // Native Wayland windows, which the X display never sees; our own windows carry our
+    // desktop entry's name as their app_id.
+    if (!qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) {
+        new ToplevelWatch(
+            [](const QString &app_id) { return app_id == QGuiApplication::desktopFileName(); },
+            logged(&QuietSources::toplevel_fullscreen, "fullscreen windows (Wayland)"), this);
+    } else {
+        qCInfo(quiet_log) << "not following fullscreen windows (Wayland) (no Wayland display)";
+    }
+#endif
     if (is_gnome_session(qEnvironmentVariable("XDG_CURRENT_DESKTOP")))
         new BannersWatch(report(&QuietSources::banners_hidden, "Do Not Disturb (GNOME)"), this);
     else
