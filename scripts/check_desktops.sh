@@ -12,7 +12,8 @@
 #
 # Prints a Markdown table per part (the ones in docs/desktops.md) and keeps the captures and
 # logs in <build folder>/desktop-check/. Takes about a minute and a half; not part of CI.
-# As root, the sessions run as the user "dorveldesk", made when missing (sway refuses root).
+# As root, the sessions run as the user "dorveldesk" (or $DORVEL_DESKTOP_USER), made when
+# missing (sway refuses root).
 # Usage: scripts/check_desktops.sh [build folder [session...]]
 #   build folder: default build/, built first when out of date
 #   sessions: any of openbox mutter weston sway; by default all of them
@@ -504,7 +505,7 @@ mkdir -p "$out"
 
 user="$(id -un)"
 if [ "$(id -u)" -eq 0 ]; then
-    user=dorveldesk
+    user="${DORVEL_DESKTOP_USER:-dorveldesk}"
     id "$user" >/dev/null 2>&1 || useradd --create-home --shell /usr/sbin/nologin "$user"
 fi
 as_user=()

@@ -60,6 +60,8 @@ bool make_layer_surface(QWidget *window)
         LayerShellQt::Window::AnchorTop | LayerShellQt::Window::AnchorLeft));
     // The screen is the window's own (QWindow::setScreen), not the compositor's pick.
     layer->setScreenConfiguration(LayerShellQt::Window::ScreenFromQWindow);
+    // A screen unplugged must not close the window (which ends the program): Qt maps it again.
+    layer->setCloseOnDismissed(false);
     window->setProperty(LAYER_SURFACE, true);
     if (const QScreen *screen = window->screen()) {
         // Until a kept position says otherwise: near the screen's bottom-right corner, away from
