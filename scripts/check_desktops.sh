@@ -452,9 +452,16 @@ RULES
         sleep 1
         shoot "$work/shots/$mode-covered.png"
         share="$(hidden_share "$work/shots/$mode-alone.png" "$work/shots/$mode-covered.png" "$rect")"
-        wtype "$text" && wtype -k Return
-        sleep 0.5
-        grep -qx "$text" "$work/typed.txt" 2>/dev/null && typed="yes, into foot"
+        local focused
+        focused="$(swaymsg -t get_tree | jq -r '[.. | objects | select(.focused? == true)][0]
+            | .app_id // .window_properties.class // .name')"
+        if ! { wtype "$text" && wtype -k Return; }; then
+            typed="wtype failed"
+        else
+            sleep 0.5
+            typed="no (focused: $focused)"
+            grep -qx "$text" "$work/typed.txt" 2>/dev/null && typed="yes, into foot"
+        fi
         # Fullscreen and focused: once the phrase under way has ended, no timed phrase for 8 s.
         swaymsg '[app_id="cover-foot"] fullscreen enable, focus' >/dev/null
         speech_settles || note "the speech did not settle"
