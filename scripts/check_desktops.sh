@@ -309,9 +309,16 @@ RULES
             state="no such request on Wayland"
         fi
         if [ "$name" = sway ]; then
-            state="$state; rule: $(swaymsg -t get_tree | jq -r '[.. | objects
+            local rule
+            rule="$(swaymsg -t get_tree | jq -r '[.. | objects
                 | select(.name? == "Jolking Dorvel" and .type? == "floating_con")][0]
-                | "floating, sticky \(.sticky), \(.app_id // .window_properties.class)"')"
+                | if . == null then "" else
+                  "floating, sticky \(.sticky), \(.app_id // .window_properties.class)" end')"
+            if [ -n "$rule" ]; then
+                state="$state; rule: $rule"
+            else
+                state="top layer (a layer surface, not among sway's windows)"
+            fi
         fi
         if [ -n "$can_shoot" ]; then
             # Dorvel's window: what differs from the plain desktop, before anything covers it.
@@ -502,8 +509,17 @@ cd "$(dirname "$0")/.."
 build="${1:-build}"
 shift || true
 sessions=("$@") # by default, every session
-scripts/setup.sh sway swaybg weston mutter xwayland openbox xvfb xauth xdotool x11-utils \
-    x11-xserver-utils imagemagick qt6-wayland dbus-daemon grim jq foot wtype
+# What the chosen sessions need, and no more.
+needed=(passwd procps xwayland xvfb xauth xdotool x11-utils x11-xserver-utils imagemagick qt6-wayland
+    dbus-daemon jq)
+for name in openbox mutter weston sway; do
+    ((${#sessions[@]} == 0)) || [[ " ${sessions[*]} " == *" $name "* ]] || continue
+    case "$name" in
+        sway) needed+=(sway swaybg grim foot wtype) ;;
+        *) needed+=("$name") ;;
+    esac
+done
+scripts/setup.sh "${needed[@]}"
 DORVEL_QUIET_BUILD=1 scripts/build.sh "$build"
 build="$(cd "$build" && pwd)"
 out="$build/desktop-check"

@@ -35,6 +35,14 @@ LayerShellQt::Window *layer_of(QWidget *window)
     return LayerShellQt::Window::get(window->windowHandle());
 }
 
+// The size the window has or will have: before it first shows, a widget has Qt's default size,
+// and its layout's own only once shown.
+QSize size_to_show(const QWidget *window)
+{
+    const QSize hint = window->sizeHint();
+    return window->isVisible() || !hint.isValid() ? window->size() : hint;
+}
+
 } // namespace
 
 bool layer_shell_built()
@@ -68,7 +76,7 @@ bool make_layer_surface(QWidget *window)
         // the middle, where compositors put new windows (Dorvel's own dialogs included), which
         // the top layer would cover.
         const QRect area = screen->geometry();
-        const QSize size = window->sizeHint().expandedTo(window->size());
+        const QSize size = size_to_show(window);
         layer->setMargins(layer_margins(area.bottomRight() - QPoint(size.width(), size.height())
                 - QPoint(DEFAULT_GAP, DEFAULT_GAP),
             area, size));
