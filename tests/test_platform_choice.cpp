@@ -123,6 +123,12 @@ void TestPlatformChoice::layer_shell_data()
         << qt_6_8 << true << false << sway << "xcb;wayland"_ba << false << true;
     QTest::newRow("no layer shell and no XWayland")
         << qt_6_8 << true << false << sway_without_xwayland << none << false << true;
+    QTest::newRow("KDE Plasma offers it but keeps X11 above")
+        << qt_6_8 << true << true << with(sway, u"XDG_CURRENT_DESKTOP=KDE"_s) << "xcb;wayland"_ba
+        << false << false;
+    QTest::newRow("a desktop named after sway")
+        << qt_6_8 << true << true << with(sway, u"XDG_CURRENT_DESKTOP=sway"_s) << "wayland;xcb"_ba
+        << true << true;
     // Debian 12: Qt 6.4 and no layer-shell library; a Qt too old for it.
     QTest::newRow("built without the layer-shell library")
         << 0x060402 << false << true << sway << "xcb;wayland"_ba << false << false;

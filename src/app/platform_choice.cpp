@@ -6,6 +6,15 @@ namespace {
 
 bool layer_shell_chosen_here = false;
 
+// KWin offers the layer shell too, for Plasma's own panels; but it keeps X11 windows above
+// others when they ask, so Plasma sessions keep today's choice, as GNOME's do.
+bool plasma_session(const QProcessEnvironment &environment)
+{
+    const QStringList names
+        = environment.value(QStringLiteral("XDG_CURRENT_DESKTOP")).split(u':', Qt::SkipEmptyParts);
+    return names.contains(QStringLiteral("KDE"), Qt::CaseInsensitive);
+}
+
 bool wayland_first(const QByteArray &platforms)
 {
     const QByteArray first = platforms.split(';').constFirst().trimmed();
@@ -33,7 +42,7 @@ PlatformChoice choose_platform_for(
     const bool possible = facts.system == HostSystem::Linux && facts.built_with_layer_shell
         && facts.qt_version >= LAYER_SHELL_MIN_QT
         && !environment.value(QStringLiteral("WAYLAND_DISPLAY")).isEmpty()
-        && (user.isEmpty() || wayland_first(user));
+        && (user.isEmpty() || wayland_first(user)) && !plasma_session(environment);
     // The compositor is asked last, and only when its answer decides.
     if (possible && facts.compositor_offers_layer_shell && facts.compositor_offers_layer_shell()) {
         if (!user.isEmpty())

@@ -51,8 +51,9 @@ struct PlatformChoice
 
 // chosen_platform, and before it the layer shell: with the user's choice unset, a Wayland
 // display named, the layer-shell library built in, Qt new enough and the compositor offering
-// the layer shell, native Wayland first and the main window on the layer shell. A user who
-// chose native Wayland (QT_QPA_PLATFORM's first entry) gets the layer shell too where it is
+// the layer shell, native Wayland first and the main window on the layer shell; not in a KDE
+// Plasma session (XDG_CURRENT_DESKTOP), whose compositor keeps X11 windows above when asked. A user
+// who chose native Wayland (QT_QPA_PLATFORM's first entry) gets the layer shell too where it is
 // offered; any other choice (xcb above all) turns it off.
 PlatformChoice choose_platform_for(
     const QProcessEnvironment &environment, const LayerShellFacts &facts);
