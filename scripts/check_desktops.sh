@@ -465,9 +465,9 @@ RULES
         if ! { wtype "$text" && wtype -k Return; }; then
             typed="wtype failed"
         else
-            sleep 0.5
             typed="no (focused: $focused)"
-            grep -qx "$text" "$work/typed.txt" 2>/dev/null && typed="yes, into foot"
+            # foot writes the line once it has read it: allow a busy machine a few seconds.
+            wait_for 3 grep -qx "$text" "$work/typed.txt" && typed="yes, into foot"
         fi
         # Fullscreen and focused: once the phrase under way has ended, no timed phrase for 8 s.
         swaymsg '[app_id="cover-foot"] fullscreen enable, focus' >/dev/null
