@@ -12,7 +12,8 @@
 #
 # Prints a Markdown table per part (the ones in docs/desktops.md) and keeps the captures and
 # logs in <build folder>/desktop-check/. Takes about a minute and a half; not part of CI.
-# As root, the sessions run as the user "dorveldesk", made when missing (sway refuses root).
+# As root, the sessions run as the user "dorveldesk" (or $DORVEL_DESKTOP_USER), made when
+# missing (sway refuses root).
 # Usage: scripts/check_desktops.sh [build folder [session...]]
 #   build folder: default build/, built first when out of date
 #   sessions: any of openbox mutter weston sway; by default all of them
@@ -308,9 +309,16 @@ RULES
             state="no such request on Wayland"
         fi
         if [ "$name" = sway ]; then
-            state="$state; rule: $(swaymsg -t get_tree | jq -r '[.. | objects
+            local rule
+            rule="$(swaymsg -t get_tree | jq -r '[.. | objects
                 | select(.name? == "Jolking Dorvel" and .type? == "floating_con")][0]
-                | "floating, sticky \(.sticky), \(.app_id // .window_properties.class)"')"
+                | if . == null then "" else
+                  "floating, sticky \(.sticky), \(.app_id // .window_properties.class)" end')"
+            if [ -n "$rule" ]; then
+                state="$state; rule: $rule"
+            else
+                state="top layer (a layer surface, not among sway's windows)"
+            fi
         fi
         if [ -n "$can_shoot" ]; then
             # Dorvel's window: what differs from the plain desktop, before anything covers it.
@@ -405,12 +413,88 @@ RULES
         echo "ROW|$name|fallback|$platform|||"
     }
 
+    # speech_settles: waits until the speech file has not grown for a second and a half (the
+    # phrase under way has ended), at most 20 s.
+    speech_settles() {
+        local last="" now
+        for _ in $(seq 40); do
+            now="$(stat -c %s "$speech" 2>/dev/null || echo 0)"
+            [ "$now" = "$last" ] && return 0
+            last="$now"
+            sleep 1.5
+        done
+        return 1
+    }
+
+    # foot_case: Dorvel started as a user would; a floating foot (a native Wayland terminal) is
+    # focused and moved over it; after Dorvel speaks, text typed goes to foot; foot fullscreen
+    # and focused keeps the timed phrases back; fullscreen off, they come again.
+    foot_case() {
+        local mode=foot platform kind rect="" share="" typed="no" quiet again
+        local text="typed into foot"
+        start_dorvel "$mode" "$top/program-chatty/JolkingDorvelv6" || {
+            echo "FOOT|did not start|||||"
+            return
+        }
+        platform="$(platform_of "$dorvel_pid")"
+        # A layer surface is not among sway's windows; an ordinary window is.
+        kind="a window"
+        swaymsg -t get_tree | jq -e '.. | objects | select(.name? == "Jolking Dorvel")' \
+            >/dev/null || kind="a layer surface"
+        shoot "$work/shots/$mode-alone.png"
+        rect="$(convert "$work/shots/$mode-alone.png" -fill black -opaque "#$background" \
+            -fill white +opaque black -format '%@' info:)"
+        foot --app-id=cover-foot --override=colors.background=ff00ff \
+            sh -c "cat > '$work/typed.txt'" >"$work/foot.log" 2>&1 &
+        started+=($!)
+        foot_up() { swaymsg -t get_tree | jq -e '.. | objects | select(.app_id? == "cover-foot")'; }
+        wait_for 10 foot_up >/dev/null || note "no foot window"
+        swaymsg '[app_id="cover-foot"] floating enable, resize set 1200 700, move position 0 0, focus' \
+            >/dev/null
+        sleep 1
+        # Once Dorvel has spoken (and shown itself again), foot must still have the keyboard.
+        local t0
+        t0="$(date +%s.%N)"
+        wait_for 20 spoke_since "$t0" || note "did not speak with foot over it"
+        sleep 1
+        shoot "$work/shots/$mode-covered.png"
+        share="$(hidden_share "$work/shots/$mode-alone.png" "$work/shots/$mode-covered.png" "$rect")"
+        local focused
+        focused="$(swaymsg -t get_tree | jq -r '[.. | objects | select(.focused? == true)][0]
+            | .app_id // .window_properties.class // .name')"
+        if ! { wtype "$text" && wtype -k Return; }; then
+            typed="wtype failed"
+        else
+            typed="no (focused: $focused)"
+            # foot writes the line once it has read it: allow a busy machine a few seconds.
+            wait_for 3 grep -qx "$text" "$work/typed.txt" && typed="yes, into foot"
+        fi
+        # Fullscreen and focused: once the phrase under way has ended, no timed phrase for 8 s.
+        swaymsg '[app_id="cover-foot"] fullscreen enable, focus' >/dev/null
+        speech_settles || note "the speech did not settle"
+        t0="$(date +%s.%N)"
+        sleep 8
+        if spoke_since "$t0"; then quiet="no: a phrase started"; else quiet="yes, 8 s without a phrase"; fi
+        swaymsg '[app_id="cover-foot"] fullscreen disable' >/dev/null
+        t0="$(date +%s.%N)"
+        if wait_for 15 spoke_since "$t0"; then
+            again="spoke after $(awk -v a="$(stat -c %.9Y "$speech")" -v b="$t0" \
+                'BEGIN { printf "%.1f", a - b }') s"
+        else
+            again="no phrase within 15 s"
+        fi
+        note "$mode: $platform as $kind; covered: $share%; typing: $typed; quiet: $quiet; then $again"
+        echo "FOOT|$platform, $kind|${share:-?}% of its window hidden|$typed|$quiet|$again"
+        stop_dorvel
+    }
+
     if [ "$scale" = 1 ]; then
         run_case own
         if [ "$name" != openbox ]; then
             run_case native
             [ "$name" = sway ] && run_case own tiled
             fallback_case
+            [ "$name" = sway ] && foot_case
         fi
     else
         compare_scaled
@@ -425,8 +509,17 @@ cd "$(dirname "$0")/.."
 build="${1:-build}"
 shift || true
 sessions=("$@") # by default, every session
-scripts/setup.sh sway swaybg weston mutter xwayland openbox xvfb xauth xdotool x11-utils \
-    x11-xserver-utils imagemagick qt6-wayland dbus-daemon grim jq
+# What the chosen sessions need, and no more.
+needed=(passwd procps xwayland xvfb xauth xdotool x11-utils x11-xserver-utils imagemagick qt6-wayland
+    dbus-daemon jq)
+for name in openbox mutter weston sway; do
+    ((${#sessions[@]} == 0)) || [[ " ${sessions[*]} " == *" $name "* ]] || continue
+    case "$name" in
+        sway) needed+=(sway swaybg grim foot wtype) ;;
+        *) needed+=("$name") ;;
+    esac
+done
+scripts/setup.sh "${needed[@]}"
 DORVEL_QUIET_BUILD=1 scripts/build.sh "$build"
 build="$(cd "$build" && pwd)"
 out="$build/desktop-check"
@@ -435,7 +528,7 @@ mkdir -p "$out"
 
 user="$(id -un)"
 if [ "$(id -u)" -eq 0 ]; then
-    user=dorveldesk
+    user="${DORVEL_DESKTOP_USER:-dorveldesk}"
     id "$user" >/dev/null 2>&1 || useradd --create-home --shell /usr/sbin/nologin "$user"
 fi
 as_user=()
@@ -523,6 +616,9 @@ label() {
         own-tiled) echo "unset; the other window tiled" ;;
     esac
 }
+release="$(. /etc/os-release && echo "$PRETTY_NAME")"
+echo
+echo "$release; Qt $(dpkg-query -W -f='${Version}' 'libqt6core6*' 2>/dev/null | head -c 20)"
 echo
 printf '| %s ' Session QT_QPA_PLATFORM "Dorvel ran on" "Its on-top state" \
     "Dorvel once another window is activated" "Dorvel after it spoke again"
@@ -531,6 +627,17 @@ echo "|---|---|---|---|---|---|"
 grep '^ROW|' "$results" | while IFS='|' read -r _ name mode platform state before after; do
     echo "| $name | $(label "$mode") | $platform | ${state:--} | ${before:--} | ${after:--} |"
 done
+if grep -q '^FOOT|' "$results"; then
+    echo
+    printf '| %s ' Release "Dorvel ran on (QT_QPA_PLATFORM unset)" \
+        "A floating foot focused and moved over it, after Dorvel spoke" "Text typed (wtype)" \
+        "foot fullscreen and focused: quiet?" "Fullscreen off"
+    echo "|"
+    echo "|---|---|---|---|---|---|"
+    grep '^FOOT|' "$results" | while IFS='|' read -r _ platform share typed quiet again; do
+        echo "| $release, $(sway --version | sed 's/ version//') | $platform | $share | $typed | $quiet | $again |"
+    done
+fi
 echo
 printf '| %s ' "Output at scale 2" QT_QPA_PLATFORM "Dorvel ran on" "Window in device pixels" \
     "Menu titles: difference from a direct 2x drawing"

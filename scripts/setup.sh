@@ -15,6 +15,7 @@ packages=(
     libglib2.0-dev libxcb1-dev    # GSettings and the X display, followed for quiet
     dbus-daemon libglib2.0-bin    # a private session bus and schemas for the tests of quiet
     trayer                        # an X tray that comes and goes, for the tray's test
+    libwayland-dev        # the Wayland compositor's layer shell and window list
 )
 
 if [ "${1:-}" = --print ]; then
@@ -22,6 +23,11 @@ if [ "${1:-}" = --print ]; then
     exit 0
 fi
 packages+=("$@") # extra packages a caller needs
+# From Debian 13 (Qt 6.6 or newer): the main window on the layer shell, with Qt's Wayland
+# platform that it runs on. Optional for the build, so not in the list above.
+if [ "$(. /etc/os-release 2>/dev/null && echo "${VERSION_ID%%.*}")" -ge 13 ] 2>/dev/null; then
+    packages+=(liblayershellqtinterface-dev qt6-wayland)
+fi
 
 missing=()
 for package in "${packages[@]}"; do

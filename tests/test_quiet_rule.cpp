@@ -27,6 +27,13 @@ private slots:
         row("fullscreen window", { .fullscreen_active = true }, true, "fullscreen window");
         row("all at once", { true, true, true, true }, true,
             "screen locked, do not disturb, fullscreen window");
+        row("fullscreen on native Wayland", { .toplevel_fullscreen = true }, true,
+            "fullscreen window");
+        row("fullscreen seen both ways: one reason",
+            { .fullscreen_active = true, .toplevel_fullscreen = true }, true, "fullscreen window");
+        row("a video or call", { .idle_inhibited = true }, true, "a video or call is on");
+        row("every source", { true, true, true, true, true, true }, true,
+            "screen locked, do not disturb, fullscreen window, a video or call is on");
         row("lock and fullscreen", { .screen_locked = true, .fullscreen_active = true }, true,
             "screen locked, fullscreen window");
     }
@@ -69,6 +76,8 @@ private slots:
         QTest::newRow("chatting") << QuietVerdict {} << false << "Jolking Dorvel: chatting";
         QTest::newRow("quiet") << locked << false << "Jolking Dorvel: quiet, screen locked";
         QTest::newRow("asleep") << QuietVerdict {} << true << "Jolking Dorvel: asleep";
+        QTest::newRow("a video or call") << QuietVerdict { true, "a video or call is on" } << false
+                                         << "Jolking Dorvel: quiet, a video or call is on";
         QTest::newRow("asleep wins over quiet") << locked << true << "Jolking Dorvel: asleep";
     }
 

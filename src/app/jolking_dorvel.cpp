@@ -2,6 +2,8 @@
 
 #include "app/failure.h"
 #include "app/handoff.h"
+#include "app/layer_shell.h"
+#include "app/platform_choice.h"
 #include "app/resources.h"
 #include "app/startup_marks.h"
 #include "behaviour/chatter_rules.h"
@@ -155,6 +157,8 @@ JolkingDorvel::JolkingDorvel(Services services_)
     sleeping_label->hide();
     setup_menu();
     startup_mark("menus");
+    if (layer_shell_chosen())
+        make_layer_surface(root);
 
     // The first missing or broken file, if any, is thrown here.
     DecodedImages decoded = decoding.get();

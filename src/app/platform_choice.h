@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QProcessEnvironment>
 
+#include <functional>
 #include <optional>
 
 enum class HostSystem { Linux, MacOS, Other };
@@ -25,7 +26,40 @@ constexpr HostSystem BUILT_FOR =
 std::optional<QByteArray> chosen_platform(
     const QProcessEnvironment &environment, HostSystem system);
 
-// Sets QT_QPA_PLATFORM for this process when chosen_platform gives an order. Must run before the
+// What decides whether the main window can be a layer surface (on top of ordinary windows, on
+// wlroots compositors and others that offer the layer shell).
+struct LayerShellFacts
+{
+    HostSystem system = BUILT_FOR;
+    int qt_version = 0; // QT_VERSION's encoding: 0x060800 for 6.8.0
+    bool built_with_layer_shell = false; // the layer-shell library was found at build time
+    // Whether the session's Wayland compositor offers the layer shell. Asked only when the
+    // answer matters, since it connects to the compositor.
+    std::function<bool()> compositor_offers_layer_shell;
+};
+
+// The oldest Qt whose Wayland plugin lets the layer-shell library give one window a layer
+// surface while the others stay ordinary windows.
+constexpr int LAYER_SHELL_MIN_QT = 0x060600;
+
+struct PlatformChoice
+{
+    std::optional<QByteArray> platform; // for QT_QPA_PLATFORM; nothing leaves Qt's choice
+    bool layer_shell = false; // the main window is to be a layer surface
+    friend bool operator==(const PlatformChoice &, const PlatformChoice &) = default;
+};
+
+// chosen_platform, and before it the layer shell: with the user's choice unset, a Wayland
+// display named, the layer-shell library built in, Qt new enough and the compositor offering
+// the layer shell, native Wayland first and the main window on the layer shell; not in a KDE
+// Plasma session (XDG_CURRENT_DESKTOP), whose compositor keeps X11 windows above when asked. A user
+// who chose native Wayland (QT_QPA_PLATFORM's first entry) gets the layer shell too where it is
+// offered; any other choice (xcb above all) turns it off.
+PlatformChoice choose_platform_for(
+    const QProcessEnvironment &environment, const LayerShellFacts &facts);
+
+// Sets QT_QPA_PLATFORM for this process when the choice gives an order, and remembers whether
+// the main window is to be a layer surface (layer_shell_chosen). Must run before the
 // application object is constructed, which is when Qt reads the variable.
 void choose_platform();
 
@@ -37,3 +71,5 @@ bool lacks_graphical_session(const QProcessEnvironment &environment, HostSystem 
 // Says so in one line on standard error when lacks_graphical_session holds for this process, and
 // then returns true: the program is to end with status 1.
 bool say_if_no_graphical_session();
+// What choose_platform decided about the layer shell; false before it runs.
+bool layer_shell_chosen();

@@ -12,8 +12,11 @@ QuietVerdict quiet_verdict(const QuietSources &sources)
     // Both desktops' switches mean the same to the user: one reason, however many are on.
     if (sources.notifications_inhibited || sources.banners_hidden)
         reasons << QStringLiteral("do not disturb");
-    if (sources.fullscreen_active)
+    // X11's and the Wayland compositor's views of the same thing: one reason.
+    if (sources.fullscreen_active || sources.toplevel_fullscreen)
         reasons << QStringLiteral("fullscreen window");
+    if (sources.idle_inhibited)
+        reasons << QStringLiteral("a video or call is on");
     return { !reasons.isEmpty(), reasons.join(QStringLiteral(", ")) };
 }
 

@@ -10,6 +10,9 @@ struct QuietSources
     bool notifications_inhibited = false; // the notification service's Do Not Disturb
     bool banners_hidden = false; // GNOME's Do Not Disturb: notification banners turned off
     bool fullscreen_active = false; // the active window is another program's, fullscreen
+    bool idle_inhibited = false; // a program keeps the session from going idle (a film, a call)
+    // On native Wayland (wlroots): the activated toplevel is another program's, fullscreen.
+    bool toplevel_fullscreen = false;
     friend bool operator==(const QuietSources &, const QuietSources &) = default;
 };
 

@@ -1,0 +1,113 @@
+#include "app/layer_shell.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+#include <QWidget>
+#include <QWindow>
+
+#include <algorithm>
+
+#ifdef DORVEL_LAYER_SHELL
+#include <LayerShellQt/Window>
+#endif
+
+QMargins layer_margins(QPoint top_left, QRect screen, QSize window)
+{
+    const int left
+        = std::max(0, std::min(top_left.x() - screen.x(), screen.width() - window.width()));
+    const int top
+        = std::max(0, std::min(top_left.y() - screen.y(), screen.height() - window.height()));
+    return { left, top, 0, 0 };
+}
+
+#ifdef DORVEL_LAYER_SHELL
+
+namespace {
+
+const char *const LAYER_SURFACE = "dorvel_layer_surface";
+constexpr int DEFAULT_GAP = 32; // from the screen's edges, where nothing says where to be
+
+LayerShellQt::Window *layer_of(QWidget *window)
+{
+    if (window == nullptr || !window->property(LAYER_SURFACE).toBool()
+        || window->windowHandle() == nullptr)
+        return nullptr;
+    return LayerShellQt::Window::get(window->windowHandle());
+}
+
+// The size the window has or will have: before it first shows, a widget has Qt's default size,
+// and its layout's own only once shown.
+QSize size_to_show(const QWidget *window)
+{
+    const QSize hint = window->sizeHint();
+    return window->isVisible() || !hint.isValid() ? window->size() : hint;
+}
+
+} // namespace
+
+bool layer_shell_built()
+{
+    return true;
+}
+
+bool make_layer_surface(QWidget *window)
+{
+    if (!QGuiApplication::platformName().startsWith(QLatin1String("wayland")))
+        return false;
+    // The flag first: setting it later would have Qt make the native window again.
+    window->setWindowFlag(Qt::WindowStaysOnTopHint, true);
+    window->winId(); // the native window, which the layer-shell library needs before showing
+    auto *layer = LayerShellQt::Window::get(window->windowHandle());
+    if (layer == nullptr)
+        return false;
+    layer->setLayer(LayerShellQt::Window::LayerTop);
+    layer->setScope(QStringLiteral("jolking-dorvel"));
+    layer->setExclusiveZone(0);
+    layer->setKeyboardInteractivity(LayerShellQt::Window::KeyboardInteractivityOnDemand);
+    layer->setAnchors(LayerShellQt::Window::Anchors(
+        LayerShellQt::Window::AnchorTop | LayerShellQt::Window::AnchorLeft));
+    // The screen is the window's own (QWindow::setScreen), not the compositor's pick.
+    layer->setScreenConfiguration(LayerShellQt::Window::ScreenFromQWindow);
+    // A screen unplugged must not close the window (which ends the program): Qt maps it again.
+    layer->setCloseOnDismissed(false);
+    window->setProperty(LAYER_SURFACE, true);
+    if (const QScreen *screen = window->screen()) {
+        // Until a kept position says otherwise: near the screen's bottom-right corner, away from
+        // the middle, where compositors put new windows (Dorvel's own dialogs included), which
+        // the top layer would cover.
+        const QRect area = screen->geometry();
+        const QSize size = size_to_show(window);
+        layer->setMargins(layer_margins(area.bottomRight() - QPoint(size.width(), size.height())
+                - QPoint(DEFAULT_GAP, DEFAULT_GAP),
+            area, size));
+    }
+    return true;
+}
+
+void place_layer_surface(QWidget *window, QPoint top_left, QScreen *screen)
+{
+    LayerShellQt::Window *layer = layer_of(window);
+    if (layer == nullptr || screen == nullptr)
+        return;
+    if (window->windowHandle()->screen() != screen)
+        window->windowHandle()->setScreen(screen);
+    const QSize size
+        = window->isVisible() ? window->size() : window->sizeHint().expandedTo(window->size());
+    layer->setMargins(layer_margins(top_left, screen->geometry(), size));
+}
+
+#else
+
+bool layer_shell_built()
+{
+    return false;
+}
+
+bool make_layer_surface(QWidget *)
+{
+    return false;
+}
+
+void place_layer_surface(QWidget *, QPoint, QScreen *) { }
+
+#endif
