@@ -25,5 +25,9 @@ inline Services stand_in_services(const QString &base_dir)
     services.random_int = [](qint64 low, qint64) { return low; };
     services.random_real = [] { return 0.0; };
     services.now = [] { return QDateTime::currentDateTime(); };
+    services.steady_seconds = [] {
+        return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
+            .count();
+    };
     return services;
 }

@@ -472,11 +472,15 @@ private slots:
     void a_hanging_tool_cannot_stretch_an_utterance_past_three_minutes()
     {
         const RecordingTool folder; // only for its error.log
-        // The clock moves only as the speech task spends time: every call of the tool hangs
-        // until the watchdog's limit and then takes its 2-second grace to end.
+        // The steady clock moves only as the speech task spends time: every call of the tool
+        // hangs until the watchdog's limit and then takes its 2-second grace to end. The local
+        // time is set back an hour at every look, which must neither stretch nor cut the time.
         auto spent_ms = std::make_shared<std::atomic<qint64>>(0);
         RunningApp app(std::nullopt, [spent_ms](Services &services) {
-            services.now = [start = services.now(), spent_ms] { return start.addMSecs(*spent_ms); };
+            services.steady_seconds = [spent_ms] { return double(*spent_ms) / 1000; };
+            services.now = [start = services.now(), steps = std::make_shared<std::atomic<int>>()] {
+                return start.addSecs(-3600 * ++*steps);
+            };
             services.sleep = [record = services.sleep, spent_ms](double seconds) {
                 record(seconds);
                 *spent_ms += std::llround(seconds * 1000);

@@ -105,6 +105,10 @@ Services Services::system()
     };
     services.random_real = [] { return QRandomGenerator::global()->generateDouble(); };
     services.now = [] { return QDateTime::currentDateTime(); };
+    services.steady_seconds = [] {
+        return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
+            .count();
+    };
     return services;
 }
 

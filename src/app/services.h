@@ -42,6 +42,9 @@ struct Services
     std::function<double()> random_real;
     // The local time.
     std::function<QDateTime()> now;
+    // Seconds on a clock that only moves forward, whatever is done to the local time: what
+    // utterances are timed by.
+    std::function<double()> steady_seconds;
     // Whether construction starts the greeting and the chatter tasks.
     bool start_tasks = true;
     // Whether the program follows the desktop once its window shows (the sources of quiet

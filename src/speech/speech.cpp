@@ -82,10 +82,9 @@ void JolkingDorvel::_speak_and_release(const QString &text)
     try {
         // However slow the speech tool, the utterance ends within its time: the tool's limit and
         // the pauses are cut to what is left, and pieces left over are not said.
-        const QDateTime started = services.now();
-        const auto seconds_left = [&] {
-            return GATE_BUDGET_SECONDS - double(started.msecsTo(services.now())) / 1000.0;
-        };
+        const double started = services.steady_seconds();
+        const auto seconds_left
+            = [&] { return GATE_BUDGET_SECONDS - (services.steady_seconds() - started); };
         const auto pause = [&](double seconds) {
             if (const double cut = std::min(seconds, seconds_left()); cut > 0)
                 services.sleep(cut);
@@ -125,7 +124,7 @@ void JolkingDorvel::speak_with_lipsync(const QString &text, double seconds_left)
     };
     // The voice is measured and paced before the mouth starts, so that the voice follows the
     // first shape at once.
-    const QDateTime measuring = services.now();
+    const double measuring = services.steady_seconds();
     const MeasureBounds bounds { std::min(MEASURE_TIME_LIMIT, whole_ms(seconds_left)),
         longest_voice_seconds(text) };
     const PacedCommand paced = paced_speech_command(text, voice,
@@ -134,7 +133,7 @@ void JolkingDorvel::speak_with_lipsync(const QString &text, double seconds_left)
     // A lost measuring line must not silence the character: the segment is said all the same.
     if (paced.failure)
         append_error_log_if_possible(*paced.failure);
-    seconds_left -= double(measuring.msecsTo(services.now())) / 1000.0;
+    seconds_left -= services.steady_seconds() - measuring;
     run_on_ui([&] { start_mouth_chain(text); });
     const auto limit = std::min(tool_time_limit(planned_mouth_seconds(text.toUcs4().size())),
         whole_ms(std::max(seconds_left, 0.0)));

@@ -145,6 +145,7 @@ Services FakeWorld::services(const QString &base_dir, bool start_tasks)
     };
     services.random_real = [self] { return self->next_real.load(); };
     services.now = [self] { return self->clock; };
+    services.steady_seconds = [self] { return self->elapsed(); };
     return services;
 }
 
