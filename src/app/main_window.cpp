@@ -96,6 +96,7 @@ void JolkingDorvel::follow_window_place()
 void JolkingDorvel::bring_forward()
 {
     root->setWindowState(root->windowState() & ~Qt::WindowMinimized);
+    root->setAttribute(Qt::WA_ShowWithoutActivating, false); // set while it speaks
     root->show();
     root->raise();
     root->activateWindow();
