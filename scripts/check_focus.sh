@@ -83,6 +83,9 @@ if [ "${1:-}" = --session ]; then
         started+=($!)
         export DISPLAY=":$number"
         wait_for 10 xdpyinfo || { note "Xvfb did not start"; exit 2; }
+        # Services the window manager starts through the bus (kwin's kglobalaccel) need it.
+        dbus-send --session --dest=org.freedesktop.DBus --type=method_call /org/freedesktop/DBus \
+            org.freedesktop.DBus.UpdateActivationEnvironment dict:string:string:DISPLAY,"$DISPLAY"
         case "$name" in
             xfwm4) xfwm4 --compositor=off --sm-client-disable >"$work/wm.log" 2>&1 & ;;
             openbox) openbox --sm-disable >"$work/wm.log" 2>&1 & ;;
@@ -187,7 +190,8 @@ shift || true
 managers=("$@")
 ((${#managers[@]})) || managers=(xfwm4 openbox marco kwin_x11 mutter)
 [ "$(id -u)" = 0 ] || { echo "Run as root: the speech tool is replaced in a mount namespace."; exit 1; }
-scripts/setup.sh xfwm4 openbox marco kwin-x11 mutter xwayland xterm xdotool x11-utils dbus-daemon
+scripts/setup.sh xfwm4 openbox marco mate-settings-daemon-common kwin-x11 mutter xwayland xterm \
+    xdotool x11-utils dbus-daemon
 [ -x "$build/JolkingDorvelv6" ] || scripts/build.sh "$build"
 build="$(cd "$build" && pwd)"
 
@@ -219,6 +223,7 @@ for name in "${managers[@]}"; do
     session_status=0
     # Its own session: a private bus, and every process it starts ended with it.
     timeout 120 setsid dbus-run-session -- "$0" --session "$name" "$program" "$work" \
+        2>"$work/session.log" \
         || session_status=$?
     case "$session_status" in
         0) echo "PASS: $name" ;;
