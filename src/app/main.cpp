@@ -47,6 +47,7 @@ int main(int argc, char *argv[])
     OnlyInstance *only_instance = claim_only_instance_of_this_session().release();
     if (only_instance == nullptr)
         end_process(EXIT_SUCCESS);
+    startup_mark("one instance");
     // Lets the desktop match the window to its installed entry and icon.
     QGuiApplication::setDesktopFileName(QStringLiteral("io.github.jolkingdorvel.JolkingDorvel"));
     QApplication::setQuitOnLastWindowClosed(false);
