@@ -49,8 +49,10 @@ bool supported(xcb_connection_t *c, xcb_window_t root, xcb_atom_t hint)
 // it above every ordinary window. False when this is not X11.
 bool restack_on_x11(QWidget *window)
 {
+    // Other platforms may offer the interface too (offscreen does), without a connection.
     auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    if (x11 == nullptr)
+    if (QGuiApplication::platformName() != QLatin1String("xcb") || x11 == nullptr
+        || x11->connection() == nullptr)
         return false;
     xcb_connection_t *c = x11->connection();
     const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
