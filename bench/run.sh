@@ -54,6 +54,10 @@ fi
 say "Built in $((SECONDS - build_start)) s."
 
 work="$(mktemp -d)"
+# The program's kept window place and its one-copy lock stay in this run's folder, so neither
+# another copy running on this machine nor a place kept earlier changes what is measured.
+export XDG_STATE_HOME="$work/state" XDG_RUNTIME_DIR="$work/runtime"
+mkdir -m 700 "$XDG_RUNTIME_DIR"
 running="" # the pid of the program being measured, stopped on the way out
 cleanup() {
     if [ -n "$running" ]; then

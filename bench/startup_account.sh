@@ -32,6 +32,10 @@ if ! { cmake -S "$here" -B "$build" -DCMAKE_BUILD_TYPE=Release -DDORVEL_STARTUP_
 fi
 
 work="$(mktemp -d)"
+# The program's kept window place and its one-copy lock stay in this run's folder, so neither
+# another copy running on this machine nor a place kept earlier changes what is measured.
+export XDG_STATE_HOME="$work/state" XDG_RUNTIME_DIR="$work/runtime"
+mkdir -m 700 "$XDG_RUNTIME_DIR"
 running=""
 cleanup() {
     [ -z "$running" ] || kill "$running" 2>/dev/null || true

@@ -33,6 +33,10 @@ fi
 
 build="$(cd "$build" && pwd)"
 tmp="$(mktemp -d)"
+# The program's kept window place and its one-copy lock stay in this run's folder, so neither
+# another copy running on this machine nor a place kept earlier changes what is measured.
+export XDG_STATE_HOME="$tmp/state" XDG_RUNTIME_DIR="$tmp/runtime"
+mkdir -m 700 "$XDG_RUNTIME_DIR"
 pid=""
 wm=""
 # shellcheck source=scripts/checks.sh

@@ -26,6 +26,10 @@ fi
 
 program="$PWD/$build/JolkingDorvelv6"
 work="$(mktemp -d)"
+# The program's kept window place and its one-copy lock stay in this run's folder, so neither
+# another copy running on this machine nor a place kept earlier changes what is measured.
+export XDG_STATE_HOME="$work/state" XDG_RUNTIME_DIR="$work/runtime"
+mkdir -m 700 "$XDG_RUNTIME_DIR"
 pid=""
 stop_program() {
     if [ -n "$pid" ]; then

@@ -35,6 +35,10 @@ build="${2:-build}"
 [ -x "$build/JolkingDorvelv6" ] || { scripts/setup.sh; scripts/build.sh "$build"; }
 
 work=$(mktemp -d)
+# The program's kept window place and its one-copy lock stay in this run's folder, so neither
+# another copy running on this machine nor a place kept earlier changes what is measured.
+export XDG_STATE_HOME="$work/state" XDG_RUNTIME_DIR="$work/runtime"
+mkdir -m 700 "$XDG_RUNTIME_DIR"
 trap 'kill "$xvfb_pid" 2>/dev/null || true; rm -rf "$work"' EXIT
 cp -r "$build/JolkingDorvelv6" "$build/Dorvels" "$work/"
 # A temporary folder and a runtime folder of the run's own, as a desktop session gives one (Qt

@@ -47,6 +47,18 @@ DataPlaces choose_data_places(const QString &program_dir, bool program_dir_writa
     return places;
 }
 
+QString state_folder(const QProcessEnvironment &environment)
+{
+    return user_folder(
+        environment, QStringLiteral("XDG_STATE_HOME"), QStringLiteral(".local/state"));
+}
+
+QString kept_window_file(const QProcessEnvironment &environment)
+{
+    const QString state = state_folder(environment);
+    return state.isEmpty() ? QString() : QDir(state).filePath(QStringLiteral("window.json"));
+}
+
 DataPlaces data_places_of_this_process(const QString &program_dir)
 {
     return choose_data_places(program_dir, QFileInfo(program_dir).isWritable(),

@@ -28,6 +28,13 @@ struct DataPlaces
 DataPlaces choose_data_places(const QString &program_dir, bool program_dir_writable,
     bool current_dir_writable, const QProcessEnvironment &environment);
 
+// The user's state folder, $XDG_STATE_HOME/jolking-dorvel (default ~/.local/state/jolking-dorvel);
+// empty when neither that variable nor HOME is an absolute path.
+QString state_folder(const QProcessEnvironment &environment);
+
+// Where the main window's place is kept: window.json in the state folder; empty without one.
+QString kept_window_file(const QProcessEnvironment &environment);
+
 // The same for this process: the resource folder given, the current folder and the environment
 // looked at now.
 DataPlaces data_places_of_this_process(const QString &program_dir);

@@ -93,6 +93,7 @@ Services Services::system()
     Services services;
     services.base_dir = find_base_dir();
     services.places = data_places_of_this_process(services.base_dir);
+    services.window_place_file = kept_window_file(QProcessEnvironment::systemEnvironment());
     services.run_speech_tool = [](const SpeechCommand &command, std::chrono::milliseconds limit) {
         return run_and_wait(command, { limit });
     };
@@ -206,6 +207,9 @@ JolkingDorvel::JolkingDorvel(Services services_)
             setup_tray();
         });
     }
+
+    restore_window_place();
+    follow_window_place();
 
     // The tasks start last: a construction that fails on a missing sleep frame must not leave
     // them running against an object that is being torn down.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/services.h"
+#include "app/window_memory.h"
 #include "behaviour/phrase_source.h"
 #include "quiet/quiet_rule.h"
 #include "speech/lipsync_plan.h"
@@ -20,6 +21,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 class QLabel;
@@ -49,6 +51,17 @@ public:
     // --- Application shell ---
     static QPixmap load_image(const QString &path);
     void setup_menu();
+
+    // --- The main window's place and focus ---
+    // Puts the main window back where it was left, when that is still on a screen; before it
+    // first shows.
+    void restore_window_place();
+    // Writes the main window's place to the kept place file, when it changed.
+    void keep_window_place();
+    // Keeps the place once the window rests after a move, and when the program ends.
+    void follow_window_place();
+    // Brings the main window forward and gives it the keyboard (a second start asks for this).
+    void bring_forward();
 
     // --- Speech ---
     void say(const QString &text);
@@ -149,6 +162,7 @@ public:
     bool sleep_animating = false;
     QLabel *sleeping_label = nullptr;
     QTimer *sleep_timer = nullptr; // the next sleep tick; one at a time
+    std::optional<KeptPlace> kept_place; // what the kept place file holds, once written
 
 private:
     void start_task(const char *name, std::function<void()> body);

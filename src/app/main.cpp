@@ -2,6 +2,7 @@
 #include "app/failure.h"
 #include "app/jolking_dorvel.h"
 #include "app/platform_choice.h"
+#include "app/single_instance.h"
 #include "app/startup_marks.h"
 
 #include <QApplication>
@@ -42,6 +43,11 @@ int main(int argc, char *argv[])
     choose_platform();
     QApplication app(argc, argv);
     startup_mark("application");
+    // A second start brings the running copy forward and ends here, before it says anything.
+    OnlyInstance *only_instance = claim_only_instance_of_this_session().release();
+    if (only_instance == nullptr)
+        end_process(EXIT_SUCCESS);
+    startup_mark("one instance");
     // Lets the desktop match the window to its installed entry and icon.
     QGuiApplication::setDesktopFileName(QStringLiteral("io.github.jolkingdorvel.JolkingDorvel"));
     QApplication::setQuitOnLastWindowClosed(false);
@@ -53,5 +59,6 @@ int main(int argc, char *argv[])
         std::cerr << error.what() << std::endl;
         end_process(EXIT_FAILURE);
     }
+    only_instance->on_activate = [dorvel] { dorvel->bring_forward(); };
     end_process(dorvel->run());
 }

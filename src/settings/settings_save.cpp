@@ -50,9 +50,15 @@ QString make_folder(const QString &folder)
 
 void write_settings_file(const QString &path, qint64 min_interval, qint64 max_interval)
 {
+    save_file_atomically(
+        path, format_settings(min_interval, max_interval), QStringLiteral("the settings"));
+}
+
+void save_file_atomically(const QString &path, const QByteArray &bytes, const QString &what)
+{
     const auto fail = [&](const QString &why) {
         throw std::runtime_error(
-            QStringLiteral("Cannot save the settings to %1: %2").arg(path, why).toStdString());
+            QStringLiteral("Cannot save %1 to %2: %3").arg(what, path, why).toStdString());
     };
     const QString folder = QFileInfo(path).absolutePath();
     if (const QString why = make_folder(folder); !why.isEmpty())
@@ -72,7 +78,6 @@ void write_settings_file(const QString &path, qint64 min_interval, qint64 max_in
         fail(QFileInfo(path).isDir()
                 ? QStringLiteral("it is a folder")
                 : QStringLiteral("cannot create a file beside it: ") + file.errorString());
-    const QByteArray bytes = format_settings(min_interval, max_interval);
     for (qint64 done = 0; done < bytes.size();) {
         const qint64 written = file.write(bytes.constData() + done, bytes.size() - done);
         if (written <= 0) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 // Writes the two values in the settings file's exact form. The bytes go to a temporary file in
@@ -11,3 +12,7 @@
 // throws std::runtime_error with a message naming the path and the reason; the old file is then
 // left as it was.
 void write_settings_file(const QString &path, qint64 min_interval, qint64 max_interval);
+
+// The same for any file: bytes are its whole new content, and what names it in the messages
+// ("Cannot save <what> to <path>: <reason>").
+void save_file_atomically(const QString &path, const QByteArray &bytes, const QString &what);

@@ -1,4 +1,5 @@
 #include "app/failure.h"
+#include "app/front_without_focus.h"
 #include "app/handoff.h"
 #include "app/jolking_dorvel.h"
 #include "app/regular_file.h"
@@ -72,8 +73,8 @@ void JolkingDorvel::show_overlay()
         root->setWindowFlag(Qt::WindowStaysOnTopHint, true);
     root->setWindowState(root->windowState() & ~Qt::WindowMinimized);
     startup_mark("show");
-    root->show();
-    root->raise();
+    // Brought to the front, but the keyboard stays with whatever the user is typing in.
+    show_in_front_without_focus(root);
     startup_mark("shown");
 }
 

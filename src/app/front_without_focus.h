@@ -1,0 +1,12 @@
+#pragma once
+
+class QWidget;
+
+// Shows window and brings it to the front of its layer without giving it the keyboard: the
+// window the user is typing in stays active. Its first map asks for no focus (a user time of 0
+// for the window manager). On X11, XWayland included, the front is asked for as a pager asks,
+// with _NET_RESTACK_WINDOW, which window managers apply as a change of stacking alone; where the
+// window manager does not offer it (xfwm4, which takes a plain raise as a request for the focus),
+// the window's on-top state alone keeps it above ordinary windows. Elsewhere (Wayland, macOS) a
+// plain raise, which does not activate there. A click on the window still gives it the keyboard.
+void show_in_front_without_focus(QWidget *window);

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QByteArray>
+#include <QPoint>
+#include <QRect>
+#include <QString>
+
+#include <optional>
+#include <vector>
+
+// Where the main window was put: its frame (window manager's border included) in desktop
+// coordinates, and the name of the screen it was on (QScreen::name; may be empty).
+struct KeptPlace
+{
+    QRect frame;
+    QString screen;
+    friend bool operator==(const KeptPlace &, const KeptPlace &) = default;
+};
+
+// A connected screen: its name and the part of it windows may use (less panels and docks).
+struct ScreenArea
+{
+    QString name;
+    QRect available;
+};
+
+// The kept place file's bytes: one JSON object with "x", "y", "width", "height" and "screen".
+QByteArray format_kept_place(const KeptPlace &place);
+
+// The kept place in the file's bytes, or nothing with why it does not count in *why: not JSON,
+// not an object, a field missing or of the wrong type, a number that is not whole or is out of
+// range (corners within a million pixels of the origin, sizes from 1 to a million).
+std::optional<KeptPlace> parse_kept_place(const QByteArray &bytes, QString *why = nullptr);
+
+// Reads the kept place file: nothing when it is missing; nothing with a line naming the file and
+// the reason in *problem when it cannot be read or does not count. Only a regular file is read.
+std::optional<KeptPlace> read_kept_place(const QString &path, QString *problem);
+
+// Writes the kept place file in one step (a temporary file beside it replaces it); throws
+// std::runtime_error naming the path and the reason.
+void write_kept_place(const QString &path, const KeptPlace &place);
+
+// Where the main window goes back to at start: the kept frame's top-left corner, when the frame
+// (at least window_size large) lies wholly inside the available area of the screen it was on,
+// or, when no screen of that name is connected (or it had none), of any connected screen.
+// Nothing otherwise: the window manager then places the window.
+std::optional<QPoint> restored_position(
+    const KeptPlace &kept, QSize window_size, const std::vector<ScreenArea> &screens);
