@@ -1,6 +1,7 @@
 #include "app/end_signals.h"
 #include "app/failure.h"
 #include "app/jolking_dorvel.h"
+#include "app/layer_shell.h"
 #include "app/window_memory.h"
 
 #include <QApplication>
@@ -53,8 +54,11 @@ void JolkingDorvel::restore_window_place()
         return;
     QString problem;
     if (const auto kept = read_kept_place(services.window_place_file, &problem)) {
-        if (const auto position = restored_position(*kept, root->sizeHint(), connected_screens()))
+        if (const auto position = restored_position(*kept, root->sizeHint(), connected_screens())) {
             root->move(*position);
+            // A layer surface is placed by its margins alone; any other window is left as moved.
+            place_layer_surface(root, *position, QGuiApplication::screenAt(*position));
+        }
     }
     if (!problem.isEmpty())
         report_file_problem(problem);
