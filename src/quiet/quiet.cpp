@@ -44,25 +44,16 @@ void JolkingDorvel::follow_quiet_sources()
         tell_unfollowed(
             "the screen lock and Do Not Disturb (KDE)", QStringLiteral("no session bus"));
     }
-    // The newer sources say what they cannot follow in the quiet category only.
-    const auto logged = [this](bool QuietSources::*source, const char *name) {
-        return QuietReport {
-            [this, source](bool on) { set_quiet_source(source, on); },
-            [name](const QString &why) {
-                qCInfo(quiet_log) << "not following" << name << "(" << why << ")";
-            },
-        };
-    };
-    new IdleInhibitWatch(bus, logged(&QuietSources::idle_inhibited, "idle inhibitors"), this);
+    new IdleInhibitWatch(bus, report(&QuietSources::idle_inhibited, "idle inhibitors"), this);
 #ifdef DORVEL_WAYLAND_CLIENT
     // Native Wayland windows, which the X display never sees; our own windows carry our
     // desktop entry's name as their app_id.
     if (!qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) {
         new ToplevelWatch(
             [](const QString &app_id) { return app_id == QGuiApplication::desktopFileName(); },
-            logged(&QuietSources::toplevel_fullscreen, "fullscreen windows (Wayland)"), this);
+            report(&QuietSources::toplevel_fullscreen, "fullscreen windows (Wayland)"), this);
     } else {
-        qCInfo(quiet_log) << "not following fullscreen windows (Wayland) (no Wayland display)";
+        tell_unfollowed("fullscreen windows (Wayland)", QStringLiteral("no Wayland display"));
     }
 #endif
     if (is_gnome_session(qEnvironmentVariable("XDG_CURRENT_DESKTOP")))
