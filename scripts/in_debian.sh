@@ -36,8 +36,9 @@ if [ "${1:-}" = --inside ]; then
         SOURCE_DATE_EPOCH="$SOURCE_DATE_EPOCH")
     cd_checkout='cd /root/jolking-dorvel && exec "$@"'
     # shellcheck disable=SC2086 # the packages are a space-separated list
+    started=$SECONDS
     chroot "$root" "${run_env[@]}" sh -c "$cd_checkout" sh scripts/setup.sh $extra
-    echo "in_debian.sh: the network is off from here on"
+    echo "in_debian.sh: packages ready in $((SECONDS - started)) s; the network is off from here on"
     unshare --net sh -c 'ip link set lo up 2>/dev/null || true; exec "$@"' sh \
         chroot "$root" "${run_env[@]}" sh -c "$cd_checkout" sh "$@"
     exit
@@ -122,7 +123,10 @@ git archive --format=tar "$commit" | tar -x -C "$run/root/root/jolking-dorvel"
 SOURCE_DATE_EPOCH="$(git log -1 --format=%ct HEAD)"
 export SOURCE_DATE_EPOCH
 
-echo "in_debian.sh: $suite, $(git rev-parse --short HEAD)$([ "$commit" = HEAD ] || echo ' with changes'): $*"
+command_line="$*"
+[ ${#command_line} -le 100 ] || command_line="${command_line:0:100}…"
+echo "in_debian.sh: $suite, $(git rev-parse --short HEAD)$([ "$commit" = HEAD ] || echo ' with changes'): $command_line"
+started=$SECONDS
 # --kill-child: should this script end first, the namespace ends with it.
 unshare --mount --propagation private --pid --fork --kill-child \
     "$checkout/scripts/in_debian.sh" --inside "$run/root" "$debs" "$extra" "$@" &
@@ -130,4 +134,5 @@ child=$!
 status=0
 wait "$child" || status=$?
 child=""
+echo "in_debian.sh: $suite: status $status after $((SECONDS - started)) s"
 exit "$status"
