@@ -77,11 +77,14 @@ set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "${dorvel_homepage}")
 # Not "games": Debian keeps that section for programs in /usr/games.
 set(CPACK_DEBIAN_PACKAGE_SECTION x11)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-# The libraries the program links come from dpkg-shlibdeps. The rest it needs at run time:
-# the voice, the font the bubble is drawn in, and Qt's window-system plugins, which libqt6gui6
+# The libraries the program links come from dpkg-shlibdeps, under the names of the release it
+# is built on (Debian 13's "t64" ones there). The rest it needs at run time: the voice, the
+# font the bubble is drawn in, a sans-serif font for the menus and windows (without one,
+# fontconfig falls back to a monospace font), and Qt's window-system plugins, which libqt6gui6
 # only recommends.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "espeak-ng, fonts-liberation2, qt6-qpa-plugins")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS
+    "espeak-ng, fonts-liberation2, fonts-dejavu-core, qt6-qpa-plugins")
 # Which components go into which package is chosen per generator when cpack runs.
 set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_CURRENT_LIST_DIR}/cpack_per_generator.cmake)
 

@@ -11,6 +11,7 @@ packages=(
     libsimdjson-dev       # strict JSON for the settings file, UTF-8 checks for the phrases
     espeak-ng             # the speech tool on Linux
     fonts-liberation2     # metric-compatible stand-in for Arial
+    fonts-dejavu-core     # the sans-serif font of the menus and windows (else a monospace one)
     xvfb xauth xdotool x11-utils  # a display for the whole-program checks
     libglib2.0-dev libxcb1-dev    # GSettings and the X display, followed for quiet
     dbus-daemon libglib2.0-bin    # a private session bus and schemas for the tests of quiet

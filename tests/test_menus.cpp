@@ -158,7 +158,7 @@ private slots:
         QPointer<QWidget> first = open_window(*app.app, title);
 
         // Behind the main window, then minimised: the entry brings the same window back.
-        QApplication::setActiveWindow(app->root);
+        app->root->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(app->root));
         entry(*app.app, label)->trigger();
         QCOMPARE(open_windows(*app.app), QStringList { title });

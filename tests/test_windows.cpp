@@ -174,7 +174,7 @@ private slots:
         app->show_about();
         app->show_settings_window();
         QPointer<QWidget> window = window_titled(*app.app, title);
-        QApplication::setActiveWindow(window);
+        window->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(window));
         QWidget *focus = QApplication::focusWidget();
         QVERIFY(focus != nullptr && focus->window() == window);
@@ -214,7 +214,7 @@ private slots:
         app->show_history();
         QWidget *window = window_titled(*app.app, "History");
         auto *list = window->findChild<QListWidget *>();
-        QApplication::setActiveWindow(window);
+        window->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(window));
         QCOMPARE(QApplication::focusWidget(), list);
         for (int key : keys)
