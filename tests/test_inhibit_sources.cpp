@@ -15,7 +15,7 @@ struct Recorder
     QuietReport report()
     {
         return { [this](bool on) { seen << (on ? "on" : "off"); },
-            [this](const QString &why) { seen << "missing: " + why; } };
+            [this](const QString &why) { seen << "missing: " + why; }, {} };
     }
 };
 
