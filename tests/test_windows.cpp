@@ -176,8 +176,10 @@ private slots:
         QPointer<QWidget> window = window_titled(*app.app, title);
         window->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(window));
+        // The keyboard focus follows the activation once its events have been handled.
+        QTRY_VERIFY(QApplication::focusWidget() != nullptr
+            && QApplication::focusWidget()->window() == window);
         QWidget *focus = QApplication::focusWidget();
-        QVERIFY(focus != nullptr && focus->window() == window);
         if (title == "Settings")
             QVERIFY(qobject_cast<QLineEdit *>(focus) != nullptr); // Escape is not the entry's
         QTest::keyClick(focus, Qt::Key_Escape);
@@ -216,7 +218,7 @@ private slots:
         auto *list = window->findChild<QListWidget *>();
         window->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(window));
-        QCOMPARE(QApplication::focusWidget(), list);
+        QTRY_COMPARE(QApplication::focusWidget(), list);
         for (int key : keys)
             QTest::keyClick(list, Qt::Key(key));
         QVERIFY(wait_until_quiet(*app.app));
