@@ -375,8 +375,17 @@ private slots:
             (QStringList {
                 "jolking.quiet: Do Not Disturb (KDE): no notification service on the session bus "
                 "yet; followed once one starts",
+                "jolking.quiet: idle inhibitors: \"org.freedesktop.PowerManagement\" did not "
+                "answer: \"org.freedesktop.DBus.Error.NameHasNoOwner\"",
+                "jolking.quiet: idle inhibitors: \"org.gnome.SessionManager\" did not answer: "
+                "\"org.freedesktop.DBus.Error.NameHasNoOwner\"",
                 "jolking.quiet: not following Do Not Disturb (GNOME) (not a GNOME session); it "
                 "never keeps the character quiet",
+                "jolking.quiet: not following fullscreen windows (Wayland) (no Wayland display); "
+                "it never keeps the character quiet",
+                "jolking.quiet: not following idle inhibitors (neither org.gnome.SessionManager "
+                "nor org.freedesktop.PowerManagement on the session bus); it never keeps the "
+                "character quiet",
                 "jolking.quiet: the screen lock: following org.freedesktop.ScreenSaver "
                 "(active)" }));
     }

@@ -2,6 +2,7 @@
 
 #include "app/failure.h"
 #include "quiet/quiet_log.h"
+#include "quiet/quiet_sources.h"
 
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
@@ -99,9 +100,12 @@ void IdleInhibitWatch::ask(Which which)
             bool on = false;
             if (answered) {
                 const QVariant value = reply.arguments().constFirst();
+                QString why;
                 on = which == GNOME_SIDE
                     ? holds_idle(qvariant_cast<QDBusVariant>(value).variant().toUInt())
-                    : value.toBool();
+                    : boolean_answer(value, &why).value_or(false);
+                if (!why.isEmpty())
+                    qCInfo(quiet_log) << "idle inhibitors:" << POWER_MANAGEMENT << why;
             } else {
                 qCDebug(quiet_log) << "idle inhibitors:"
                                    << (which == GNOME_SIDE ? SESSION_MANAGER : POWER_MANAGEMENT)
