@@ -174,7 +174,7 @@ private slots:
         app->show_settings_window();
         QPointer<QWidget> window = window_titled(*app.app, title);
         window->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(window));
+        QTRY_COMPARE(QApplication::activeWindow(), window.data());
         QWidget *focus = QApplication::focusWidget();
         QVERIFY(focus != nullptr && focus->window() == window);
         if (title == "Settings")
@@ -214,7 +214,7 @@ private slots:
         QWidget *window = window_titled(*app.app, "History");
         auto *list = window->findChild<QListWidget *>();
         window->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(window));
+        QTRY_COMPARE(QApplication::activeWindow(), window);
         QCOMPARE(QApplication::focusWidget(), list);
         for (int key : keys)
             QTest::keyClick(list, Qt::Key(key));
