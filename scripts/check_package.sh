@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Checks the Debian package as a user of Debian 12 gets it. Run as root: it builds the package
+# Checks the Debian package as a user of Debian 12 or 13 gets it. Run as root: it builds the package
 # (scripts/package.sh), runs lintian on it, installs it with apt-get, then, as two unprivileged
 # users it creates for the purpose, starts the installed program from its desktop entry on a
 # virtual X display (Xvfb) and drives Settings with xdotool; finally it purges the package and
