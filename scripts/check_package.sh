@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
-# Checks the Debian package as a user of Debian 12 gets it. Run as root: it builds the package
-# (scripts/package.sh), runs lintian on it, installs it with apt-get, then, as two unprivileged
-# users it creates for the purpose, starts the installed program from its desktop entry on a
-# virtual X display (Xvfb) and drives Settings with xdotool; finally it purges the package and
-# lists whatever is left under /usr, which must be nothing. The users and their home folders
+# Checks the Debian package as a user of Debian 12 or 13 gets it. Run as root: it builds the
+# package (scripts/package.sh), runs lintian on it, installs it with apt-get, then, as two
+# unprivileged users it creates for the purpose, starts the installed program from its desktop
+# entry on a virtual X display (Xvfb) and drives Settings with xdotool; finally it purges the
+# package and lists whatever is left under /usr, which must be nothing. The users and their home folders
 # are removed at the end, and the package too if a check stopped half way.
 # Prints one PASS or FAIL line per check, the package's lintian lines, size and dependencies,
 # and exits non-zero when any check fails.

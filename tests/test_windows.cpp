@@ -175,7 +175,7 @@ private slots:
         app->show_settings_window();
         QPointer<QWidget> window = window_titled(*app.app, title);
         window->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(window));
+        QTRY_COMPARE(QApplication::activeWindow(), window.data());
         // The keyboard focus follows the activation once its events have been handled.
         QTRY_VERIFY(QApplication::focusWidget() != nullptr
             && QApplication::focusWidget()->window() == window);
@@ -217,7 +217,7 @@ private slots:
         QWidget *window = window_titled(*app.app, "History");
         auto *list = window->findChild<QListWidget *>();
         window->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(window));
+        QTRY_COMPARE(QApplication::activeWindow(), window);
         QTRY_COMPARE(QApplication::focusWidget(), list);
         for (int key : keys)
             QTest::keyClick(list, Qt::Key(key));
