@@ -487,7 +487,10 @@ void TestPhraseFile::picks_during_rewrites_are_whole_lines()
         // the next rewrite happens under picks that use it.
         age(path, 3600 - number);
     }
-    while (picks < 200)
+    // Some picks come after the last rewrite: by then the file has stopped changing, and a
+    // version that kept changing while it was read must not be held against it.
+    const int written = picks;
+    while (picks < std::max(200, written + 20))
         std::this_thread::yield();
     stop = true;
     first.join();

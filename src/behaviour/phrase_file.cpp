@@ -120,5 +120,9 @@ LoadedPhrases load_phrase_file(const QString &path, qint64 copy_limit)
         failed.settled = loaded.settled;
         return failed;
     }
-    return fallback(QStringLiteral("it kept changing while it was read"), file_version(path));
+    // Read again at the next look: a file that has stopped changing counts then.
+    LoadedPhrases changing
+        = fallback(QStringLiteral("it kept changing while it was read"), file_version(path));
+    changing.settled = false;
+    return changing;
 }
