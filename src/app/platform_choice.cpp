@@ -1,7 +1,7 @@
 #include "app/platform_choice.h"
 
-#include <iostream>
 #include "app/wayland_probe.h"
+#include <iostream>
 
 namespace {
 
