@@ -80,71 +80,83 @@ std::string_view token_of(ondemand::value &value)
 const char *const NOT_JSON = "it is not JSON";
 const char *const TOO_DEEP = "it nests deeper than 1024 levels";
 
-// Why a value does not count, or nothing when it does.
-QString check_value(ondemand::value value, int depth)
+const char *const OUT_OF_RANGE = "it holds a number out of range: ";
+
+// Why a value does not count (one of the texts above), or nullptr when it does. For a number out
+// of range, *number is its text. Called once per level of nesting: its frame holds nothing that
+// needs destroying, so 1024 levels fit the stack even under the address checker.
+const char *check_value(ondemand::value value, int depth, std::string_view *number)
 {
     if (depth > MAX_DEPTH)
-        return QString::fromUtf8(TOO_DEEP);
+        return TOO_DEEP;
     ondemand::json_type type {};
     if (value.type().get(type) != SUCCESS)
-        return QString::fromUtf8(NOT_JSON);
+        return NOT_JSON;
     switch (type) {
     case ondemand::json_type::object: {
         ondemand::object object;
         if (value.get_object().get(object) != SUCCESS)
-            return QString::fromUtf8(NOT_JSON);
+            return NOT_JSON;
         for (auto field : object) {
             std::string_view key;
             ondemand::value member;
             if (field.error() != SUCCESS || !read_key(field.value_unsafe(), key)
                 || field.value().get(member) != SUCCESS)
-                return QString::fromUtf8(NOT_JSON);
-            if (QString why = check_value(member, depth + 1); !why.isEmpty())
+                return NOT_JSON;
+            if (const char *why = check_value(member, depth + 1, number))
                 return why;
         }
-        return {};
+        return nullptr;
     }
     case ondemand::json_type::array: {
         ondemand::array array;
         if (value.get_array().get(array) != SUCCESS)
-            return QString::fromUtf8(NOT_JSON);
+            return NOT_JSON;
         for (auto element : array) {
             ondemand::value item;
             if (element.get(item) != SUCCESS)
-                return QString::fromUtf8(NOT_JSON);
-            if (QString why = check_value(item, depth + 1); !why.isEmpty())
+                return NOT_JSON;
+            if (const char *why = check_value(item, depth + 1, number))
                 return why;
         }
-        return {};
+        return nullptr;
     }
     case ondemand::json_type::number: {
         // As a double: integers past 64 bits are valid JSON too. A number whose magnitude is
         // past a double's range does not count, and is named as what it is.
-        double number = 0;
-        if (value.get_double().get(number) == SUCCESS)
-            return {};
-        const std::string_view token = token_of(value);
-        if (!is_json_number(token))
-            return QString::fromUtf8(NOT_JSON);
-        return QStringLiteral("it holds a number out of range: %1")
-            .arg(QString::fromUtf8(
-                token.data(), qsizetype(std::min<std::size_t>(token.size(), 40))));
+        double as_double = 0;
+        if (value.get_double().get(as_double) == SUCCESS)
+            return nullptr;
+        *number = token_of(value);
+        return is_json_number(*number) ? OUT_OF_RANGE : NOT_JSON;
     }
     case ondemand::json_type::string: {
         std::string_view text;
-        return value.get_string().get(text) == SUCCESS ? QString() : QString::fromUtf8(NOT_JSON);
+        return value.get_string().get(text) == SUCCESS ? nullptr : NOT_JSON;
     }
     case ondemand::json_type::boolean: {
         bool flag = false;
-        return value.get_bool().get(flag) == SUCCESS ? QString() : QString::fromUtf8(NOT_JSON);
+        return value.get_bool().get(flag) == SUCCESS ? nullptr : NOT_JSON;
     }
     case ondemand::json_type::null: {
         bool is_null = false;
-        return value.is_null().get(is_null) == SUCCESS && is_null ? QString()
-                                                                  : QString::fromUtf8(NOT_JSON);
+        return value.is_null().get(is_null) == SUCCESS && is_null ? nullptr : NOT_JSON;
     }
     }
-    return QString::fromUtf8(NOT_JSON);
+    return NOT_JSON;
+}
+
+// The text of check_value's answer, or nothing when the value counts.
+QString check_value(ondemand::value value, int depth)
+{
+    std::string_view number;
+    const char *why = check_value(value, depth, &number);
+    if (why == nullptr)
+        return {};
+    if (why != OUT_OF_RANGE)
+        return QString::fromUtf8(why);
+    return QString::fromUtf8(why)
+        + QString::fromUtf8(number.data(), qsizetype(std::min<std::size_t>(number.size(), 40)));
 }
 
 bool is_blank(char c)
