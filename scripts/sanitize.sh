@@ -18,7 +18,12 @@ scripts/build.sh build-asan -DDORVEL_SANITIZE=address,undefined -DDORVEL_WERROR=
 ctest --test-dir build-asan --output-on-failure -j2 -E test_tray_x11
 
 echo "== thread checker: the suites where threads meet"
-scripts/build.sh build-tsan -DDORVEL_SANITIZE=thread -DDORVEL_WERROR=ON
+# Only those suites are built: each test is the program of the same name.
+cmake -S . -B build-tsan -G "Unix Makefiles" -DDORVEL_SANITIZE=thread -DDORVEL_WERROR=ON >/dev/null
+mapfile -t threaded < <(ctest --test-dir build-tsan -N -L threads | sed -n 's/^ *Test *#[0-9]*: //p')
+[ "${#threaded[@]}" -gt 0 ] || { echo "sanitize.sh: no suite is labelled threads" >&2; exit 1; }
+scripts/build.sh $(printf -- '--target %s ' "${threaded[@]}") build-tsan \
+    -DDORVEL_SANITIZE=thread -DDORVEL_WERROR=ON
 ctest --test-dir build-tsan --output-on-failure -j2 -L threads
 
 echo "== fuzz targets"
