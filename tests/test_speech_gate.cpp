@@ -38,6 +38,20 @@ private:
     std::streambuf *saved;
 };
 
+// A folder of its own as the current one, where error.log goes, for as long as it lives; the
+// folder before it is current again however the test ends.
+struct InOwnFolder
+{
+    QTemporaryDir dir;
+    QString previous = QDir::currentPath();
+    InOwnFolder() { QDir::setCurrent(dir.path()); }
+    ~InOwnFolder() { QDir::setCurrent(previous); }
+    InOwnFolder(const InOwnFolder &) = delete;
+    InOwnFolder &operator=(const InOwnFolder &) = delete;
+    QString path() const { return dir.path(); }
+    QString filePath(const QString &name) const { return dir.filePath(name); }
+};
+
 } // namespace
 
 class TestSpeechGate : public QObject
@@ -239,14 +253,11 @@ private slots:
 
     void a_tool_that_cannot_start_is_logged_and_the_rest_goes_on()
     {
-        QTemporaryDir cwd;
-        const QString previous = QDir::currentPath();
-        QDir::setCurrent(cwd.path());
+        const InOwnFolder cwd;
         RunningApp app;
         app.world->fail_speech_with("Cannot start /usr/bin/espeak-ng: No such file or directory");
         app->say("One... two");
         QVERIFY(wait_until_quiet(*app.app));
-        QDir::setCurrent(previous);
         QFile log(cwd.filePath("error.log"));
         QVERIFY(log.open(QIODevice::ReadOnly));
         QCOMPARE(log.readAll(),
@@ -277,14 +288,11 @@ private slots:
 #ifdef Q_OS_MACOS
         QSKIP("the macOS voice keeps its own pace and is not measured");
 #endif
-        QTemporaryDir cwd;
-        const QString previous = QDir::currentPath();
-        QDir::setCurrent(cwd.path());
+        const InOwnFolder cwd;
         RunningApp app;
         app.world->fail_measuring_with("Cannot measure the voice: no sound");
         app->say("One... two");
         QVERIFY(wait_until_quiet(*app.app));
-        QDir::setCurrent(previous);
         QFile log(cwd.filePath("error.log"));
         QVERIFY(log.open(QIODevice::ReadOnly));
         QCOMPARE(log.readAll(), QByteArray("Cannot measure the voice: no sound\n").repeated(2));
@@ -301,9 +309,7 @@ private slots:
 #ifdef Q_OS_MACOS
         QSKIP("the macOS voice keeps its own pace and is not measured");
 #endif
-        QTemporaryDir cwd;
-        const QString previous = QDir::currentPath();
-        QDir::setCurrent(cwd.path());
+        const InOwnFolder cwd;
         QDir(cwd.path()).mkdir("error.log"); // a folder where the log should be
         RunningApp app;
         app.world->fail_measuring_with("Cannot measure the voice: no sound");
@@ -316,7 +322,6 @@ private slots:
             QVERIFY(wait_until_quiet(*app.app));
             told = errors.lines();
         }
-        QDir::setCurrent(previous);
         // Every piece is said, at the default pace, with all its pauses.
         QCOMPARE(app.world->commands(),
             (std::vector { espeak_command("One", "Fred", DEFAULT_VOICE_PACE),
@@ -333,9 +338,7 @@ private slots:
 
     void a_missing_tool_is_one_line_a_piece()
     {
-        QTemporaryDir cwd;
-        const QString previous = QDir::currentPath();
-        QDir::setCurrent(cwd.path());
+        const InOwnFolder cwd;
         // The real measuring and speaking runs, of a tool that is not there.
         const auto missing = [](SpeechCommand command) {
             command.program = "/nonexistent/espeak-ng";
@@ -353,7 +356,6 @@ private slots:
         });
         app->say("One... two");
         QVERIFY(wait_until_quiet(*app.app));
-        QDir::setCurrent(previous);
         QFile log(cwd.filePath("error.log"));
         QVERIFY(log.open(QIODevice::ReadOnly));
         QCOMPARE(log.readAll(),
@@ -363,15 +365,12 @@ private slots:
 
     void an_unwritable_log_ends_the_task_but_opens_the_gate()
     {
-        QTemporaryDir cwd;
-        const QString previous = QDir::currentPath();
-        QDir::setCurrent(cwd.path());
+        const InOwnFolder cwd;
         QDir(cwd.path()).mkdir("error.log"); // a folder where the log should be
         RunningApp app;
         app.world->fail_speech_with("Cannot start the speech tool");
         app->say("One... two");
         QVERIFY(wait_until_quiet(*app.app));
-        QDir::setCurrent(previous);
         QVERIFY(app.world->sleeps().empty()); // the task ended at the failure
         app.world->fail_speech_with({});
         app->say("again");
