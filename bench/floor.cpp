@@ -5,7 +5,7 @@
 //
 // With --menu-bar it also gets Dorvel's three menus, titled "Jolking Dorvel floor with menus":
 // a reference that shows what the first text on screen costs (the font stack), not a floor.
-#include "app/startup_marks.h"
+#include "base/startup_marks.h"
 
 #include <QApplication>
 #include <QDir>

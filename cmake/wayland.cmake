@@ -9,7 +9,7 @@ endif()
 pkg_check_modules(WAYLAND_CLIENT IMPORTED_TARGET wayland-client)
 find_program(WAYLAND_SCANNER wayland-scanner)
 if(WAYLAND_CLIENT_FOUND AND WAYLAND_SCANNER)
-    set(protocol ${CMAKE_CURRENT_SOURCE_DIR}/src/quiet/protocols/foreign-toplevel-v1.xml)
+    set(protocol ${CMAKE_CURRENT_SOURCE_DIR}/quiet/protocols/foreign-toplevel-v1.xml)
     set(generated ${CMAKE_CURRENT_BINARY_DIR}/wayland-protocols)
     file(MAKE_DIRECTORY ${generated})
     add_custom_command(
@@ -23,7 +23,7 @@ if(WAYLAND_CLIENT_FOUND AND WAYLAND_SCANNER)
     enable_language(C)
     target_sources(dorvel PRIVATE
         ${generated}/wlr-foreign-toplevel-client.h ${generated}/wlr-foreign-toplevel.c
-        src/quiet/toplevel_source.cpp src/quiet/toplevel_source.h)
+        quiet/toplevel_source.cpp quiet/toplevel_source.h)
     target_include_directories(dorvel PRIVATE ${generated})
     target_compile_definitions(dorvel PUBLIC DORVEL_WAYLAND_CLIENT)
     target_link_libraries(dorvel PRIVATE PkgConfig::WAYLAND_CLIENT)

@@ -1,8 +1,8 @@
 // Closing the main window while a speech runs ends the program at once: the speech task is
 // abandoned in the middle of its speech tool, the chatter task keeps trying to speak, and the
 // process must neither hang nor crash on its way out.
-#include "app/failure.h"
 #include "app/jolking_dorvel.h"
+#include "base/failure.h"
 #include "support/fixture.h"
 
 #include <QApplication>

@@ -1,7 +1,7 @@
 // Closing the main window while the watchdog is stopping a speech tool that will not end: the
 // program ends and takes that tool with it, rather than leave it running for good.
-#include "app/failure.h"
 #include "app/jolking_dorvel.h"
+#include "base/failure.h"
 #include "speech/tool_run.h"
 #include "support/fixture.h"
 

@@ -1,6 +1,6 @@
 // The UI hand-off, checked around the UI loop's own life: requests made before the loop runs,
 // requests from several tasks, work done directly on the UI thread, and failures.
-#include "app/handoff.h"
+#include "base/handoff.h"
 
 #include <QCoreApplication>
 #include <QThread>

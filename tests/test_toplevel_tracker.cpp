@@ -1,6 +1,6 @@
 // The fullscreen rule over a Wayland compositor's window list, fed the foreign-toplevel
 // protocol's events in the orders sway sends them, and the layer surface's placement.
-#include "app/layer_shell.h"
+#include "app/window_memory.h"
 #include "quiet/toplevel_tracker.h"
 
 #include <QTest>

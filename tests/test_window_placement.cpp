@@ -1,6 +1,6 @@
 // Where Settings, History, Speak Text and About open: by the centring rule, or beside the main
 // window when the centre would cover it.
-#include "app/window_placement.h"
+#include "windows/window_placement.h"
 
 #include <QTest>
 

@@ -1,6 +1,6 @@
-#include "app/window_placement.h"
 #include "support/running_app.h"
 #include "windows/history_rows.h"
+#include "windows/window_placement.h"
 
 #include <QApplication>
 #include <QFont>

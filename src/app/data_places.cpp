@@ -1,6 +1,6 @@
 #include "app/data_places.h"
 
-#include "app/resources.h"
+#include "base/resource_files.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,6 +1,6 @@
 #include "app/end_signals.h"
 
-#include "app/failure.h"
+#include "base/failure.h"
 
 #include <QSocketNotifier>
 

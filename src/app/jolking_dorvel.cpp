@@ -1,11 +1,11 @@
 #include "app/jolking_dorvel.h"
 
-#include "app/failure.h"
-#include "app/handoff.h"
 #include "app/layer_shell.h"
 #include "app/platform_choice.h"
 #include "app/resources.h"
-#include "app/startup_marks.h"
+#include "base/failure.h"
+#include "base/handoff.h"
+#include "base/startup_marks.h"
 #include "behaviour/chatter_rules.h"
 #include "speech/tool_run.h"
 
@@ -179,9 +179,9 @@ JolkingDorvel::JolkingDorvel(Services services_)
     for (const auto &[key, file] : MOUTH_FILES)
         mouth_images.insert(QString::fromLatin1(key), next_image());
     base_label->setPixmap(base_image);
-    base_label->setGeometry(layer_geometry(base_image));
+    base_label->setGeometry(layer_geometry(base_image.deviceIndependentSize().toSize()));
     mouth_label->setPixmap(mouth_images.value(QStringLiteral("mm")));
-    mouth_label->setGeometry(layer_geometry(base_image));
+    mouth_label->setGeometry(layer_geometry(base_image.deviceIndependentSize().toSize()));
     for (std::size_t frame = 0; frame < SLEEP_FRAME_FILES.size(); ++frame)
         sleep_frames.push_back(next_image());
     sleep_index = 0;

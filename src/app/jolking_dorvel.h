@@ -62,6 +62,9 @@ public:
     void follow_window_place();
     // Brings the main window forward and gives it the keyboard (a second start asks for this).
     void bring_forward();
+    // Shows the main window in front of the others, leaving the keyboard with whatever the user
+    // is typing in (each utterance asks for this).
+    void bring_forward_without_focus();
 
     // --- Speech ---
     void say(const QString &text);

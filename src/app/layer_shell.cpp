@@ -1,5 +1,7 @@
 #include "app/layer_shell.h"
 
+#include "app/window_memory.h"
+
 #include <QGuiApplication>
 #include <QScreen>
 #include <QWidget>
@@ -10,15 +12,6 @@
 #ifdef DORVEL_LAYER_SHELL
 #include <LayerShellQt/Window>
 #endif
-
-QMargins layer_margins(QPoint top_left, QRect screen, QSize window)
-{
-    const int left
-        = std::max(0, std::min(top_left.x() - screen.x(), screen.width() - window.width()));
-    const int top
-        = std::max(0, std::min(top_left.y() - screen.y(), screen.height() - window.height()));
-    return { left, top, 0, 0 };
-}
 
 #ifdef DORVEL_LAYER_SHELL
 

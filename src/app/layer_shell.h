@@ -1,18 +1,9 @@
 #pragma once
 
-#include <QMargins>
 #include <QPoint>
-#include <QRect>
-#include <QSize>
 
 class QScreen;
 class QWidget;
-
-// A layer surface is placed by its anchors and margins only: anchored to the screen's top and
-// left edges, its margins are its top-left corner counted from the screen's. The corner is kept
-// so that the whole window stays on that screen (the top-left corner wins on a screen smaller
-// than the window).
-QMargins layer_margins(QPoint top_left, QRect screen, QSize window);
 
 // Whether this build can put a window on the layer shell at all.
 bool layer_shell_built();

@@ -1,9 +1,9 @@
 #include "app/command_line.h"
-#include "app/failure.h"
 #include "app/jolking_dorvel.h"
 #include "app/platform_choice.h"
 #include "app/single_instance.h"
-#include "app/startup_marks.h"
+#include "base/failure.h"
+#include "base/startup_marks.h"
 
 #include <QApplication>
 

@@ -1,8 +1,9 @@
 #include "app/end_signals.h"
-#include "app/failure.h"
+#include "app/front_without_focus.h"
 #include "app/jolking_dorvel.h"
 #include "app/layer_shell.h"
 #include "app/window_memory.h"
+#include "base/failure.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -104,4 +105,9 @@ void JolkingDorvel::bring_forward()
     root->show();
     root->raise();
     root->activateWindow();
+}
+
+void JolkingDorvel::bring_forward_without_focus()
+{
+    show_in_front_without_focus(root);
 }

@@ -1,5 +1,5 @@
-#include "app/failure.h"
 #include "app/jolking_dorvel.h"
+#include "base/failure.h"
 
 #include <QAction>
 #include <QApplication>

@@ -1,6 +1,6 @@
 #include "app/resources.h"
 
-#include "app/regular_file.h"
+#include "base/regular_file.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -17,11 +17,6 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-QRect layer_geometry(const QPixmap &image)
-{
-    return { QPoint(X_VALUE, Y_VALUE), image.deviceIndependentSize().toSize() };
-}
-
 QString find_base_dir()
 {
     const QString program_dir
@@ -34,11 +29,6 @@ QString find_base_dir()
         return resources.canonicalPath();
 #endif
     return program_dir;
-}
-
-QString resource_path(const QString &base_dir, const char *relative)
-{
-    return QDir(base_dir).filePath(QString::fromUtf8(relative));
 }
 
 QStringList image_paths_in_load_order(const QString &base_dir)

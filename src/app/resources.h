@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/resource_files.h"
+
 #include <QIcon>
 #include <QImage>
 #include <QPixmap>
@@ -11,49 +13,14 @@
 #include <utility>
 #include <vector>
 
-// Data files, relative to the resource folder.
-inline constexpr auto PHRASES_FILE = "phrases_v6.txt";
-inline constexpr auto SETTINGS_FILE = "lumsettings.json";
-inline constexpr auto BASE_IMAGE_FILE = "Dorvels/0.png";
-
-// Mouth shape key to image, in load order.
-inline constexpr std::array<std::pair<const char *, const char *>, 7> MOUTH_FILES = { {
-    { "mm", "Dorvels/mm.png" },
-    { "uh", "Dorvels/uh.png" },
-    { "oo", "Dorvels/oo.png" },
-    { "ee", "Dorvels/ee.png" },
-    { "ah", "Dorvels/ah.png" },
-    { "th", "Dorvels/0.png" },
-    { "pause", "Dorvels/mm.png" },
-} };
-
-inline constexpr std::array<const char *, 5> SLEEP_FRAME_FILES = {
-    "Dorvels/Sleeping_1.png",
-    "Dorvels/Sleeping_2.png",
-    "Dorvels/Sleeping_3.png",
-    "Dorvels/Sleeping_2.png",
-    "Dorvels/Sleeping_1.png",
-};
-
 // The sizes of the window icon, each from its own file under the resource folder. The art's
 // largest, 512, is left out: no title bar or window list shows one that large, and decoded it
 // would add a megabyte to the program's memory.
 inline constexpr std::array<int, 6> WINDOW_ICON_SIZES = { 16, 32, 48, 64, 128, 256 };
 
-// Where every character layer's top-left corner sits in the main window.
-inline constexpr int X_VALUE = -200;
-inline constexpr int Y_VALUE = -100;
-
-// Where a character layer showing image sits: at (X_VALUE, Y_VALUE), as large as the image in
-// logical pixels, whatever its device pixel ratio.
-QRect layer_geometry(const QPixmap &image);
-
 // The resource folder: the bundle's Resources folder on macOS, otherwise the folder that holds
 // the program itself, links resolved. Needs the application object.
 QString find_base_dir();
-
-// A file under the resource folder.
-QString resource_path(const QString &base_dir, const char *relative);
 
 // The thirteen image files as they are loaded at start: the base image, the mouth rows in table
 // order, then the sleep frames. Some files are named more than once.

@@ -1,7 +1,7 @@
 #include "app/single_instance.h"
 
 #include "app/data_places.h"
-#include "app/failure.h"
+#include "base/failure.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>

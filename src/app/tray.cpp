@@ -1,6 +1,6 @@
-#include "app/failure.h"
 #include "app/jolking_dorvel.h"
 #include "app/resources.h"
+#include "base/failure.h"
 
 #include <QAction>
 #include <QApplication>

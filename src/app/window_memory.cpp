@@ -1,7 +1,7 @@
 #include "app/window_memory.h"
 
-#include "app/regular_file.h"
-#include "settings/settings_save.h"
+#include "base/regular_file.h"
+#include "base/save_file.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -116,4 +116,13 @@ std::optional<QPoint> restored_position(
         if ((!screen_there || same_name(screen)) && screen.available.contains(frame))
             return frame.topLeft();
     return std::nullopt;
+}
+
+QMargins layer_margins(QPoint top_left, QRect screen, QSize window)
+{
+    const int left
+        = std::max(0, std::min(top_left.x() - screen.x(), screen.width() - window.width()));
+    const int top
+        = std::max(0, std::min(top_left.y() - screen.y(), screen.height() - window.height()));
+    return { left, top, 0, 0 };
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QMargins>
 #include <QPoint>
 #include <QRect>
 #include <QString>
@@ -46,3 +47,9 @@ void write_kept_place(const QString &path, const KeptPlace &place);
 // Nothing otherwise: the window manager then places the window.
 std::optional<QPoint> restored_position(
     const KeptPlace &kept, QSize window_size, const std::vector<ScreenArea> &screens);
+
+// A layer surface is placed by its anchors and margins only: anchored to the screen's top and
+// left edges, its margins are its top-left corner counted from the screen's. The corner is kept
+// so that the whole window stays on that screen (the top-left corner wins on a screen smaller
+// than the window).
+QMargins layer_margins(QPoint top_left, QRect screen, QSize window);

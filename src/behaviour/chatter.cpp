@@ -1,6 +1,6 @@
-#include "app/failure.h"
 #include "app/jolking_dorvel.h"
-#include "app/resources.h"
+#include "base/failure.h"
+#include "base/resource_files.h"
 #include "behaviour/chatter_rules.h"
 #include "behaviour/phrase_file.h"
 

@@ -1,6 +1,6 @@
 #include "behaviour/phrase_file.h"
 
-#include "app/regular_file.h"
+#include "base/regular_file.h"
 
 #include <QFile>
 

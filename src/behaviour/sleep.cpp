@@ -1,5 +1,5 @@
 #include "app/jolking_dorvel.h"
-#include "app/resources.h"
+#include "base/resource_files.h"
 #include "behaviour/chatter_rules.h"
 
 #include <QAction>
@@ -69,7 +69,7 @@ void JolkingDorvel::animate_sleep()
     if (tick.frame) {
         const QPixmap &frame = sleep_frames[std::size_t(*tick.frame)];
         sleeping_label->setPixmap(frame);
-        sleeping_label->setGeometry(layer_geometry(frame));
+        sleeping_label->setGeometry(layer_geometry(frame.deviceIndependentSize().toSize()));
         sleeping_label->show();
     }
     sleep_index = tick.next_index;

@@ -1,4 +1,4 @@
-#include "app/failure.h"
+#include "base/failure.h"
 #include "quiet/quiet_sources.h"
 
 #include <QMetaObject>

@@ -1,6 +1,6 @@
 #include "quiet/inhibit_source.h"
 
-#include "app/failure.h"
+#include "base/failure.h"
 #include "quiet/quiet_log.h"
 #include "quiet/quiet_sources.h"
 

@@ -1,5 +1,5 @@
-#include "app/failure.h"
 #include "app/jolking_dorvel.h"
+#include "base/failure.h"
 #include "quiet/inhibit_source.h"
 #include "quiet/quiet_log.h"
 #include "quiet/quiet_rule.h"

@@ -1,6 +1,6 @@
 #include "quiet/toplevel_source.h"
 
-#include "app/failure.h"
+#include "base/failure.h"
 #include "quiet/quiet_log.h"
 
 #include "wlr-foreign-toplevel-client.h"

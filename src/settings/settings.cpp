@@ -1,7 +1,6 @@
-#include "app/failure.h"
 #include "app/jolking_dorvel.h"
-#include "app/resources.h"
-#include "app/window_placement.h"
+#include "base/failure.h"
+#include "windows/child_windows.h"
 
 #include "settings/settings_file.h"
 #include "settings/settings_save.h"

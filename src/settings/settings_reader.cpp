@@ -1,6 +1,6 @@
 #include "settings/settings_file.h"
 
-#include "app/regular_file.h"
+#include "base/regular_file.h"
 
 #include <fcntl.h>
 #include <unistd.h>

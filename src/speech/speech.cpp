@@ -1,9 +1,8 @@
-#include "app/failure.h"
-#include "app/front_without_focus.h"
-#include "app/handoff.h"
 #include "app/jolking_dorvel.h"
-#include "app/regular_file.h"
-#include "app/startup_marks.h"
+#include "base/failure.h"
+#include "base/handoff.h"
+#include "base/regular_file.h"
+#include "base/startup_marks.h"
 #include "speech/caption.h"
 #include "speech/mouth_chain.h"
 #include "speech/segments.h"
@@ -74,7 +73,7 @@ void JolkingDorvel::show_overlay()
     root->setWindowState(root->windowState() & ~Qt::WindowMinimized);
     startup_mark("show");
     // Brought to the front, but the keyboard stays with whatever the user is typing in.
-    show_in_front_without_focus(root);
+    bring_forward_without_focus();
     startup_mark("shown");
 }
 

@@ -1,7 +1,7 @@
-#include "app/failure.h"
 #include "app/jolking_dorvel.h"
-#include "app/window_placement.h"
+#include "base/failure.h"
 #include "speech/text_bound.h"
+#include "windows/child_windows.h"
 #include "windows/history_rows.h"
 
 #include <QEvent>

@@ -1,4 +1,4 @@
-#include "app/startup_marks.h"
+#include "base/startup_marks.h"
 
 #ifdef DORVEL_STARTUP_MARKS
 

@@ -5,8 +5,6 @@
 #include <QRect>
 #include <QSize>
 
-class QWidget;
-
 // The top-left corner that centres a window on the screen: half the screen less half the
 // window, each halved with integer division rounding down.
 QPoint centred_position(QSize screen, QSize window);
@@ -28,15 +26,3 @@ struct PlacementInput
 // beside it, the new window lines up with the main window's top (left or right) or left edge
 // (below or above) as far as the area allows. When no side has room, the centring rule.
 QPoint window_position(const PlacementInput &input);
-
-// Makes a new top-level window owned by parent, with title and size, kept above parent by the
-// window manager, closed by Escape and freed when it closes. Its title names its kind.
-QWidget *new_child_window(QWidget *parent, const QString &title, QSize size);
-
-// The open window of parent titled title (made by new_child_window), shown, raised and
-// activated; nullptr when none is open.
-QWidget *raise_open_window(QWidget *parent, const QString &title);
-
-// Moves a window that is about to show to where window_position puts it, beside its parent
-// (the main window) when the centre is taken.
-void place_beside_parent(QWidget *window);

@@ -1,0 +1,46 @@
+#pragma once
+
+// The program's data files under its resource folder, and where the character's layers sit in
+// the main window: names the application shell, the phrases, sleep and settings all use.
+
+#include <QRect>
+#include <QSize>
+#include <QString>
+
+#include <array>
+#include <utility>
+
+// Data files, relative to the resource folder.
+inline constexpr auto PHRASES_FILE = "phrases_v6.txt";
+inline constexpr auto SETTINGS_FILE = "lumsettings.json";
+inline constexpr auto BASE_IMAGE_FILE = "Dorvels/0.png";
+
+// Mouth shape key to image, in load order.
+inline constexpr std::array<std::pair<const char *, const char *>, 7> MOUTH_FILES = { {
+    { "mm", "Dorvels/mm.png" },
+    { "uh", "Dorvels/uh.png" },
+    { "oo", "Dorvels/oo.png" },
+    { "ee", "Dorvels/ee.png" },
+    { "ah", "Dorvels/ah.png" },
+    { "th", "Dorvels/0.png" },
+    { "pause", "Dorvels/mm.png" },
+} };
+
+inline constexpr std::array<const char *, 5> SLEEP_FRAME_FILES = {
+    "Dorvels/Sleeping_1.png",
+    "Dorvels/Sleeping_2.png",
+    "Dorvels/Sleeping_3.png",
+    "Dorvels/Sleeping_2.png",
+    "Dorvels/Sleeping_1.png",
+};
+
+// Where every character layer's top-left corner sits in the main window.
+inline constexpr int X_VALUE = -200;
+inline constexpr int Y_VALUE = -100;
+
+// Where a character layer sits: at (X_VALUE, Y_VALUE), as large as its image in logical pixels
+// (a pixmap's deviceIndependentSize), whatever the image's device pixel ratio.
+QRect layer_geometry(QSize image_size);
+
+// A file under the resource folder.
+QString resource_path(const QString &base_dir, const char *relative);
