@@ -39,13 +39,11 @@ work=$(mktemp -d)
 # another copy running on this machine nor a place kept earlier changes what is measured.
 export XDG_STATE_HOME="$work/state" XDG_RUNTIME_DIR="$work/runtime"
 mkdir -m 700 "$XDG_RUNTIME_DIR"
-trap 'kill "$xvfb_pid" 2>/dev/null || true; rm -rf "$work"' EXIT
+trap 'kill "${xvfb_pid:-}" 2>/dev/null || true; rm -rf "$work"' EXIT
 cp -r "$build/JolkingDorvelv6" "$build/Dorvels" "$work/"
-# A temporary folder and a runtime folder of the run's own, as a desktop session gives one (Qt
-# would otherwise make its runtime folder in the temporary one).
+# A temporary folder of the run's own, as a desktop session gives one, beside the runtime folder
+# above (without one Qt would make its runtime folder in the temporary one).
 mkdir "$work/tmp"
-mkdir -m 700 "$work/runtime"
-export XDG_RUNTIME_DIR="$work/runtime"
 # Files the program left in its temporary folder; there must be none.
 temporary_files() { find "$work/tmp" -mindepth 1 | wc -l; }
 cat >"$work/phrases_v6.txt" <<'PHRASES'
