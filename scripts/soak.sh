@@ -15,9 +15,9 @@
 # hangs within its limit, by Ctrl+Q, by SIGTERM and by stopping the X server, starting it again
 # each time, once by Ctrl+Q while a tool is being stopped (where one comes in time), and by
 # Ctrl+Q and by SIGTERM while a measuring run holds its output open. After each end, once the
-# tool's limit has passed, it counts the stray processes (tools, their children, the program's
-# reapers, all found by a marker in the environment they inherit from the program): there must
-# be none.
+# tool's limit has passed, it counts the stray processes (tools, their children and the
+# program's one reaper, all found by a marker in the environment they inherit from the program):
+# there must be none, the reaper having ended once the last tool's group had gone.
 #
 # In both modes the program's temporary folder (TMPDIR) is one of the run's own; after each end
 # it must be empty.
@@ -39,13 +39,11 @@ work=$(mktemp -d)
 # another copy running on this machine nor a place kept earlier changes what is measured.
 export XDG_STATE_HOME="$work/state" XDG_RUNTIME_DIR="$work/runtime"
 mkdir -m 700 "$XDG_RUNTIME_DIR"
-trap 'kill "$xvfb_pid" 2>/dev/null || true; rm -rf "$work"' EXIT
+trap 'kill "${xvfb_pid:-}" 2>/dev/null || true; rm -rf "$work"' EXIT
 cp -r "$build/JolkingDorvelv6" "$build/Dorvels" "$work/"
-# A temporary folder and a runtime folder of the run's own, as a desktop session gives one (Qt
-# would otherwise make its runtime folder in the temporary one).
+# A temporary folder of the run's own, as a desktop session gives one, beside the runtime folder
+# above (without one Qt would make its runtime folder in the temporary one).
 mkdir "$work/tmp"
-mkdir -m 700 "$work/runtime"
-export XDG_RUNTIME_DIR="$work/runtime"
 # Files the program left in its temporary folder; there must be none.
 temporary_files() { find "$work/tmp" -mindepth 1 | wc -l; }
 cat >"$work/phrases_v6.txt" <<'PHRASES'
@@ -142,7 +140,7 @@ mapped=$(xdotool search --onlyvisible --name "^Jolking Dorvel$" | head -n 1 || t
 tool_failed=0
 if ((hanging)); then
     # The program starts with a marker in its environment that names this run's folder; its
-    # reapers, the tools and their children inherit it, and nothing else has it. (Process ids
+    # reaper, the tools and their children inherit it, and nothing else has it. (Process ids
     # and groups are no marker: on a busy machine an old tool's id soon names another's job.)
     # One grep over every environment, so that the count "at the end" is taken at once (a
     # loop over the processes took 12 s on a busy machine, longer than a measuring run's limit).
@@ -185,7 +183,7 @@ if ((hanging)); then
         while (($(date +%s) < last_start + 22)); do sleep 0.5; done
         left=$(stray_processes)
         files=$(temporary_files)
-        echo "end by $how: program exit $status; processes of tools and reapers: $at_end at the end, $(echo -n "$left" | grep -c . || true) after the tools' limit; files left in the temporary folder: $files"
+        echo "end by $how: program exit $status; processes of tools and the reaper: $at_end at the end, $(echo -n "$left" | grep -c . || true) after the tools' limit; files left in the temporary folder: $files"
         stray_total=$((stray_total + $(echo -n "$left" | grep -c . || true)))
         temporary_total=$((temporary_total + files))
         [ -z "$left" ] || ps -o pid=,ppid=,pgid=,stat=,etimes=,args= -p "$(echo $left | tr ' ' ,)" | sed 's/^/    left: /' || true
@@ -260,7 +258,7 @@ if ((hanging)); then
             exit low > 0 ? 0 : 1
         }' "$work/tool-calls" || { echo "FAIL: a minute without speech"; tool_failed=1; }
     echo "stray processes after the tools' limits, over 6 ends: $stray_total"
-    ((stray_total == 0)) || { echo "FAIL: a tool or a reaper outlived its limit"; tool_failed=1; }
+    ((stray_total == 0)) || { echo "FAIL: a tool or the reaper outlived the tools' limit"; tool_failed=1; }
     echo "files left in the temporary folder, over 6 ends: $temporary_total"
     ((temporary_total == 0)) || { echo "FAIL: files left in the temporary folder"; tool_failed=1; }
     cp "$work/error.log" "${SOAK_ERROR_LOG:-/tmp/dorvel-soak-error.log}" 2>/dev/null || true

@@ -1,6 +1,7 @@
 // Measuring a voice: reading espeak-ng's sound, trimming its silence, and the silent measuring
 // run under the speech tool's watchdog, its sound read from a pipe, with stand-in tools that
 // behave and misbehave.
+#include "speech/tool_reaper.h"
 #include "speech/voice_measure.h"
 #include "support/children.h"
 
@@ -97,8 +98,13 @@ class TestVoiceMeasure : public QObject
     Q_OBJECT
 
 private slots:
-    // A stand-in tool, or a child of one, left behind by a measuring run is still seen.
-    void initTestCase() { QVERIFY(adopt_orphans()); }
+    // A stand-in tool, or a child of one, left behind by a measuring run is still seen. The
+    // reaper starts first, as in the program: its connection is no descriptor left by a run.
+    void initTestCase()
+    {
+        QVERIFY(adopt_orphans());
+        QVERIFY(start_tool_reaper());
+    }
 
     void silence_is_trimmed_data()
     {

@@ -1,16 +1,14 @@
 #include "speech/tool_run.h"
 
+#include "speech/tool_reaper.h"
+
 #include <QByteArray>
 
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <csignal>
-#include <cstdint>
 #include <cstring>
-#include <ctime>
-#include <fcntl.h>
-#include <limits>
 #include <mutex>
 #include <poll.h>
 #include <set>
@@ -84,104 +82,6 @@ std::pair<int, int> reap(pid_t pid)
     return { status, 0 };
 }
 
-// The deadline on the monotonic clock, in nanoseconds, saturating rather than overflowing.
-std::int64_t deadline_ns(Clock::time_point started, milliseconds limit)
-{
-    using std::chrono::nanoseconds;
-    const std::int64_t start
-        = std::chrono::duration_cast<nanoseconds>(started.time_since_epoch()).count();
-    constexpr std::int64_t most = std::numeric_limits<std::int64_t>::max();
-    const std::int64_t limit_ms = std::max<std::int64_t>(limit.count(), 0);
-    if (limit_ms > (most - start) / 1000000)
-        return most;
-    return start + limit_ms * 1000000;
-}
-
-std::int64_t monotonic_ns()
-{
-    timespec now {};
-    ::clock_gettime(CLOCK_MONOTONIC, &now);
-    return std::int64_t(now.tv_sec) * 1000000000 + now.tv_nsec;
-}
-
-// The reaper's whole life, in a fork of this threaded program: only async-signal-safe calls.
-// It waits on its pipe. A byte means the tool was waited for: nothing to do. The pipe's end
-// without a byte means the program is gone: the tool may finish, but once its deadline has
-// passed its whole group is killed.
-[[noreturn]] void be_reaper(int pipe_fd, pid_t group, std::int64_t deadline)
-{
-    struct sigaction ignore;
-    std::memset(&ignore, 0, sizeof ignore);
-    ignore.sa_handler = SIG_IGN;
-    // A terminal's Ctrl+C or hang-up, or a request to stop the program, must not take the
-    // reaper and leave the tool behind; its own life is bounded by the tool's deadline.
-    for (const int signal : { SIGINT, SIGQUIT, SIGHUP, SIGTERM, SIGPIPE })
-        ::sigaction(signal, &ignore, nullptr);
-    // Hold nothing of the program's: not its display connection, nor a pipe someone reads to
-    // the end.
-    const auto close_from_to = [](unsigned first, unsigned last) {
-        if (first <= last && ::close_range(first, last, 0) != 0) {
-            for (unsigned fd = first; fd <= std::min(last, 65535U); ++fd)
-                ::close(int(fd));
-        }
-    };
-    if (pipe_fd > 0)
-        close_from_to(0, unsigned(pipe_fd) - 1);
-    close_from_to(unsigned(pipe_fd) + 1, ~0U);
-
-    char byte = 0;
-    ssize_t got = 0;
-    do {
-        got = ::read(pipe_fd, &byte, 1);
-    } while (got < 0 && errno == EINTR);
-    if (got == 1)
-        ::_exit(0);
-    for (;;) {
-        if (::kill(-group, 0) != 0)
-            ::_exit(0); // the whole group has ended
-        const std::int64_t left = deadline - monotonic_ns();
-        if (left <= 0) {
-            ::kill(-group, SIGKILL);
-            ::_exit(0);
-        }
-        const std::int64_t nap = std::min<std::int64_t>(left, 50000000);
-        const timespec pause { time_t(nap / 1000000000), long(nap % 1000000000) };
-        ::nanosleep(&pause, nullptr);
-    }
-}
-
-// Forks the tool's reaper; 0, or the errno when it cannot.
-int start_reaper(StartedTool &tool, std::int64_t deadline)
-{
-    int ends[2];
-    if (::pipe2(ends, O_CLOEXEC) != 0)
-        return errno;
-    const pid_t reaper = ::fork();
-    if (reaper == 0) {
-        be_reaper(ends[0], tool.pid, deadline);
-    }
-    const int fork_error = reaper < 0 ? errno : 0;
-    ::close(ends[0]);
-    if (reaper < 0) {
-        ::close(ends[1]);
-        return fork_error;
-    }
-    tool.reaper = reaper;
-    tool.reaper_fd = ends[1];
-    return 0;
-}
-
-// Tells the reaper that the tool was waited for, and reaps it.
-void release_reaper(const StartedTool &tool)
-{
-    if (tool.reaper < 0)
-        return;
-    const char done = 1;
-    while (::write(tool.reaper_fd, &done, 1) < 0 && errno == EINTR) { }
-    ::close(tool.reaper_fd);
-    reap(tool.reaper);
-}
-
 // Once the tool has been reaped, whatever is left of its group, which was asked to end, has
 // the grace to do so and is then killed. The group's id cannot name another group while one of
 // its members lives, as the reaper also relies on.
@@ -244,19 +144,21 @@ std::variant<StartedTool, QString> start_tool(
     ::posix_spawnattr_setpgroup(&attributes, 0); // a group of its own, led by the tool
     StartedTool tool;
     tool.started = Clock::now();
-    const int spawned
-        = ::posix_spawn(&tool.pid, argv[0], actions, &attributes, argv.data(), environ);
+    const WatchedStart start = spawn_watched(
+        [&](pid_t &group) {
+            return ::posix_spawn(&group, argv[0], actions, &attributes, argv.data(), environ);
+        },
+        tool.pid, tool.started, run_limit);
     ::posix_spawnattr_destroy(&attributes);
-    if (spawned != 0)
-        return QStringLiteral("Cannot start %1: %2").arg(command.program, system_message(spawned));
-
-    const int reaper_error = start_reaper(tool, deadline_ns(tool.started, run_limit));
-    if (reaper_error != 0) {
-        // Never a tool without its reaper: this one goes at once.
+    if (start.spawn_error != 0)
+        return QStringLiteral("Cannot start %1: %2")
+            .arg(command.program, system_message(start.spawn_error));
+    if (start.reaper_error != 0) {
+        // Never a tool without the reaper: this one goes at once.
         ::kill(-tool.pid, SIGKILL);
         reap(tool.pid);
         return QStringLiteral("Cannot start %1: %2")
-            .arg(command.program, system_message(reaper_error));
+            .arg(command.program, system_message(start.reaper_error));
     }
     tool.exit_fd = open_exit_descriptor(tool.pid);
     return tool;
@@ -297,7 +199,7 @@ std::optional<QString> wait_for_tool(
         ::close(tool.exit_fd);
     if (!stopped)
         end_leftovers(pid, limits.grace);
-    release_reaper(tool);
+    forget_tool_group(pid);
     if (wait_error != 0)
         return QStringLiteral("Cannot wait for %1: %2").arg(program, system_message(wait_error));
     if (stopped)

@@ -23,31 +23,30 @@ struct ToolLimits
 std::chrono::milliseconds tool_time_limit(double planned_seconds);
 
 // A tool started by start_tool: the leader of a process group of its own, so that whatever it
-// starts in turn is signalled with it, and its reaper, a small process of ours that outlives this
-// program when it has to: should the program end while the tool runs, the reaper leaves the tool
-// to finish, but ends its whole group once the run's limit has passed since the start.
+// starts in turn is signalled with it. The reaper (speech/tool_reaper.h) watches the group until
+// the run has been waited for: should the program end while the tool runs, the tool may finish,
+// but its whole group is ended once the run's limit has passed since the start.
 struct StartedTool
 {
     pid_t pid = -1; // also the id of its process group
     std::chrono::steady_clock::time_point started;
     int exit_fd = -1; // readable once the tool has exited, where the system has one
-    pid_t reaper = -1;
-    int reaper_fd = -1; // closing it without a word tells the reaper that the program is gone
 };
 
-// Starts the program in a process group of its own, with its reaper. It shares this program's
-// standard output and error unless `actions` say otherwise. Returns the line for error.log when
-// the tool cannot be started (an argument holding a NUL included).
+// Starts the program in a process group of its own, watched by the reaper (started first if
+// this process has none). It shares this program's standard output and error unless `actions`
+// say otherwise. Returns the line for error.log when the tool cannot be started, or the reaper
+// cannot be told of it (an argument holding a NUL included).
 std::variant<StartedTool, QString> start_tool(const SpeechCommand &command,
     std::chrono::milliseconds run_limit, const posix_spawn_file_actions_t *actions = nullptr);
 
 // Waits for a started tool to exit. A run that outlasts limits.run_limit is sent SIGTERM, then
 // SIGKILL once limits.grace has passed; a run that was stopped has its whole group killed before
-// the tool is reaped, and the tool is always reaped, its reaper too. A run ends with its group:
-// whatever a tool that exited left in it (a wrapper's child) is sent SIGTERM, then SIGKILL once
-// limits.grace has passed. Returns one line for
-// error.log when something went wrong: the tool could not be waited for, it was stopped, or it
-// ended on a signal or with a non-zero status.
+// the tool is reaped, and the tool is always reaped. A run ends with its group: whatever a tool
+// that exited left in it (a wrapper's child) is sent SIGTERM, then SIGKILL once limits.grace has
+// passed; then the reaper forgets the group. Returns one line for error.log when something went
+// wrong: the tool could not be waited for, it was stopped, or it ended on a signal or with a
+// non-zero status.
 std::optional<QString> wait_for_tool(
     const StartedTool &tool, const QString &program, const ToolLimits &limits);
 
@@ -55,6 +54,6 @@ std::optional<QString> wait_for_tool(
 std::optional<QString> run_and_wait(const SpeechCommand &command, const ToolLimits &limits);
 
 // Kills the group of every run that has been sent SIGTERM and has not ended yet, so that none
-// outlives the program. A tool that is still speaking within its limit is left alone: its reaper
+// outlives the program. A tool that is still speaking within its limit is left alone: the reaper
 // ends it at its limit if the program has gone by then. Safe on any thread.
 void end_given_up_tools();
