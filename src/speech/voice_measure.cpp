@@ -242,9 +242,13 @@ std::optional<qsizetype> sound_bytes_needed(QByteArrayView head, double longest_
 VoiceLength measure_voice(const SpeechCommand &speak, const MeasureBounds &bounds)
 {
     int ends[2];
-    if (::pipe2(ends, O_CLOEXEC) != 0)
+    if (::pipe(ends) != 0)
         return { std::nullopt,
             cannot_measure(QStringLiteral("no pipe for the sound: %1").arg(system_message())) };
+    // Plain pipe and fcntl, as on the program's macOS home (no pipe2 there): the one speech task
+    // starts every tool, so no other tool is spawned between the two calls to inherit the ends.
+    for (const int end : ends)
+        ::fcntl(end, F_SETFD, FD_CLOEXEC);
     // Only our end waits for nothing; the tool writes as usual.
     ::fcntl(ends[0], F_SETFL, O_NONBLOCK);
     posix_spawn_file_actions_t actions;
