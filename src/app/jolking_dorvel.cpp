@@ -179,9 +179,9 @@ JolkingDorvel::JolkingDorvel(Services services_)
     for (const auto &[key, file] : MOUTH_FILES)
         mouth_images.insert(QString::fromLatin1(key), next_image());
     base_label->setPixmap(base_image);
-    base_label->setGeometry(layer_geometry(base_image.deviceIndependentSize().toSize()));
+    base_label->setGeometry(layer_geometry(base_image.deviceIndependentSize()));
     mouth_label->setPixmap(mouth_images.value(QStringLiteral("mm")));
-    mouth_label->setGeometry(layer_geometry(base_image.deviceIndependentSize().toSize()));
+    mouth_label->setGeometry(layer_geometry(base_image.deviceIndependentSize()));
     for (std::size_t frame = 0; frame < SLEEP_FRAME_FILES.size(); ++frame)
         sleep_frames.push_back(next_image());
     sleep_index = 0;

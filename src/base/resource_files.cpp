@@ -2,9 +2,9 @@
 
 #include <QDir>
 
-QRect layer_geometry(QSize image_size)
+QRect layer_geometry(QSizeF image_size)
 {
-    return { QPoint(X_VALUE, Y_VALUE), image_size };
+    return { QPoint(X_VALUE, Y_VALUE), image_size.toSize() };
 }
 
 QString resource_path(const QString &base_dir, const char *relative)

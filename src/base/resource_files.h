@@ -4,7 +4,7 @@
 // the main window: names the application shell, the phrases, sleep and settings all use.
 
 #include <QRect>
-#include <QSize>
+#include <QSizeF>
 #include <QString>
 
 #include <array>
@@ -40,7 +40,7 @@ inline constexpr int Y_VALUE = -100;
 
 // Where a character layer sits: at (X_VALUE, Y_VALUE), as large as its image in logical pixels
 // (a pixmap's deviceIndependentSize), whatever the image's device pixel ratio.
-QRect layer_geometry(QSize image_size);
+QRect layer_geometry(QSizeF image_size);
 
 // A file under the resource folder.
 QString resource_path(const QString &base_dir, const char *relative);

@@ -69,7 +69,7 @@ void JolkingDorvel::animate_sleep()
     if (tick.frame) {
         const QPixmap &frame = sleep_frames[std::size_t(*tick.frame)];
         sleeping_label->setPixmap(frame);
-        sleeping_label->setGeometry(layer_geometry(frame.deviceIndependentSize().toSize()));
+        sleeping_label->setGeometry(layer_geometry(frame.deviceIndependentSize()));
         sleeping_label->show();
     }
     sleep_index = tick.next_index;
