@@ -44,6 +44,23 @@ DataPlaces choose_data_places(const QString &program_dir, bool program_dir_writa
     return places;
 }
 
+QString phrase_file_to_edit(const DataPlaces &places, QString *problem)
+{
+    const QString &own = places.phrases_file;
+    if (places.shipped_phrases.isEmpty() || QFileInfo::exists(own))
+        return own;
+    const QString folder = QFileInfo(own).absolutePath();
+    QFile shipped(places.shipped_phrases);
+    if (!QDir().mkpath(folder))
+        *problem = QStringLiteral("Cannot make the folder %1.").arg(folder);
+    else if (!shipped.copy(own)) // the copy's owner can write it, whatever the shipped file's mode
+        *problem = QStringLiteral("Cannot copy %1 to %2: %3.")
+                       .arg(places.shipped_phrases, own, shipped.errorString());
+    else
+        return own;
+    return {};
+}
+
 UserFolders user_folders()
 {
 #ifdef Q_OS_MACOS

@@ -36,6 +36,11 @@ struct UserFolders
 DataPlaces choose_data_places(const QString &program_dir, bool program_dir_writable,
     bool current_dir_writable, const UserFolders &user = {});
 
+// The phrase file the user is to edit: where the program's folder can be written, the one beside
+// the program; otherwise the user's own, made from the shipped one when it does not exist yet.
+// Empty, with the reason in *problem, when it cannot be made.
+QString phrase_file_to_edit(const DataPlaces &places, QString *problem);
+
 // This user's folders, as Qt names them for the platform: on Linux
 // $XDG_CONFIG_HOME/jolking-dorvel (default ~/.config/…) and $XDG_STATE_HOME/jolking-dorvel
 // (default ~/.local/state/…); on macOS both are ~/Library/Application Support/Jolking Dorvel.
