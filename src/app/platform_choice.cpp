@@ -79,7 +79,7 @@ PlatformChoice choose_platform_for(
             layer };
     }
     const std::optional<QByteArray> order = chosen_platform(environment, facts.system);
-    QString reason = QStringLiteral("left to Qt: no X display named");
+    QString reason = QStringLiteral("Qt's own choice, no X display named");
     if (order)
         reason = QStringLiteral("X11 first, where staying on top works: DISPLAY=%1")
                      .arg(environment.value(QStringLiteral("DISPLAY")));
@@ -188,11 +188,14 @@ void tell_platform()
 {
     const QString name = QGuiApplication::platformName();
     const QByteArray order = qgetenv("QT_QPA_PLATFORM");
-    qCInfo(platform_log).noquote()
-        << QStringLiteral("Platform %1, from the order \"%2\": %3")
-               .arg(name,
-                   order.isEmpty() ? QStringLiteral("Qt's default") : QString::fromUtf8(order),
-                   platform_reason);
-    if (const auto line = cannot_stay_on_top(name, layer_shell_chosen_here, started_with))
-        std::cerr << line->toStdString() << std::endl;
+    QString line = QStringLiteral("Platform %1: %2").arg(name, platform_reason);
+    if (!order.isEmpty()) {
+        const bool first = platform_name(order.split(';').constFirst()) == name.toUtf8();
+        line += QStringLiteral(" (order %1%2)")
+                    .arg(QString::fromUtf8(order),
+                        first ? QString() : QStringLiteral(", the first did not connect"));
+    }
+    qCInfo(platform_log).noquote() << line;
+    if (const auto warning = cannot_stay_on_top(name, layer_shell_chosen_here, started_with))
+        std::cerr << warning->toStdString() << std::endl;
 }
