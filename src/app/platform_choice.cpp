@@ -17,7 +17,7 @@ Q_LOGGING_CATEGORY(platform_log, "jolking.platform", QtWarningMsg)
 bool layer_shell_chosen_here = false;
 QString platform_reason = QStringLiteral("left to Qt");
 // The environment the program was started with, before choose_platform set QT_QPA_PLATFORM.
-QProcessEnvironment started_with = QProcessEnvironment::systemEnvironment();
+QProcessEnvironment started_with;
 
 // KWin offers the layer shell too, for Plasma's own panels; but it keeps X11 windows above
 // others when they ask, so Plasma sessions keep today's choice, as GNOME's do.
@@ -190,7 +190,8 @@ void tell_platform()
     const QByteArray order = qgetenv("QT_QPA_PLATFORM");
     QString line = QStringLiteral("Platform %1: %2").arg(name, platform_reason);
     if (!order.isEmpty()) {
-        const bool first = platform_name(order.split(';').constFirst()) == name.toUtf8();
+        // Qt names "wayland-egl" and the like "wayland".
+        const bool first = platform_name(order.split(';').constFirst()).startsWith(name.toUtf8());
         line += QStringLiteral(" (order %1%2)")
                     .arg(QString::fromUtf8(order),
                         first ? QString() : QStringLiteral(", the first did not connect"));
