@@ -262,6 +262,21 @@ second_user_is_separate() {
         || { echo "the first user's file now holds: $first"; return 1; }
 }
 
+# A user's own phrase file is read in place of the shipped one: a broken one is named in the
+# one line that says why only the built-in phrase is left.
+users_own_phrases_are_read() {
+    local user="${users[1]}" file
+    file="$(home_of "$user")/.config/jolking-dorvel/phrases_v6.txt"
+    printf 'not UTF-8: \377\n' | as_user "$user" sh -c "cat >'$file'" || return 1
+    start_from_entry "$user" || return 1
+    for _ in $(seq 50); do
+        grep -qF "Cannot use the phrase file $file" "$tmp/program.log" && return 0
+        sleep 0.1
+    done
+    cat "$tmp/program.log"
+    return 1
+}
+
 version_without_display() {
     local said
     said="$(cd / && DISPLAY="" as_user "${users[0]}" JolkingDorvelv6 --version)" || return 1
@@ -307,6 +322,7 @@ check "the desktop entry's Exec starts the program as the user and its window ma
 check "Settings saves into ~/.config/jolking-dorvel/" first_user_saves
 check "the next start reads the user's settings back" next_start_reads_it_back
 check "a second user's settings are separate" second_user_is_separate
+check "a user's own ~/.config/jolking-dorvel/phrases_v6.txt is read" users_own_phrases_are_read
 stop_program
 check "--version prints, with no display" version_without_display
 check "apt-get purge removes the package" purge_package

@@ -1,6 +1,8 @@
 // Runs the built program with command-line options, as a user would, with no display and no
 // window system chosen: whatever it answers must come before any window system is opened.
+#include <QFileInfo>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
@@ -14,12 +16,25 @@ struct Run
     QString err;
 };
 
-Run run_program(const QStringList &arguments)
+// An X display number that no server on this machine has taken.
+QString free_display()
+{
+    int number = 987;
+    while (QFileInfo::exists(u"/tmp/.X11-unix/X%1"_s.arg(number))
+        || QFileInfo::exists(u"/tmp/.X%1-lock"_s.arg(number)))
+        ++number;
+    return u":%1"_s.arg(number);
+}
+
+// The environment holds variables (NAME=value) as its only window-system choice.
+Run run_program(const QStringList &arguments, const QStringList &variables = {})
 {
     QProcess program;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     for (const char *name : { "DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM" })
         environment.remove(QString::fromLatin1(name));
+    for (const QString &variable : variables)
+        environment.insert(variable.section(u'=', 0, 0), variable.section(u'=', 1));
     program.setProcessEnvironment(environment);
     program.start(QStringLiteral(DORVEL_PROGRAM), arguments);
     if (!program.waitForFinished(20000)) {
@@ -89,6 +104,34 @@ private slots:
                 qPrintable(usage_text));
             QVERIFY2(!usage_text.contains(u"help-all"_s), qPrintable(usage_text));
         }
+    }
+
+    // A display named but not there (a stale DISPLAY), with no Wayland compositor either (an
+    // empty runtime folder): one line and status 1, as with no display at all, never Qt's abort.
+    void a_display_that_is_not_there_data()
+    {
+        QTest::addColumn<QString>("platform"); // QT_QPA_PLATFORM; empty: the program's choice
+        QTest::addColumn<QString>("ending");
+        QTest::newRow("the program's order") << ""
+                                             << ", and no Wayland compositor answers.\n";
+        QTest::newRow("the user's xcb") << "xcb"
+                                        << ".\n";
+    }
+
+    void a_display_that_is_not_there()
+    {
+        QFETCH(QString, platform);
+        QFETCH(QString, ending);
+        const QTemporaryDir runtime;
+        const QString display = free_display();
+        QStringList variables { u"DISPLAY="_s + display, u"XDG_RUNTIME_DIR="_s + runtime.path() };
+        if (!platform.isEmpty())
+            variables << u"QT_QPA_PLATFORM="_s + platform;
+        const Run run = run_program({}, variables);
+        QCOMPARE(run.exit_code, 1);
+        QCOMPARE(run.err,
+            u"Jolking Dorvel cannot open the X display "_s + display
+                + u": no X server answers there, or it refused the connection"_s + ending);
     }
 };
 

@@ -4,7 +4,11 @@
 
 using namespace Qt::StringLiterals;
 
+// What a probe of a window system answers; Unknown: the build cannot ask.
+enum class Probe { Connects, Fails, Unknown };
+
 Q_DECLARE_METATYPE(HostSystem)
+Q_DECLARE_METATYPE(Probe)
 
 class TestPlatformChoice : public QObject
 {
@@ -13,8 +17,10 @@ class TestPlatformChoice : public QObject
 private slots:
     void chooses_data();
     void chooses();
-    void needs_a_graphical_session_data();
-    void needs_a_graphical_session();
+    void unreachable_display_data();
+    void unreachable_display();
+    void cannot_stay_on_top_data();
+    void cannot_stay_on_top();
     void layer_shell_data();
     void layer_shell();
 };
@@ -187,36 +193,144 @@ void TestPlatformChoice::layer_shell()
     QCOMPARE(questions, asked ? 1 : 0);
 }
 
-void TestPlatformChoice::needs_a_graphical_session_data()
+void TestPlatformChoice::unreachable_display_data()
 {
     QTest::addColumn<HostSystem>("system");
-    QTest::addColumn<QStringList>("variables"); // NAME=value; a name absent from the list is unset
-    QTest::addColumn<bool>("lacking");
+    // NAME=value; a name absent from the list is unset. QT_QPA_PLATFORM as the choice left it.
+    QTest::addColumn<QStringList>("variables");
+    QTest::addColumn<Probe>("x11");
+    QTest::addColumn<Probe>("wayland");
+    QTest::addColumn<QString>("line"); // empty: none, Qt goes on
+    QTest::addColumn<QString>("asked"); // the probes run, in order
 
     const HostSystem on_linux = HostSystem::Linux;
-    QTest::newRow("nothing set") << on_linux << QStringList {} << true;
-    QTest::newRow("both empty") << on_linux << QStringList { u"DISPLAY="_s, u"WAYLAND_DISPLAY="_s }
-                                << true;
-    QTest::newRow("empty platform is no choice")
-        << on_linux << QStringList { u"QT_QPA_PLATFORM="_s } << true;
-    QTest::newRow("a text console's session type")
-        << on_linux << QStringList { u"XDG_SESSION_TYPE=tty"_s } << true;
-    QTest::newRow("an X display") << on_linux << QStringList { u"DISPLAY=:0"_s } << false;
-    QTest::newRow("a Wayland display")
-        << on_linux << QStringList { u"WAYLAND_DISPLAY=wayland-0"_s } << false;
-    QTest::newRow("a platform chosen")
-        << on_linux << QStringList { u"QT_QPA_PLATFORM=offscreen"_s } << false;
+    const QString no_session = u"Jolking Dorvel needs a graphical session: neither DISPLAY nor "
+                               "WAYLAND_DISPLAY names a display."_s;
+    const QString not_there = u"Jolking Dorvel cannot open the X display :987: no X server "
+                              "answers there, or it refused the connection"_s;
+    const QStringList ours { u"QT_QPA_PLATFORM=xcb;wayland"_s, u"DISPLAY=:987"_s };
+    const QStringList users_x11 { u"QT_QPA_PLATFORM=xcb"_s, u"DISPLAY=:987"_s };
+    QTest::newRow("nothing set") << on_linux << QStringList {} << Probe::Fails << Probe::Fails
+                                 << no_session << "";
+    QTest::newRow("empty values are unset")
+        << on_linux
+        << QStringList { u"DISPLAY="_s, u"WAYLAND_DISPLAY="_s, u"QT_QPA_PLATFORM="_s,
+               u"XDG_SESSION_TYPE=tty"_s }
+        << Probe::Fails << Probe::Fails << no_session << "";
+    QTest::newRow("a Wayland display alone: Qt's choice")
+        << on_linux << QStringList { u"WAYLAND_DISPLAY=wayland-0"_s } << Probe::Fails
+        << Probe::Fails << ""
+        << "";
+    QTest::newRow("X11 first, X answers")
+        << on_linux << ours << Probe::Connects << Probe::Fails << ""
+        << "x";
+    QTest::newRow("X11 first, X not there, Wayland answers")
+        << on_linux << ours << Probe::Fails << Probe::Connects << ""
+        << "x wayland";
+    QTest::newRow("X11 first, neither answers")
+        << on_linux << ours << Probe::Fails << Probe::Fails
+        << not_there + u", and no Wayland compositor answers."_s << "x wayland";
+    QTest::newRow("X11 first, Wayland cannot be asked in this build")
+        << on_linux << ours << Probe::Fails << Probe::Unknown << ""
+        << "x";
+    QTest::newRow("the user's xcb refused")
+        << on_linux << users_x11 << Probe::Fails << Probe::Connects << not_there + u'.' << "x";
+    QTest::newRow("the user's xcb with options")
+        << on_linux << QStringList { u"QT_QPA_PLATFORM=xcb:nograb"_s, u"DISPLAY=:987"_s }
+        << Probe::Fails << Probe::Connects << not_there + u'.' << "x";
+    QTest::newRow("the user's xcb without DISPLAY")
+        << on_linux << QStringList { u"QT_QPA_PLATFORM=xcb"_s, u"WAYLAND_DISPLAY=wayland-0"_s }
+        << Probe::Fails << Probe::Connects
+        << u"Jolking Dorvel cannot open an X display: DISPLAY names none."_s << "x";
+    QTest::newRow("another platform after xcb: Qt finds out")
+        << on_linux << QStringList { u"QT_QPA_PLATFORM=xcb;offscreen"_s, u"DISPLAY=:987"_s }
+        << Probe::Fails << Probe::Fails << ""
+        << "x";
+    QTest::newRow("Wayland first: Qt's fallback, not probed")
+        << on_linux << QStringList { u"QT_QPA_PLATFORM=wayland;xcb"_s, u"DISPLAY=:987"_s }
+        << Probe::Fails << Probe::Fails << ""
+        << "";
+    QTest::newRow("the user's offscreen")
+        << on_linux << QStringList { u"QT_QPA_PLATFORM=offscreen"_s } << Probe::Fails
+        << Probe::Fails << ""
+        << "";
     QTest::newRow("macOS has its own window system")
-        << HostSystem::MacOS << QStringList {} << false;
-    QTest::newRow("other systems are left to Qt") << HostSystem::Other << QStringList {} << false;
+        << HostSystem::MacOS << QStringList {} << Probe::Fails << Probe::Fails << ""
+        << "";
+    QTest::newRow("other systems are left to Qt")
+        << HostSystem::Other << users_x11 << Probe::Fails << Probe::Fails << ""
+        << "";
 }
 
-void TestPlatformChoice::needs_a_graphical_session()
+void TestPlatformChoice::unreachable_display()
 {
     QFETCH(HostSystem, system);
     QFETCH(QStringList, variables);
-    QFETCH(bool, lacking);
-    QCOMPARE(lacks_graphical_session(environment_of(variables), system), lacking);
+    QFETCH(Probe, x11);
+    QFETCH(Probe, wayland);
+    QFETCH(QString, line);
+    QFETCH(QString, asked);
+    QStringList questions;
+    const auto probe = [&](Probe answer, const QString &name) -> std::function<bool()> {
+        if (answer == Probe::Unknown)
+            return {};
+        return [&questions, answer, name] {
+            questions << name;
+            return answer == Probe::Connects;
+        };
+    };
+    const std::optional<QString> said = ::unreachable_display(
+        environment_of(variables), system, { probe(x11, u"x"_s), probe(wayland, u"wayland"_s) });
+    QCOMPARE(said.value_or(QString()), line);
+    QCOMPARE(questions.join(u' '), asked);
+}
+
+void TestPlatformChoice::cannot_stay_on_top_data()
+{
+    QTest::addColumn<QString>("platform");
+    QTest::addColumn<bool>("layer_surface");
+    QTest::addColumn<QStringList>("variables"); // as the program was started
+    QTest::addColumn<QString>("how"); // empty: no line; else what it advises
+
+    QTest::newRow("X11 (also through XWayland)")
+        << u"xcb"_s << false << QStringList { u"DISPLAY=:0"_s } << "";
+    QTest::newRow("a layer surface")
+        << u"wayland"_s << true << QStringList { u"WAYLAND_DISPLAY=wayland-0"_s } << "";
+    QTest::newRow("the user chose Wayland on GNOME")
+        << u"wayland"_s << false
+        << QStringList { u"QT_QPA_PLATFORM=wayland"_s, u"DISPLAY=:0"_s,
+               u"XDG_CURRENT_DESKTOP=GNOME"_s }
+        << "(unset QT_QPA_PLATFORM)";
+    QTest::newRow("GNOME with no DISPLAY")
+        << u"wayland"_s << false
+        << QStringList { u"WAYLAND_DISPLAY=wayland-0"_s, u"XDG_CURRENT_DESKTOP=GNOME"_s }
+        << "(set DISPLAY to the desktop's XWayland display)";
+    QTest::newRow("both") << u"wayland-egl"_s << false
+                          << QStringList { u"QT_QPA_PLATFORM=wayland-egl"_s }
+                          << "(unset QT_QPA_PLATFORM and set DISPLAY to the desktop's XWayland "
+                             "display)";
+    QTest::newRow("X11 first did not connect")
+        << u"wayland"_s << false << QStringList { u"DISPLAY=:987"_s }
+        << "(make DISPLAY name an X display that answers)";
+    QTest::newRow("offscreen") << u"offscreen"_s << false << QStringList {} << "";
+}
+
+void TestPlatformChoice::cannot_stay_on_top()
+{
+    QFETCH(QString, platform);
+    QFETCH(bool, layer_surface);
+    QFETCH(QStringList, variables);
+    QFETCH(QString, how);
+    const QString line
+        = ::cannot_stay_on_top(platform, layer_surface, environment_of(variables)).value_or(u""_s);
+    if (how.isEmpty()) {
+        QCOMPARE(line, QString());
+        return;
+    }
+    QVERIFY2(line.startsWith(u"Jolking Dorvel cannot stay above other windows here"_s),
+        qPrintable(line));
+    QVERIFY2(line.contains(u"XWayland "_s + how), qPrintable(line));
+    QVERIFY2(line.endsWith(u"or on a desktop that offers the layer shell."_s), qPrintable(line));
 }
 
 QTEST_GUILESS_MAIN(TestPlatformChoice)

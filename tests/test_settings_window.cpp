@@ -256,7 +256,8 @@ private slots:
             shipped = services.base_dir + "/lumsettings.json";
             QFile file(shipped);
             QVERIFY(file.open(QIODevice::WriteOnly) && file.write(shipped_bytes) > 0);
-            services.places = { own, shipped, "error.log" };
+            services.places.settings_file = own;
+            services.places.shipped_settings = shipped;
         });
         QCOMPARE(app->min_interval.load(), min);
         QCOMPARE(app->max_interval.load(), max);
@@ -278,7 +279,8 @@ private slots:
         in_the_way.close();
         const QString own = home.filePath(".config/jolking-dorvel/lumsettings.json");
         RunningApp app(std::nullopt, [&](Services &services) {
-            services.places = { own, services.base_dir + "/lumsettings.json", "error.log" };
+            services.places.settings_file = own;
+            services.places.shipped_settings = services.base_dir + "/lumsettings.json";
         });
         const SettingsWindow settings = open_settings(*app.app);
         settings.maximum->setText("50");

@@ -2,12 +2,16 @@
 
 #include <QAction>
 #include <QBuffer>
+#include <QDesktopServices>
 #include <QDir>
 #include <QImage>
 #include <QMainWindow>
 #include <QMenu>
+#include <QMessageBox>
 #include <QSystemTrayIcon>
+#include <QTemporaryDir>
 #include <QTimer>
+#include <QUrl>
 
 namespace {
 
@@ -53,7 +57,31 @@ QColor colour_of(const QIcon &icon)
     return icon.pixmap(16).toImage().pixelColor(8, 8);
 }
 
+QByteArray file_bytes(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(none)");
+}
+
+// Stands in for the desktop's editor: records what it is asked to open.
+class Opener : public QObject
+{
+    Q_OBJECT
+
+public:
+    Opener() { QDesktopServices::setUrlHandler("file", this, "open"); }
+    ~Opener() override { QDesktopServices::unsetUrlHandler("file"); }
+    QStringList opened;
+
+public slots:
+    void open(const QUrl &url) { opened << url.toLocalFile(); }
+};
+
+enum class UserFile { Absent, Present, FolderBlocked };
+
 } // namespace
+
+Q_DECLARE_METATYPE(UserFile)
 
 class TestTray : public QObject
 {
@@ -67,7 +95,8 @@ private slots:
         RunningApp app("Hello\n");
         QMenu *menu = app->make_tray_menu();
         QCOMPARE(labels(menu),
-            (QStringList { "Jolk Now", "Announce Time", "Go to sleep Dorvel!", "Quit" }));
+            (QStringList {
+                "Jolk Now", "Announce Time", "Go to sleep Dorvel!", "Edit Phrases…", "Quit" }));
         action_named(menu, "Jolk Now")->trigger();
         QVERIFY(wait_until_quiet(*app.app));
         action_named(menu, "Announce Time")->trigger();
@@ -112,11 +141,94 @@ private slots:
         RunningApp app;
         QSystemTrayIcon *icon = app->make_tray_icon();
         app->root->showMinimized();
+        app->root->setAttribute(Qt::WA_ShowWithoutActivating); // as an utterance leaves it
         emit icon->activated(QSystemTrayIcon::Context); // opens the menu only
         QVERIFY(app->root->isMinimized());
         emit icon->activated(QSystemTrayIcon::Trigger);
         QVERIFY(app->root->isVisible());
         QVERIFY(!app->root->isMinimized());
+        // Asked for by the user, it takes the keyboard.
+        QVERIFY(!app->root->testAttribute(Qt::WA_ShowWithoutActivating));
+    }
+
+    void edit_phrases_opens_the_users_file_data()
+    {
+        QTest::addColumn<bool>("program_dir_writable");
+        QTest::addColumn<UserFile>("user_file");
+        QTest::addColumn<bool>("shipped_read_only");
+        QTest::addColumn<bool>("editor");
+        // What is opened: "shipped" (beside the program), "own" (the user's), or nothing.
+        QTest::addColumn<QString>("opened");
+        // The user's file afterwards.
+        QTest::addColumn<QByteArray>("own_bytes");
+        // The start of the warning shown, if any.
+        QTest::addColumn<QString>("warning");
+
+        const QByteArray shipped = "Shipped\n";
+        const QByteArray own = "Mine\n";
+        const QByteArray none = "(none)";
+        QTest::newRow("writable folder: the file beside the program")
+            << true << UserFile::Absent << false << true << "shipped" << none << "";
+        QTest::newRow("writable folder, a user file: still the one beside the program")
+            << true << UserFile::Present << false << true << "shipped" << own << "";
+        QTest::newRow("read-only folder: made from the shipped file")
+            << false << UserFile::Absent << false << true << "own" << shipped << "";
+        QTest::newRow("read-only shipped file: the copy can be written")
+            << false << UserFile::Absent << true << true << "own" << shipped << "";
+        QTest::newRow("read-only folder, a user file: opened as it is")
+            << false << UserFile::Present << false << true << "own" << own << "";
+        QTest::newRow("the user's folder cannot be made")
+            << false << UserFile::FolderBlocked << false << true << "" << none
+            << "Cannot make your own phrase file: Cannot make the folder";
+        QTest::newRow("no editor")
+            << false << UserFile::Absent << false << false << "" << shipped << "No program to edit";
+    }
+
+    void edit_phrases_opens_the_users_file()
+    {
+        QFETCH(bool, program_dir_writable);
+        QFETCH(UserFile, user_file);
+        QFETCH(bool, shipped_read_only);
+        QFETCH(bool, editor);
+        QFETCH(QString, opened);
+        QFETCH(QByteArray, own_bytes);
+        QFETCH(QString, warning);
+        QTemporaryDir config;
+        const QString own = config.filePath("jolking-dorvel/phrases_v6.txt");
+        if (user_file == UserFile::Present) {
+            QVERIFY(QDir(config.path()).mkpath("jolking-dorvel"));
+            app_file(config.path(), "jolking-dorvel/phrases_v6.txt", "Mine\n");
+        } else if (user_file == UserFile::FolderBlocked) {
+            app_file(config.path(), "jolking-dorvel", "a file in the way");
+        }
+        QString shipped;
+        RunningApp app("Shipped\n", [&](Services &services) {
+            services.places = choose_data_places(services.base_dir, program_dir_writable, true,
+                { config.path() + "/jolking-dorvel", {} });
+            shipped = services.places.shipped_phrases.isEmpty() ? services.places.phrases_file
+                                                                : services.places.shipped_phrases;
+            if (shipped_read_only)
+                QVERIFY(QFile::setPermissions(shipped, QFile::ReadOwner | QFile::ReadGroup));
+        });
+        std::optional<Opener> opener;
+        if (editor)
+            opener.emplace();
+        action_named(app->make_tray_menu(), "Edit Phrases…")->trigger();
+
+        const QStringList expected_opened = opened == "shipped" ? QStringList { shipped }
+            : opened == "own"                                   ? QStringList { own }
+                                                                : QStringList {};
+        if (opener)
+            QCOMPARE(opener->opened, expected_opened);
+        QCOMPARE(file_bytes(own), own_bytes);
+        if (opened == "own")
+            QVERIFY(QFile::permissions(own) & QFile::WriteOwner);
+        auto *box = app->root->findChild<QMessageBox *>();
+        QCOMPARE(box != nullptr, !warning.isEmpty());
+        if (box != nullptr)
+            QVERIFY2(box->text().startsWith(warning), qPrintable(box->text()));
+        // The shipped file is never changed.
+        QCOMPARE(file_bytes(shipped), QByteArray("Shipped\n"));
     }
 
     void the_tooltip_and_the_hook_follow_the_sources()

@@ -4,63 +4,88 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QStandardPaths>
 
 namespace {
 
-constexpr auto FOLDER_NAME = "jolking-dorvel";
-
-// The per-user folder named by an XDG base-directory variable, or the default under HOME;
-// empty when neither is an absolute path.
-QString user_folder(
-    const QProcessEnvironment &environment, const QString &variable, const QString &under_home)
+// Beneath a folder of all programs' files; empty when that folder is unknown.
+QString ours_in(const QString &folder)
 {
-    const QString set = environment.value(variable);
-    if (QDir::isAbsolutePath(set))
-        return QDir(set).filePath(QString::fromUtf8(FOLDER_NAME));
-    const QString home = environment.value(QStringLiteral("HOME"));
-    if (QDir::isAbsolutePath(home))
-        return QDir(home).filePath(under_home + u'/' + QString::fromUtf8(FOLDER_NAME));
-    return {};
+    return folder.isEmpty() ? QString() : QDir(folder).filePath(QStringLiteral("jolking-dorvel"));
+}
+
+QString generic_state_location()
+{
+#if QT_VERSION >= QT_VERSION_CHECK(6, 7, 0)
+    return QStandardPaths::writableLocation(QStandardPaths::GenericStateLocation);
+#else
+    // What Qt 6.7 names GenericStateLocation on this system.
+    const QString set = qEnvironmentVariable("XDG_STATE_HOME");
+    return QDir::isAbsolutePath(set) ? set : QDir::home().filePath(QStringLiteral(".local/state"));
+#endif
 }
 
 } // namespace
 
 DataPlaces choose_data_places(const QString &program_dir, bool program_dir_writable,
-    bool current_dir_writable, const QProcessEnvironment &environment)
+    bool current_dir_writable, const UserFolders &user)
 {
-    const QString beside_program = resource_path(program_dir, SETTINGS_FILE);
-    DataPlaces places { beside_program, {}, QStringLiteral("error.log") };
-    if (!program_dir_writable) {
-        const QString config = user_folder(
-            environment, QStringLiteral("XDG_CONFIG_HOME"), QStringLiteral(".config"));
-        if (!config.isEmpty()) {
-            places.settings_file = resource_path(config, SETTINGS_FILE);
-            places.shipped_settings = beside_program;
-        }
+    const QString settings_beside = resource_path(program_dir, SETTINGS_FILE);
+    const QString phrases_beside = resource_path(program_dir, PHRASES_FILE);
+    DataPlaces places { settings_beside, {}, phrases_beside, {}, QStringLiteral("error.log") };
+    if (!program_dir_writable && !user.config.isEmpty()) {
+        places.settings_file = resource_path(user.config, SETTINGS_FILE);
+        places.shipped_settings = settings_beside;
+        places.phrases_file = resource_path(user.config, PHRASES_FILE);
+        places.shipped_phrases = phrases_beside;
     }
-    if (!current_dir_writable) {
-        const QString state = user_folder(
-            environment, QStringLiteral("XDG_STATE_HOME"), QStringLiteral(".local/state"));
-        if (!state.isEmpty())
-            places.error_log = QDir(state).filePath(QStringLiteral("error.log"));
-    }
+    if (!current_dir_writable && !user.state.isEmpty())
+        places.error_log = QDir(user.state).filePath(QStringLiteral("error.log"));
     return places;
 }
 
-QString state_folder(const QProcessEnvironment &environment)
+QString phrase_file_to_edit(const DataPlaces &places, QString *problem)
 {
-    return user_folder(
-        environment, QStringLiteral("XDG_STATE_HOME"), QStringLiteral(".local/state"));
+    const QString &own = places.phrases_file;
+    if (places.shipped_phrases.isEmpty() || QFileInfo::exists(own))
+        return own;
+    const QString folder = QFileInfo(own).absolutePath();
+    QFile shipped(places.shipped_phrases);
+    if (!QDir().mkpath(folder))
+        *problem = QStringLiteral("Cannot make the folder %1.").arg(folder);
+    else if (!shipped.copy(own)) // the copy's owner can write it, whatever the shipped file's mode
+        *problem = QStringLiteral("Cannot copy %1 to %2: %3.")
+                       .arg(places.shipped_phrases, own, shipped.errorString());
+    else
+        return own;
+    return {};
 }
 
-QString kept_window_file(const QProcessEnvironment &environment)
+UserFolders user_folders()
 {
-    const QString state = state_folder(environment);
+#ifdef Q_OS_MACOS
+    // ~/Library/Application Support/ and the application's name.
+    const QString own = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    return { own, own };
+#else
+    return { ours_in(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)),
+        ours_in(generic_state_location()) };
+#endif
+}
+
+QString state_folder()
+{
+    return user_folders().state;
+}
+
+QString kept_window_file()
+{
+    const QString state = state_folder();
     return state.isEmpty() ? QString() : QDir(state).filePath(QStringLiteral("window.json"));
 }
 
 DataPlaces data_places_of_this_process(const QString &program_dir)
 {
     return choose_data_places(program_dir, QFileInfo(program_dir).isWritable(),
-        QFileInfo(QDir::currentPath()).isWritable(), QProcessEnvironment::systemEnvironment());
+        QFileInfo(QDir::currentPath()).isWritable(), user_folders());
 }

@@ -3,7 +3,7 @@
 #include <QProcessEnvironment>
 #include <QString>
 
-// Where the program keeps the files it writes.
+// Where the program keeps the files it reads and writes.
 struct DataPlaces
 {
     // The settings file, both read and written.
@@ -11,30 +11,52 @@ struct DataPlaces
     // A settings file shipped beside the program, read in place of settings_file while that
     // does not exist yet; empty when settings_file is itself the one beside the program.
     QString shipped_settings;
+    // The phrase file, and the shipped one read while it does not exist, as for the settings.
+    QString phrases_file;
+    QString shipped_phrases;
     // The error log; a relative path is taken from the current folder when a line is appended.
     QString error_log;
     friend bool operator==(const DataPlaces &, const DataPlaces &) = default;
 };
 
-// Chooses the data places. Where the user can write the program's folder (a build tree, an
-// install into a prefix of their own, an unpacked archive), the settings file lies beside the
-// program. Where the user cannot (a system install), it is the user's own
-// $XDG_CONFIG_HOME/jolking-dorvel/lumsettings.json (default ~/.config), and the file beside the
-// program is the shipped default. error.log goes to the current folder when it can be written,
-// otherwise to $XDG_STATE_HOME/jolking-dorvel/error.log (default ~/.local/state). An XDG_*
-// variable that is not an absolute path counts as unset; without an absolute HOME either, the
-// places beside the program and in the current folder are kept, and writing there reports its
-// failure as it always does.
-DataPlaces choose_data_places(const QString &program_dir, bool program_dir_writable,
-    bool current_dir_writable, const QProcessEnvironment &environment);
+// The user's own folders for the program: `config` for the settings and phrases, `state` for
+// error.log and the window's place. Empty: none known, the places beside the program and in the
+// current folder are kept.
+struct UserFolders
+{
+    QString config;
+    QString state;
+};
 
-// The user's state folder, $XDG_STATE_HOME/jolking-dorvel (default ~/.local/state/jolking-dorvel);
-// empty when neither that variable nor HOME is an absolute path.
-QString state_folder(const QProcessEnvironment &environment);
+// Chooses the data places. Where the user can write the program's folder (a build tree, an
+// install into a prefix of their own, an unpacked archive), the settings and phrase files lie
+// beside the program. Where the user cannot (a system install), they are the user's own, in
+// user.config, and the files beside the program are the shipped defaults. error.log goes to the
+// current folder when it can be written, otherwise to user.state.
+DataPlaces choose_data_places(const QString &program_dir, bool program_dir_writable,
+    bool current_dir_writable, const UserFolders &user = {});
+
+// The phrase file the user is to edit: where the program's folder can be written, the one beside
+// the program; otherwise the user's own, made from the shipped one when it does not exist yet.
+// Empty, with the reason in *problem, when it cannot be made.
+QString phrase_file_to_edit(const DataPlaces &places, QString *problem);
+
+// This user's folders, as Qt names them for the platform: on Linux
+// $XDG_CONFIG_HOME/jolking-dorvel (default ~/.config/…) and $XDG_STATE_HOME/jolking-dorvel
+// (default ~/.local/state/…); on macOS both are ~/Library/Application Support/Jolking Dorvel.
+UserFolders user_folders();
+
+// The user's state folder (user_folders().state).
+QString state_folder();
+// The same, for callers that still hand over the environment: Qt reads this process's own.
+inline QString state_folder(const QProcessEnvironment &)
+{
+    return state_folder();
+}
 
 // Where the main window's place is kept: window.json in the state folder; empty without one.
-QString kept_window_file(const QProcessEnvironment &environment);
+QString kept_window_file();
 
-// The same for this process: the resource folder given, the current folder and the environment
-// looked at now.
+// The same for this process: the resource folder given, the current folder and the user's
+// folders looked at now.
 DataPlaces data_places_of_this_process(const QString &program_dir);

@@ -93,7 +93,7 @@ Services Services::system()
     Services services;
     services.base_dir = find_base_dir();
     services.places = data_places_of_this_process(services.base_dir);
-    services.window_place_file = kept_window_file(QProcessEnvironment::systemEnvironment());
+    services.window_place_file = kept_window_file();
     services.run_speech_tool = [](const SpeechCommand &command, std::chrono::milliseconds limit) {
         return run_and_wait(command, { limit });
     };

@@ -24,6 +24,7 @@
 #include <optional>
 #include <vector>
 
+class QAction;
 class QLabel;
 class QMainWindow;
 class QMenu;
@@ -114,8 +115,12 @@ public:
     void setup_tray();
     // The icon, its menu and tooltip, and a click that brings the main window forward.
     QSystemTrayIcon *make_tray_icon();
-    // The tray icon's menu: the Special menu's Jolk Now, Announce Time and sleep entry, and Quit.
+    // The tray icon's menu: the Special menu's Jolk Now, Announce Time and sleep entry, Edit
+    // Phrases… and Quit.
     QMenu *make_tray_menu();
+    // Opens the phrase file in the desktop's editor, first making the user's own from the
+    // shipped one where that is the file to edit (phrase_file_to_edit); says why it cannot.
+    void edit_phrases();
     // The tray icon's picture (asleep or awake) and tooltip, after the state changed.
     void update_tray();
 
@@ -160,6 +165,10 @@ public:
     QLabel *mouth_label = nullptr;
     QLabel *bubble = nullptr;
     QMenu *special_menu = nullptr;
+    // The Special menu's entries the tray's menu shares; set by setup_menu.
+    QAction *jolk_now_action = nullptr;
+    QAction *announce_time_action = nullptr;
+    QAction *sleep_action = nullptr;
     std::vector<QPixmap> sleep_frames;
     int sleep_index = 0;
     bool sleep_animating = false;

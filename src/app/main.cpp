@@ -40,12 +40,14 @@ int main(int argc, char *argv[])
     QCoreApplication::setApplicationVersion(QStringLiteral(DORVEL_VERSION));
     if (const auto exit_code = answer_arguments(argc, argv))
         return *exit_code;
-    if (say_if_no_graphical_session())
-        return EXIT_FAILURE;
-    // Qt reads the window-system choice while the application object is built.
+    // Qt reads the window-system choice while the application object is built, and aborts
+    // when none of it connects.
     choose_platform();
+    if (say_if_no_display())
+        return EXIT_FAILURE;
     QApplication app(argc, argv);
     startup_mark("application");
+    tell_platform();
     // A second start brings the running copy forward and ends here, before it says anything.
     OnlyInstance *only_instance = claim_only_instance_of_this_session().release();
     if (only_instance == nullptr)

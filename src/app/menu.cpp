@@ -49,12 +49,13 @@ void JolkingDorvel::setup_menu()
     add_command(file_menu, QStringLiteral("History"), this, &JolkingDorvel::show_history);
 
     special_menu = add_menu(bar, QStringLiteral("Special"));
-    add_command(special_menu, QStringLiteral("Jolk Now"), this, &JolkingDorvel::show_lumse_now);
+    jolk_now_action = add_command(
+        special_menu, QStringLiteral("Jolk Now"), this, &JolkingDorvel::show_lumse_now);
     add_command(
         special_menu, QStringLiteral("Speak Text"), this, &JolkingDorvel::speak_text_window);
-    add_command(
+    announce_time_action = add_command(
         special_menu, QStringLiteral("Announce Time"), this, &JolkingDorvel::announce_current_time);
-    add_command(
+    sleep_action = add_command(
         special_menu, QStringLiteral("Go to sleep Dorvel!"), this, &JolkingDorvel::toggle_mute);
 
     for (QAction *action : bar->actions())

@@ -1,11 +1,23 @@
 #include "app/platform_choice.h"
 
 #include "app/wayland_probe.h"
+#ifdef Q_OS_LINUX
+#include "app/x11_probe_linux.h"
+#endif
+
+#include <QGuiApplication>
+#include <QLoggingCategory>
+
 #include <iostream>
 
 namespace {
 
+Q_LOGGING_CATEGORY(platform_log, "jolking.platform", QtWarningMsg)
+
 bool layer_shell_chosen_here = false;
+QString platform_reason = QStringLiteral("left to Qt");
+// The environment the program was started with, before choose_platform set QT_QPA_PLATFORM.
+QProcessEnvironment started_with;
 
 // KWin offers the layer shell too, for Plasma's own panels; but it keeps X11 windows above
 // others when they ask, so Plasma sessions keep today's choice, as GNOME's do.
@@ -16,10 +28,20 @@ bool plasma_session(const QProcessEnvironment &environment)
     return names.contains(QStringLiteral("KDE"), Qt::CaseInsensitive);
 }
 
+// A platform's name in an order's entry, without its options ("wayland:option").
+QByteArray platform_name(const QByteArray &entry)
+{
+    return entry.split(':').constFirst().trimmed();
+}
+
+bool is_wayland(const QByteArray &entry)
+{
+    return platform_name(entry).startsWith("wayland");
+}
+
 bool wayland_first(const QByteArray &platforms)
 {
-    const QByteArray first = platforms.split(';').constFirst().trimmed();
-    return first == "wayland" || first == "wayland-egl";
+    return is_wayland(platforms.split(';').constFirst());
 }
 
 } // namespace
@@ -44,15 +66,28 @@ PlatformChoice choose_platform_for(
         && facts.qt_version >= LAYER_SHELL_MIN_QT
         && !environment.value(QStringLiteral("WAYLAND_DISPLAY")).isEmpty()
         && (user.isEmpty() || wayland_first(user)) && !plasma_session(environment);
+    const QString users_choice
+        = QStringLiteral("the user's choice, QT_QPA_PLATFORM=%1").arg(QString::fromUtf8(user));
     // The compositor is asked last, and only when its answer decides.
     if (possible && facts.compositor_offers_layer_shell && facts.compositor_offers_layer_shell()) {
+        const QString layer = QStringLiteral("the compositor offers the layer shell");
         if (!user.isEmpty())
-            return { std::nullopt, true };
+            return { std::nullopt, true, users_choice + QStringLiteral("; ") + layer };
         // X11 stays the fallback should the Wayland connection fail after all.
         const bool has_x = !environment.value(QStringLiteral("DISPLAY")).isEmpty();
-        return { has_x ? QByteArrayLiteral("wayland;xcb") : QByteArrayLiteral("wayland"), true };
+        return { has_x ? QByteArrayLiteral("wayland;xcb") : QByteArrayLiteral("wayland"), true,
+            layer };
     }
-    return { chosen_platform(environment, facts.system), false };
+    const std::optional<QByteArray> order = chosen_platform(environment, facts.system);
+    QString reason = QStringLiteral("Qt's own choice, no X display named");
+    if (order)
+        reason = QStringLiteral("X11 first, where staying on top works: DISPLAY=%1")
+                     .arg(environment.value(QStringLiteral("DISPLAY")));
+    else if (!user.isEmpty())
+        reason = users_choice;
+    else if (facts.system != HostSystem::Linux)
+        reason = QStringLiteral("the system's own");
+    return { order, false, reason };
 }
 
 void choose_platform()
@@ -64,11 +99,12 @@ void choose_platform()
 #endif
     facts.compositor_offers_layer_shell
         = [] { return wayland_compositor_offers("zwlr_layer_shell_v1"); };
-    const PlatformChoice choice
-        = choose_platform_for(QProcessEnvironment::systemEnvironment(), facts);
+    started_with = QProcessEnvironment::systemEnvironment();
+    const PlatformChoice choice = choose_platform_for(started_with, facts);
     if (choice.platform)
         qputenv("QT_QPA_PLATFORM", *choice.platform);
     layer_shell_chosen_here = choice.layer_shell;
+    platform_reason = choice.reason;
 }
 
 bool layer_shell_chosen()
@@ -76,21 +112,91 @@ bool layer_shell_chosen()
     return layer_shell_chosen_here;
 }
 
-bool lacks_graphical_session(const QProcessEnvironment &environment, HostSystem system)
+std::optional<QString> unreachable_display(
+    const QProcessEnvironment &environment, HostSystem system, const DisplayProbes &probes)
 {
+    if (system != HostSystem::Linux)
+        return std::nullopt;
     // Empty values count as unset, as they do for Qt.
-    return system == HostSystem::Linux
-        && environment.value(QStringLiteral("QT_QPA_PLATFORM")).isEmpty()
-        && environment.value(QStringLiteral("DISPLAY")).isEmpty()
-        && environment.value(QStringLiteral("WAYLAND_DISPLAY")).isEmpty();
+    const QString display = environment.value(QStringLiteral("DISPLAY"));
+    const QByteArray order = environment.value(QStringLiteral("QT_QPA_PLATFORM")).toUtf8();
+    if (order.isEmpty()) {
+        if (!display.isEmpty() || !environment.value(QStringLiteral("WAYLAND_DISPLAY")).isEmpty())
+            return std::nullopt;
+        return QStringLiteral("Jolking Dorvel needs a graphical session: neither DISPLAY nor "
+                              "WAYLAND_DISPLAY names a display.");
+    }
+    const QList<QByteArray> entries = order.split(';');
+    if (platform_name(entries.constFirst()) != "xcb")
+        return std::nullopt;
+    bool wayland_tried = false;
+    for (const QByteArray &entry : entries) {
+        const bool x11 = platform_name(entry) == "xcb";
+        if (!x11 && !is_wayland(entry))
+            return std::nullopt; // another platform (offscreen, vnc, …): Qt finds out
+        wayland_tried = wayland_tried || !x11;
+        const std::function<bool()> &probe = x11 ? probes.x_connects : probes.wayland_connects;
+        if (!probe || probe())
+            return std::nullopt;
+    }
+    QString line = display.isEmpty()
+        ? QStringLiteral("Jolking Dorvel cannot open an X display: DISPLAY names none")
+        : QStringLiteral("Jolking Dorvel cannot open the X display %1: no X server answers "
+                         "there, or it refused the connection")
+              .arg(display);
+    if (wayland_tried)
+        line += QStringLiteral(", and no Wayland compositor answers");
+    return line + u'.';
 }
 
-bool say_if_no_graphical_session()
+bool say_if_no_display()
 {
-    if (!lacks_graphical_session(QProcessEnvironment::systemEnvironment(), BUILT_FOR))
-        return false;
-    std::cerr << "Jolking Dorvel needs a graphical session: neither DISPLAY nor WAYLAND_DISPLAY "
-                 "names a display."
-              << std::endl;
-    return true;
+    DisplayProbes probes;
+#ifdef Q_OS_LINUX
+    probes.x_connects = x_display_connects;
+#endif
+#ifdef DORVEL_WAYLAND_CLIENT
+    // Every compositor offers its surfaces; only one that answers is asked.
+    probes.wayland_connects = [] { return wayland_compositor_offers("wl_compositor"); };
+#endif
+    const std::optional<QString> line
+        = unreachable_display(QProcessEnvironment::systemEnvironment(), BUILT_FOR, probes);
+    if (line)
+        std::cerr << line->toStdString() << std::endl;
+    return line.has_value();
+}
+
+std::optional<QString> cannot_stay_on_top(
+    const QString &platform_name, bool layer_surface, const QProcessEnvironment &environment)
+{
+    if (!platform_name.startsWith(QLatin1String("wayland")) || layer_surface)
+        return std::nullopt;
+    QStringList steps;
+    if (!environment.value(QStringLiteral("QT_QPA_PLATFORM")).isEmpty())
+        steps << QStringLiteral("unset QT_QPA_PLATFORM");
+    if (environment.value(QStringLiteral("DISPLAY")).isEmpty())
+        steps << QStringLiteral("set DISPLAY to the desktop's XWayland display");
+    else if (steps.isEmpty()) // X11 came first but did not connect
+        steps << QStringLiteral("make DISPLAY name an X display that answers");
+    return QStringLiteral("Jolking Dorvel cannot stay above other windows here: a native "
+                          "Wayland window cannot ask for that. To stay on top, run it through "
+                          "XWayland (%1), or on a desktop that offers the layer shell.")
+        .arg(steps.join(QStringLiteral(" and ")));
+}
+
+void tell_platform()
+{
+    const QString name = QGuiApplication::platformName();
+    const QByteArray order = qgetenv("QT_QPA_PLATFORM");
+    QString line = QStringLiteral("Platform %1: %2").arg(name, platform_reason);
+    if (!order.isEmpty()) {
+        // Qt names "wayland-egl" and the like "wayland".
+        const bool first = platform_name(order.split(';').constFirst()).startsWith(name.toUtf8());
+        line += QStringLiteral(" (order %1%2)")
+                    .arg(QString::fromUtf8(order),
+                        first ? QString() : QStringLiteral(", the first did not connect"));
+    }
+    qCInfo(platform_log).noquote() << line;
+    if (const auto warning = cannot_stay_on_top(name, layer_shell_chosen_here, started_with))
+        std::cerr << warning->toStdString() << std::endl;
 }

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QProcessEnvironment>
+#include <QString>
 
 #include <functional>
 #include <optional>
@@ -46,6 +47,7 @@ struct PlatformChoice
 {
     std::optional<QByteArray> platform; // for QT_QPA_PLATFORM; nothing leaves Qt's choice
     bool layer_shell = false; // the main window is to be a layer surface
+    QString reason; // why, in a few words for the platform line
     friend bool operator==(const PlatformChoice &, const PlatformChoice &) = default;
 };
 
@@ -62,14 +64,35 @@ PlatformChoice choose_platform_for(
 // the main window is to be a layer surface (layer_shell_chosen). Must run before the
 // application object is constructed, which is when Qt reads the variable.
 void choose_platform();
-
-// Whether the program has no window system to open: on Linux, when neither DISPLAY nor
-// WAYLAND_DISPLAY names a display and the user has chosen no platform (QT_QPA_PLATFORM). Qt
-// would then abort with a message that blames the installation.
-bool lacks_graphical_session(const QProcessEnvironment &environment, HostSystem system);
-
-// Says so in one line on standard error when lacks_graphical_session holds for this process, and
-// then returns true: the program is to end with status 1.
-bool say_if_no_graphical_session();
 // What choose_platform decided about the layer shell; false before it runs.
 bool layer_shell_chosen();
+
+// Whether the window systems Qt may try can be reached; each probe connects and disconnects.
+// An empty probe cannot tell, and counts as reachable.
+struct DisplayProbes
+{
+    std::function<bool()> x_connects; // the X display named by DISPLAY accepts a connection
+    std::function<bool()> wayland_connects; // a Wayland compositor answers
+};
+
+// Why no window can be opened, in one line; nothing when one can, or when Qt is to decide. On
+// Linux: no display named and no platform chosen; or the platform order (QT_QPA_PLATFORM, as
+// choose_platform left it) starts with xcb and none of its entries connects: an X display that
+// is named but not there, or that refuses the connection (no authority). Qt would abort with a
+// message that blames the installation. Probes are run only when their answer decides.
+std::optional<QString> unreachable_display(
+    const QProcessEnvironment &environment, HostSystem system, const DisplayProbes &probes);
+
+// Says so in one line on standard error when unreachable_display holds for this process, and
+// then returns true: the program is to end with status 1. After choose_platform.
+bool say_if_no_display();
+
+// After the application object is built: the platform line in the category jolking.platform
+// (QT_LOGGING_RULES="jolking.platform=true"), and a line on standard error when the main window
+// cannot stay above other windows there.
+void tell_platform();
+
+// The line for standard error when the main window cannot stay above others on this platform:
+// a plain native Wayland window, where no request to stay on top exists.
+std::optional<QString> cannot_stay_on_top(
+    const QString &platform_name, bool layer_surface, const QProcessEnvironment &environment);

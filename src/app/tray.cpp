@@ -4,18 +4,22 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDesktopServices>
 #include <QMainWindow>
 #include <QMenu>
+#include <QMessageBox>
 #include <QSystemTrayIcon>
+#include <QUrl>
 
 namespace {
 
-QAction *special_action(QMenu *special_menu, const QString &label)
+// A warning that leaves the program running meanwhile; it goes when it is closed.
+void show_warning(QWidget *parent, const QString &text)
 {
-    for (QAction *action : special_menu->actions())
-        if (action->text() == label)
-            return action;
-    return nullptr;
+    auto *box = new QMessageBox(
+        QMessageBox::Warning, QStringLiteral("Edit Phrases"), text, QMessageBox::Ok, parent);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->open();
 }
 
 } // namespace
@@ -43,12 +47,7 @@ QSystemTrayIcon *JolkingDorvel::make_tray_icon()
         icon, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
             if (reason != QSystemTrayIcon::Trigger && reason != QSystemTrayIcon::DoubleClick)
                 return; // the context menu opens by itself
-            guarded("tray icon", [this] {
-                root->setWindowState(root->windowState() & ~Qt::WindowMinimized);
-                root->show();
-                root->raise();
-                root->activateWindow();
-            });
+            guarded("tray icon", [this] { bring_forward(); });
         });
     icon->setToolTip(tray_tooltip(quiet_verdict(quiet_sources), muted));
     if (muted && !asleep_icon.isNull())
@@ -60,14 +59,29 @@ QMenu *JolkingDorvel::make_tray_menu()
 {
     auto *menu = new QMenu(root);
     // The Special menu's own actions: their labels and their enabled state follow sleep mode.
-    for (const QString &label : { QStringLiteral("Jolk Now"), QStringLiteral("Announce Time") })
-        if (QAction *action = special_action(special_menu, label))
+    for (QAction *action : { jolk_now_action, announce_time_action, sleep_action })
+        if (action != nullptr)
             menu->addAction(action);
-    menu->addAction(special_menu->actions().constLast());
     menu->addSeparator();
+    QAction *edit = menu->addAction(QStringLiteral("Edit Phrases…"));
+    QObject::connect(edit, &QAction::triggered, this,
+        [this] { guarded("menu command \"Edit Phrases…\"", [this] { edit_phrases(); }); });
     QAction *quit = menu->addAction(QStringLiteral("Quit"));
     QObject::connect(quit, &QAction::triggered, qApp, &QCoreApplication::quit);
     return menu;
+}
+
+void JolkingDorvel::edit_phrases()
+{
+    QString problem;
+    const QString path = phrase_file_to_edit(services.places, &problem);
+    if (path.isEmpty())
+        show_warning(root, QStringLiteral("Cannot make your own phrase file: %1").arg(problem));
+    else if (!QDesktopServices::openUrl(QUrl::fromLocalFile(path)))
+        show_warning(root,
+            QStringLiteral("No program to edit %1 was found. Open it in a text editor; "
+                           "Dorvel reads it again once it is saved.")
+                .arg(path));
 }
 
 void JolkingDorvel::update_tray()

@@ -1,6 +1,5 @@
 #include "app/jolking_dorvel.h"
 #include "base/failure.h"
-#include "base/resource_files.h"
 #include "behaviour/chatter_rules.h"
 #include "behaviour/phrase_file.h"
 
@@ -9,8 +8,10 @@
 PhraseSource JolkingDorvel::load_phrases() const
 {
     // Why the character has only its one built-in phrase, at start or after an edit.
-    return PhraseSource(resource_path(services.base_dir, PHRASES_FILE),
-        [this](const QString &problem) { report_file_problem(problem); });
+    return PhraseSource(
+        services.places.phrases_file,
+        [this](const QString &problem) { report_file_problem(problem); }, PHRASE_COPY_LIMIT, {},
+        services.places.shipped_phrases);
 }
 
 void JolkingDorvel::random_chatter()

@@ -24,9 +24,11 @@ public:
     // No file, no phrases.
     PhraseSource() = default;
     // Reads path at once, reporting any problem. steady_ns: a clock that only moves forward, in
-    // nanoseconds (the system's steady clock when empty).
+    // nanoseconds (the system's steady clock when empty). With shipped given, the source follows
+    // shipped while path does not exist, and path again once it does (the user's own phrases in
+    // place of the ones shipped with the program).
     PhraseSource(const QString &path, Report report, qint64 copy_limit = PHRASE_COPY_LIMIT,
-        std::function<qint64()> steady_ns = {});
+        std::function<qint64()> steady_ns = {}, const QString &shipped = {});
 
     // The phrases as the file holds them now.
     std::shared_ptr<const LoadedPhrases> current() const;
