@@ -7,6 +7,8 @@
 #include <QDBusServiceWatcher>
 #include <QDBusVariant>
 
+#include <algorithm>
+
 namespace {
 
 const QString PROPERTIES = QStringLiteral("org.freedesktop.DBus.Properties");
@@ -45,7 +47,6 @@ QString describe(const QVariant &value)
         return QStringLiteral("nothing");
     case QMetaType::QString:
         return QStringLiteral("the string \"%1\"").arg(value.toString());
-    case QMetaType::Bool:
     case QMetaType::UChar:
     case QMetaType::Short:
     case QMetaType::UShort:
@@ -54,8 +55,7 @@ QString describe(const QVariant &value)
     case QMetaType::LongLong:
     case QMetaType::ULongLong:
     case QMetaType::Double:
-        return QStringLiteral("the %1 %2")
-            .arg(value.metaType().id() == QMetaType::Bool ? "boolean" : "number", value.toString());
+        return QStringLiteral("the number %1").arg(value.toString());
     default:
         return QStringLiteral("a value of type %1").arg(QString::fromLatin1(value.typeName()));
     }
