@@ -1,6 +1,6 @@
 // Programs that keep the session from going idle, followed against stand-in session managers
 // on a private session bus (tests/with_desktop.sh).
-#include "quiet/inhibit_source.h"
+#include "quiet/quiet_sources.h"
 #include "support/inhibitor_stand_in.h"
 
 #include <QDBusConnection>
@@ -8,21 +8,31 @@
 
 namespace {
 
-// What the source reported, in order: "on", "off" or "missing: " and the reason.
+// What the source reported, in order: "on", "off" or "missing: " and the reason; and apart, the
+// lines it gave for the quiet log.
 struct Recorder
 {
     QStringList seen;
+    QStringList notes;
     QuietReport report()
     {
         return { [this](bool on) { seen << (on ? "on" : "off"); },
-            [this](const QString &why) { seen << "missing: " + why; }, {} };
+            [this](const QString &why) { seen << "missing: " + why; },
+            [this](const QString &what) { notes << what; } };
     }
 };
 
+QDBusConnection session_bus()
+{
+    return QDBusConnection::sessionBus();
+}
+
 constexpr quint32 SUSPEND = 4;
 constexpr quint32 IDLE = 8;
-const QString NEITHER = "missing: neither org.gnome.SessionManager nor "
-                        "org.freedesktop.PowerManagement on the session bus";
+const QString NEITHER = "neither org.gnome.SessionManager nor org.freedesktop.PowerManagement on "
+                        "the session bus yet; followed once one starts";
+const QString FOLLOWING_GNOME = "following org.gnome.SessionManager (not inhibited)";
+const QString FOLLOWING_POWER = "following org.freedesktop.PowerManagement (not inhibited)";
 
 } // namespace
 
@@ -60,8 +70,9 @@ private slots:
         gnome.actions = SUSPEND; // a download holding off suspend only: not a reason
         QVERIFY(gnome.join());
         Recorder seen;
-        IdleInhibitWatch watch(QDBusConnection::sessionBus(), seen.report());
-        QTest::qWait(100);
+        BusSourceWatch watch(session_bus(), BusSource::idle_inhibited, seen.report());
+        // Changes only once the first answer is in: one sent earlier may cross it.
+        QTRY_COMPARE(seen.notes, QStringList { FOLLOWING_GNOME });
         QCOMPARE(seen.seen, QStringList {});
         gnome.change(SUSPEND | IDLE);
         QTRY_COMPARE(seen.seen, QStringList { "on" });
@@ -85,7 +96,7 @@ private slots:
         power.actions = 1; // a film already playing when the program starts
         QVERIFY(power.join());
         Recorder seen;
-        IdleInhibitWatch watch(QDBusConnection::sessionBus(), seen.report());
+        BusSourceWatch watch(session_bus(), BusSource::idle_inhibited, seen.report());
         QTRY_COMPARE(seen.seen, QStringList { "on" });
         power.change(0);
         QTRY_COMPARE(seen.seen, (QStringList { "on", "off" }));
@@ -93,8 +104,10 @@ private slots:
         QTRY_COMPARE(seen.seen, (QStringList { "on", "off", "on" }));
         power.leave();
         QTRY_COMPARE(seen.seen, (QStringList { "on", "off", "on", "off" }));
-        // Neither was ever missing: the GNOME one's silence alone is not told.
-        QVERIFY(!seen.seen.join(' ').contains("missing"));
+        // The GNOME one's absence alone is not told.
+        QCOMPARE(seen.notes,
+            (QStringList { "following org.freedesktop.PowerManagement (inhibited)",
+                "org.freedesktop.PowerManagement left the session bus" }));
     }
 
     void either_service_keeps_it_on()
@@ -104,7 +117,8 @@ private slots:
         QVERIFY(gnome.join());
         QVERIFY(power.join());
         Recorder seen;
-        IdleInhibitWatch watch(QDBusConnection::sessionBus(), seen.report());
+        BusSourceWatch watch(session_bus(), BusSource::idle_inhibited, seen.report());
+        QTRY_COMPARE(seen.notes.size(), 2);
         gnome.change(IDLE);
         QTRY_COMPARE(seen.seen, QStringList { "on" });
         power.change(1);
@@ -118,21 +132,25 @@ private slots:
     void missing_then_arriving()
     {
         Recorder seen;
-        IdleInhibitWatch watch(QDBusConnection::sessionBus(), seen.report());
-        QTRY_COMPARE(seen.seen, QStringList { NEITHER });
-        // A desktop whose service starts later is still followed; the reason is told once.
+        BusSourceWatch watch(session_bus(), BusSource::idle_inhibited, seen.report());
+        QTRY_COMPARE(seen.notes, QStringList { NEITHER });
+        // A desktop whose service starts later is followed from then on.
         InhibitorStandIn power(InhibitorStandIn::PowerManagement);
         power.actions = 1;
         QVERIFY(power.join());
-        QTRY_COMPARE(seen.seen, (QStringList { NEITHER, "on" }));
+        QTRY_COMPARE(seen.seen, QStringList { "on" });
         power.leave();
-        QTRY_COMPARE(seen.seen, (QStringList { NEITHER, "on", "off" }));
+        QTRY_COMPARE(seen.seen, (QStringList { "on", "off" }));
+        QCOMPARE(seen.notes,
+            (QStringList { NEITHER, "following org.freedesktop.PowerManagement (inhibited)",
+                "org.freedesktop.PowerManagement left the session bus" }));
     }
 
     void no_session_bus()
     {
         Recorder seen;
-        IdleInhibitWatch watch(QDBusConnection("not connected"), seen.report());
+        BusSourceWatch watch(
+            QDBusConnection("not connected"), BusSource::idle_inhibited, seen.report());
         QTRY_COMPARE(seen.seen, QStringList { "missing: no session bus" });
     }
 };

@@ -185,7 +185,7 @@ private slots:
         stand_in.active = true; // already locked when the program starts
         QVERIFY(stand_in.join());
         Recorder seen;
-        ScreensaverWatch watch(QDBusConnection::sessionBus(), seen.report());
+        BusSourceWatch watch(QDBusConnection::sessionBus(), BusSource::screensaver, seen.report());
         QTRY_COMPARE(seen.seen, QStringList { "on" });
         stand_in.send_active(false);
         QTRY_COMPARE(seen.seen, (QStringList { "on", "off" }));
@@ -196,10 +196,46 @@ private slots:
         QTRY_COMPARE(seen.seen, (QStringList { "on", "off", "on", "off" }));
     }
 
+    // The session bus going away (its daemon killed) while a service says "on": the source is
+    // off for good, and says why.
+    void a_bus_that_goes_away_ends_the_quiet_data()
+    {
+        QTest::addColumn<BusSource>("source");
+        QTest::newRow("the screen lock") << BusSource::screensaver;
+        QTest::newRow("Do Not Disturb") << BusSource::notifications_inhibited;
+    }
+
+    void a_bus_that_goes_away_ends_the_quiet()
+    {
+        QFETCH(BusSource, source);
+        QProcess daemon;
+        daemon.start("dbus-daemon", { "--session", "--nofork", "--print-address=1" });
+        QVERIFY(daemon.waitForReadyRead(5000));
+        const QString address = QString::fromUtf8(daemon.readLine()).trimmed();
+        const bool screensaver = source == BusSource::screensaver;
+        StandInService stand_in(screensaver ? SCREENSAVER : NOTIFICATIONS,
+            screensaver ? SCREENSAVER_PATH : NOTIFICATIONS_PATH,
+            screensaver ? SCREENSAVER : NOTIFICATIONS, address);
+        stand_in.active = stand_in.inhibited = true;
+        QVERIFY(stand_in.join());
+        const QString name = QTest::currentDataTag();
+        {
+            Recorder seen;
+            BusSourceWatch watch(
+                QDBusConnection::connectToBus(address, name), source, seen.report());
+            QTRY_COMPARE(seen.seen, QStringList { "on" });
+            daemon.kill();
+            QVERIFY(daemon.waitForFinished());
+            QTRY_COMPARE(
+                seen.seen, (QStringList { "on", "off", "missing: the session bus went away" }));
+        }
+        QDBusConnection::disconnectFromBus(name);
+    }
+
     void screensaver_missing_then_arriving()
     {
         Recorder seen;
-        ScreensaverWatch watch(QDBusConnection::sessionBus(), seen.report());
+        BusSourceWatch watch(QDBusConnection::sessionBus(), BusSource::screensaver, seen.report());
         QTRY_COMPARE(seen.notes,
             QStringList {
                 "no screensaver service on the session bus yet; followed once one starts" });
@@ -245,7 +281,7 @@ private slots:
             stand_in.active_answer = answer;
         QVERIFY(stand_in.join());
         Recorder seen;
-        ScreensaverWatch watch(QDBusConnection::sessionBus(), seen.report());
+        BusSourceWatch watch(QDBusConnection::sessionBus(), BusSource::screensaver, seen.report());
         QTRY_VERIFY(seen.notes.contains(note));
         QCOMPARE(seen.seen, QStringList {}); // not quiet on such an answer
         // Its signal is followed all the same.
@@ -263,7 +299,8 @@ private slots:
         stand_in.inhibited = true;
         QVERIFY(stand_in.join());
         Recorder seen;
-        NotificationsWatch watch(QDBusConnection::sessionBus(), seen.report());
+        BusSourceWatch watch(
+            QDBusConnection::sessionBus(), BusSource::notifications_inhibited, seen.report());
         QTRY_COMPARE(seen.seen, QStringList { "on" });
         stand_in.send_inhibited(false);
         QTRY_COMPARE(seen.seen, (QStringList { "on", "off" }));
@@ -280,9 +317,9 @@ private slots:
             << false << "no notification service on the session bus yet; followed once one starts";
         QTest::newRow("no property")
             << true
-            << "the notification service has no Inhibited property "
-               "(org.freedesktop.DBus.Error.InvalidArgs: No such property); followed if another "
-               "service starts";
+            << "org.freedesktop.Notifications did not answer Inhibited "
+               "(org.freedesktop.DBus.Error.InvalidArgs: No such property); it counts as not "
+               "inhibited until its PropertiesChanged signal says otherwise";
     }
 
     void do_not_disturb_missing()
@@ -294,7 +331,8 @@ private slots:
         if (service)
             QVERIFY(stand_in.join());
         Recorder seen;
-        NotificationsWatch watch(QDBusConnection::sessionBus(), seen.report());
+        BusSourceWatch watch(
+            QDBusConnection::sessionBus(), BusSource::notifications_inhibited, seen.report());
         QTRY_COMPARE(seen.notes, QStringList { note });
         QTest::qWait(100);
         QCOMPARE(seen.notes.size(), 1);
@@ -375,17 +413,12 @@ private slots:
             (QStringList {
                 "jolking.quiet: Do Not Disturb (KDE): no notification service on the session bus "
                 "yet; followed once one starts",
-                "jolking.quiet: idle inhibitors: \"org.freedesktop.PowerManagement\" did not "
-                "answer: \"org.freedesktop.DBus.Error.NameHasNoOwner\"",
-                "jolking.quiet: idle inhibitors: \"org.gnome.SessionManager\" did not answer: "
-                "\"org.freedesktop.DBus.Error.NameHasNoOwner\"",
+                "jolking.quiet: idle inhibitors: neither org.gnome.SessionManager nor "
+                "org.freedesktop.PowerManagement on the session bus yet; followed once one starts",
                 "jolking.quiet: not following Do Not Disturb (GNOME) (not a GNOME session); it "
                 "never keeps the character quiet",
                 "jolking.quiet: not following fullscreen windows (Wayland) (no Wayland display); "
                 "it never keeps the character quiet",
-                "jolking.quiet: not following idle inhibitors (neither org.gnome.SessionManager "
-                "nor org.freedesktop.PowerManagement on the session bus); it never keeps the "
-                "character quiet",
                 "jolking.quiet: the screen lock: following org.freedesktop.ScreenSaver "
                 "(active)" }));
     }

@@ -48,11 +48,6 @@ UserFolders user_folders();
 
 // The user's state folder (user_folders().state).
 QString state_folder();
-// The same, for callers that still hand over the environment: Qt reads this process's own.
-inline QString state_folder(const QProcessEnvironment &)
-{
-    return state_folder();
-}
 
 // Where the main window's place is kept: window.json in the state folder; empty without one.
 QString kept_window_file();

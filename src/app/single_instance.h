@@ -1,43 +1,36 @@
 #pragma once
 
+#include <QLocalServer>
 #include <QObject>
-#include <QString>
+#include <QProcessEnvironment>
+#include <QStringList>
 
 #include <functional>
 #include <memory>
 
-class QDBusConnection;
-class QLockFile;
-
-// The name the running copy owns on the session bus, and the object there that brings its main
-// window forward (org.freedesktop.Application's Activate).
-inline constexpr char INSTANCE_SERVICE[] = "io.github.jolkingdorvel.JolkingDorvel";
-inline constexpr char INSTANCE_PATH[] = "/io/github/jolkingdorvel/JolkingDorvel";
-
-// This process as the one running copy of the program in its session. Lives as long as the
-// process: while it does, other starts find it.
+// This process as the one running copy of the program in its session: it listens on a local
+// socket, and a later start that reaches it there asks it to bring its main window forward.
 class OnlyInstance : public QObject
 {
 public:
     OnlyInstance();
-    ~OnlyInstance() override;
     // Called on the UI thread when another start asks for the main window.
     std::function<void()> on_activate;
-    // Runs on_activate, if set.
-    void activate();
-
-    std::unique_ptr<QLockFile> lock; // held without a session bus
+    QLocalServer server;
 };
 
-// Claims the session for this process: the name on bus when it is connected, otherwise (or when
-// the bus refuses the name for another reason) a lock file and a local datagram socket in
-// lock_folder.
-// When another copy holds the session, asks it to bring its main window forward (waiting at
-// most a second for it) and returns nullptr. When neither way can tell (no bus, no folder),
-// this process goes on as the only one.
-std::unique_ptr<OnlyInstance> claim_only_instance(
-    const QDBusConnection &bus, const QString &lock_folder);
+// Where the running copy listens, in the order tried: a socket named for the user and the
+// display (so that each session has its own copy) in $XDG_RUNTIME_DIR, when that is an absolute
+// path, then in the temporary folder ($TMPDIR, else /tmp).
+QStringList instance_places(const QProcessEnvironment &environment);
 
-// The same for this process: the session bus, else $XDG_RUNTIME_DIR/jolking-dorvel (without
-// that, the user's state folder).
+// Listens at the first of places that can hold the socket, unless a copy already listens there:
+// then asks it to bring its main window forward (waiting at most a second to reach it) and
+// returns nullptr. A socket that nobody listens on is left from a copy that ended without closing
+// it, and is replaced. Says on standard error which place it listens at when that is not the
+// first; throws std::runtime_error, with the line that says why, when no place can be used.
+std::unique_ptr<OnlyInstance> claim_only_instance(const QStringList &places);
+
+// The same for this process in its environment; when no place can be used, says why and ends the
+// process.
 std::unique_ptr<OnlyInstance> claim_only_instance_of_this_session();

@@ -1,41 +1,18 @@
 #include "base/failure.h"
 #include "quiet/quiet_sources.h"
 
+#include <QDBusArgument>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
-#include <QDBusPendingReply>
 #include <QDBusServiceWatcher>
 #include <QDBusVariant>
 
+#include <algorithm>
+
 namespace {
 
-const QString FREEDESKTOP_SCREENSAVER = QStringLiteral("org.freedesktop.ScreenSaver");
-const QString GNOME_SCREENSAVER = QStringLiteral("org.gnome.ScreenSaver");
-const QString NOTIFICATIONS = QStringLiteral("org.freedesktop.Notifications");
-const QString NOTIFICATIONS_PATH = QStringLiteral("/org/freedesktop/Notifications");
 const QString PROPERTIES = QStringLiteral("org.freedesktop.DBus.Properties");
-
-// Runs done with the reply of an asynchronous call, on the caller's thread.
-void on_reply(QObject *owner, const QDBusPendingCall &call,
-    std::function<void(const QDBusMessage &)> done, const char *where)
-{
-    auto *watcher = new QDBusPendingCallWatcher(call, owner);
-    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, owner,
-        [watcher, done = std::move(done), where] {
-            guarded(where, [&] { done(watcher->reply()); });
-            watcher->deleteLater();
-        });
-}
-
-void tell_missing(QObject *owner, const QuietReport &report, bool &told, const QString &why)
-{
-    if (told)
-        return;
-    told = true;
-    // Later, never inside the constructor: the owner may still be wiring things up.
-    QMetaObject::invokeMethod(
-        owner, [missing = report.missing, why] { missing(why); }, Qt::QueuedConnection);
-}
+const QString LOCAL = QStringLiteral("org.freedesktop.DBus.Local");
 
 // An error reply that says nobody owns the name: the service is not running.
 bool is_absent(const QDBusMessage &reply)
@@ -62,19 +39,14 @@ QString error_text(const QDBusMessage &reply)
     return QStringLiteral("%1: %2").arg(reply.errorName(), reply.errorMessage());
 }
 
-} // namespace
-
-std::optional<bool> boolean_answer(const QVariant &value, QString *why)
+// What came instead of an answer, for the quiet log.
+QString describe(const QVariant &value)
 {
-    if (value.metaType().id() == QMetaType::Bool)
-        return value.toBool();
     switch (value.metaType().id()) {
     case QMetaType::UnknownType:
-        *why = QStringLiteral("nothing");
-        break;
+        return QStringLiteral("nothing");
     case QMetaType::QString:
-        *why = QStringLiteral("the string \"%1\"").arg(value.toString());
-        break;
+        return QStringLiteral("the string \"%1\"").arg(value.toString());
     case QMetaType::UChar:
     case QMetaType::Short:
     case QMetaType::UShort:
@@ -83,212 +55,284 @@ std::optional<bool> boolean_answer(const QVariant &value, QString *why)
     case QMetaType::LongLong:
     case QMetaType::ULongLong:
     case QMetaType::Double:
-        *why = QStringLiteral("the number %1").arg(value.toString());
-        break;
+        return QStringLiteral("the number %1").arg(value.toString());
     default:
-        *why = QStringLiteral("a value of type %1").arg(QString::fromLatin1(value.typeName()));
+        return QStringLiteral("a value of type %1").arg(QString::fromLatin1(value.typeName()));
     }
+}
+
+// Only a boolean counts, anything else (a string "no", an integer 1) is not an answer.
+std::optional<bool> boolean_answer(const QVariant &value)
+{
+    if (value.metaType().id() == QMetaType::Bool)
+        return value.toBool();
     return std::nullopt;
 }
 
-ScreensaverWatch::ScreensaverWatch(QDBusConnection bus_, QuietReport report_, QObject *parent)
+// GNOME's InhibitedActions: a set of flags, of which the idle one counts.
+std::optional<bool> idle_flag(const QVariant &value)
+{
+    if (value.metaType().id() == QMetaType::UInt)
+        return holds_idle(value.toUInt());
+    return std::nullopt;
+}
+
+} // namespace
+
+struct BusSourceWatch::Service
+{
+    QString name;
+    QString path;
+    QString interface;
+    // The method that answers (GetActive), or the property read with Get and followed through
+    // PropertiesChanged (Inhibited).
+    QString member;
+    bool is_property = false;
+    // For a method: the signal that carries the new value (ActiveChanged).
+    QString signal = {};
+    // Signals that tell of a change without its value: the service is asked again.
+    QStringList hints = {};
+    // What an answer means; nothing when it is not an answer.
+    std::optional<bool> (*meaning)(const QVariant &) = boolean_answer;
+    const char *expected = "a boolean";
+    // What is known of it.
+    enum class Known { unasked, absent, silent, followed } known = Known::unasked;
+    bool on = false;
+    QString last_note = {};
+
+    QString follower() const { return is_property ? QStringLiteral("PropertiesChanged") : signal; }
+};
+
+namespace {
+
+std::vector<BusSourceWatch::Service> services_of(BusSource source)
+{
+    const QString freedesktop = QStringLiteral("org.freedesktop.ScreenSaver");
+    const QString gnome = QStringLiteral("org.gnome.ScreenSaver");
+    const QString notifications = QStringLiteral("org.freedesktop.Notifications");
+    const QString session = QStringLiteral("org.gnome.SessionManager");
+    switch (source) {
+    case BusSource::screensaver:
+        return {
+            { freedesktop, "/org/freedesktop/ScreenSaver", freedesktop, "GetActive", false,
+                "ActiveChanged" },
+            { gnome, "/org/gnome/ScreenSaver", gnome, "GetActive", false, "ActiveChanged" },
+        };
+    case BusSource::notifications_inhibited:
+        return { { notifications, "/org/freedesktop/Notifications", notifications, "Inhibited",
+            true } };
+    case BusSource::idle_inhibited:
+        return {
+            { session, "/org/gnome/SessionManager", session, "InhibitedActions", true, {},
+                // Older sessions announce a change of inhibitors only through these.
+                { "InhibitorAdded", "InhibitorRemoved" }, idle_flag, "a set of flags" },
+            { "org.freedesktop.PowerManagement", "/org/freedesktop/PowerManagement/Inhibit",
+                "org.freedesktop.PowerManagement.Inhibit", "HasInhibit", false,
+                "HasInhibitChanged" },
+        };
+    }
+    return {};
+}
+
+// What the log says while none of a source's services is on the bus.
+QString absence(BusSource source)
+{
+    const QString what = source == BusSource::screensaver ? QStringLiteral("no screensaver service")
+        : source == BusSource::notifications_inhibited
+        ? QStringLiteral("no notification service")
+        : QStringLiteral("neither org.gnome.SessionManager nor org.freedesktop.PowerManagement");
+    return what + QStringLiteral(" on the session bus yet; followed once one starts");
+}
+
+// How the log names a source's state.
+QString state_word(BusSource source, bool on)
+{
+    if (source == BusSource::screensaver)
+        return on ? QStringLiteral("active") : QStringLiteral("not active");
+    return on ? QStringLiteral("inhibited") : QStringLiteral("not inhibited");
+}
+
+} // namespace
+
+BusSourceWatch::BusSourceWatch(
+    QDBusConnection bus_, BusSource source_, QuietReport report_, QObject *parent)
     : QObject(parent)
     , bus(std::move(bus_))
     , report(std::move(report_))
-    , services { { { FREEDESKTOP_SCREENSAVER, QStringLiteral("/org/freedesktop/ScreenSaver") },
-          { GNOME_SCREENSAVER, QStringLiteral("/org/gnome/ScreenSaver") } } }
+    , services(services_of(source_))
+    , source(source_)
 {
     if (!bus.isConnected()) {
-        tell_missing(this, report, missing_told, QStringLiteral("no session bus"));
+        // Later, never inside the constructor: the owner may still be wiring things up.
+        QMetaObject::invokeMethod(
+            this, [this] { report.missing(QStringLiteral("no session bus")); },
+            Qt::QueuedConnection);
         return;
     }
-    // Any object path: KDE sends the signal from more than one. Only a boolean argument
-    // matches the slots' signature, so a signal with anything else never arrives.
-    bus.connect(FREEDESKTOP_SCREENSAVER, QString(), FREEDESKTOP_SCREENSAVER,
-        QStringLiteral("ActiveChanged"), this, SLOT(freedesktop_changed(bool)));
-    bus.connect(GNOME_SCREENSAVER, QString(), GNOME_SCREENSAVER, QStringLiteral("ActiveChanged"),
-        this, SLOT(gnome_changed(bool)));
-    presence = new QDBusServiceWatcher(this);
+    const char *slot = SLOT(signalled(QDBusMessage));
+    // Sent by the connection itself when the bus goes away.
+    bus.connect(QString(), QStringLiteral("/org/freedesktop/DBus/Local"), LOCAL,
+        QStringLiteral("Disconnected"), this, slot);
+    auto *presence = new QDBusServiceWatcher(this);
     presence->setConnection(bus);
-    presence->setWatchedServices({ FREEDESKTOP_SCREENSAVER, GNOME_SCREENSAVER });
-    connect(presence, &QDBusServiceWatcher::serviceRegistered, this,
-        [this](const QString &name) { ask(name == FREEDESKTOP_SCREENSAVER ? 0 : 1); });
-    connect(presence, &QDBusServiceWatcher::serviceUnregistered, this, [this](const QString &name) {
-        const std::size_t index = name == FREEDESKTOP_SCREENSAVER ? 0 : 1;
-        services[index].known = Known::absent;
-        note(QStringLiteral("%1 left the session bus").arg(name));
-        set(index, false);
+    for (Service &service : services) {
+        if (service.is_property)
+            bus.connect(service.name, service.path, PROPERTIES, QStringLiteral("PropertiesChanged"),
+                this, slot);
+        else // any path: KDE sends ActiveChanged from more than one
+            bus.connect(service.name, QString(), service.interface, service.signal, this, slot);
+        for (const QString &hint : service.hints)
+            bus.connect(service.name, service.path, service.interface, hint, this, slot);
+        presence->addWatchedService(service.name);
+    }
+    connect(presence, &QDBusServiceWatcher::serviceOwnerChanged, this,
+        [this](const QString &name, const QString &, const QString &owner) {
+            guarded("desktop service", [&] {
+                for (Service &service : services) {
+                    if (service.name != name)
+                        continue;
+                    if (!owner.isEmpty()) {
+                        ask(service);
+                        continue;
+                    }
+                    service.known = Service::Known::absent;
+                    note(&service, QStringLiteral("%1 left the session bus").arg(name));
+                    set(service, false);
+                }
+            });
+        });
+    for (Service &service : services)
+        ask(service);
+}
+
+BusSourceWatch::~BusSourceWatch() = default;
+
+void BusSourceWatch::signalled(const QDBusMessage &message)
+{
+    guarded("desktop service", [&] {
+        if (bus_gone)
+            return;
+        const QVariantList arguments = message.arguments();
+        if (message.interface() == LOCAL) {
+            bus_gone = true;
+            for (Service &service : services)
+                set(service, false);
+            report.missing(QStringLiteral("the session bus went away"));
+            return;
+        }
+        for (Service &service : services) {
+            std::optional<bool> value;
+            if (message.interface() == PROPERTIES && service.is_property
+                && message.path() == service.path
+                && arguments.value(0).toString() == service.interface) {
+                const auto changed = qdbus_cast<QVariantMap>(arguments.value(1));
+                if (changed.contains(service.member))
+                    value = service.meaning(changed.value(service.member)).value_or(false);
+                else if (qdbus_cast<QStringList>(arguments.value(2)).contains(service.member))
+                    ask(service);
+            } else if (message.interface() == service.interface) {
+                if (service.hints.contains(message.member()))
+                    ask(service);
+                else if (message.member() == service.signal)
+                    value = service.meaning(arguments.value(0)).value_or(false);
+            }
+            if (!value)
+                continue;
+            if (service.known != Service::Known::followed) {
+                service.known = Service::Known::followed;
+                absence_told = false;
+                note(&service,
+                    QStringLiteral("following %1 through its %2 signal (%3)")
+                        .arg(service.name, service.follower(), state_word(source, *value)));
+            }
+            set(service, *value);
+        }
     });
-    ask(0);
-    ask(1);
 }
 
-void ScreensaverWatch::freedesktop_changed(bool active)
+void BusSourceWatch::ask(Service &service)
 {
-    guarded("screensaver", [&] { signalled(0, active); });
-}
-
-void ScreensaverWatch::gnome_changed(bool active)
-{
-    guarded("screensaver", [&] { signalled(1, active); });
-}
-
-void ScreensaverWatch::ask(std::size_t index)
-{
-    const Service &service = services[index];
-    QDBusMessage call = QDBusMessage::createMethodCall(
-        service.name, service.path, service.name, QStringLiteral("GetActive"));
-    // Follow what runs; never have the bus start a screensaver just to ask it.
+    QDBusMessage call;
+    if (service.is_property) {
+        call = QDBusMessage::createMethodCall(
+            service.name, service.path, PROPERTIES, QStringLiteral("Get"));
+        call << service.interface << service.member;
+    } else {
+        call = QDBusMessage::createMethodCall(
+            service.name, service.path, service.interface, service.member);
+    }
+    // Follow what runs; never have the bus start a service just to ask it.
     call.setAutoStartService(false);
-    on_reply(
-        this, bus.asyncCall(call),
-        [this, index](const QDBusMessage &reply) { answered(index, reply); }, "screensaver");
+    auto *watcher = new QDBusPendingCallWatcher(bus.asyncCall(call), this);
+    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, watcher, &service] {
+        guarded("desktop service", [&] { answered(service, watcher->reply()); });
+        watcher->deleteLater();
+    });
 }
 
-void ScreensaverWatch::answered(std::size_t index, const QDBusMessage &reply)
+void BusSourceWatch::answered(Service &service, const QDBusMessage &reply)
 {
-    Service &service = services[index];
+    if (bus_gone)
+        return;
     if (reply.type() != QDBusMessage::ReplyMessage && is_absent(reply)) {
-        service.known = Known::absent;
-        set(index, false);
-        if (services[0].known == Known::absent && services[1].known == Known::absent
-            && !absence_told) {
+        service.known = Service::Known::absent;
+        set(service, false);
+        const bool none = std::all_of(services.cbegin(), services.cend(),
+            [](const Service &each) { return each.known == Service::Known::absent; });
+        if (none && !absence_told) {
             absence_told = true;
-            note(QStringLiteral(
-                "no screensaver service on the session bus yet; followed once one starts"));
+            note(nullptr, absence(source));
         }
         return;
     }
-    // A service that does not answer, or answers with anything but a boolean, tells nothing of
-    // the lock: what its signal said, if anything, stands, and its next signal is followed.
-    QString why;
-    const std::optional<bool> active = reply.type() != QDBusMessage::ReplyMessage
-        ? std::nullopt
-        : boolean_answer(reply.arguments().value(0), &why);
-    if (!active) {
-        service.known = Known::silent;
+    QVariant value = reply.arguments().value(0);
+    if (service.is_property)
+        value = qvariant_cast<QDBusVariant>(value).variant();
+    const std::optional<bool> on
+        = reply.type() == QDBusMessage::ReplyMessage ? service.meaning(value) : std::nullopt;
+    if (!on) {
+        // A service that does not answer, or answers with something else, tells nothing: what
+        // its signal said, if anything, stands, and its next signal is followed.
+        service.known = Service::Known::silent;
         const QString what = reply.type() == QDBusMessage::ReplyMessage
-            ? QStringLiteral("%1 answered GetActive with %2, not a boolean").arg(service.name, why)
-            : QStringLiteral("%1 did not answer GetActive (%2)")
-                  .arg(service.name, error_text(reply));
-        note(what
-            + QStringLiteral("; it counts as not active until its ActiveChanged signal says "
-                             "otherwise"));
+            ? QStringLiteral("%1 answered %2 with %3, not %4")
+                  .arg(service.name, service.member, describe(value), service.expected)
+            : QStringLiteral("%1 did not answer %2 (%3)")
+                  .arg(service.name, service.member, error_text(reply));
+        note(&service,
+            what
+                + QStringLiteral("; it counts as %1 until its %2 signal says otherwise")
+                      .arg(state_word(source, false), service.follower()));
         return;
     }
-    service.known = Known::followed;
-    absence_told = false;
-    note(QStringLiteral("following %1 (%2)")
-             .arg(service.name, *active ? QStringLiteral("active") : QStringLiteral("not active")));
-    set(index, *active);
-}
-
-void ScreensaverWatch::signalled(std::size_t index, bool active)
-{
-    Service &service = services[index];
-    if (service.known != Known::followed) {
-        service.known = Known::followed;
+    if (service.known != Service::Known::followed) {
+        service.known = Service::Known::followed;
         absence_told = false;
-        note(QStringLiteral("following %1 through its ActiveChanged signal (%2)")
-                 .arg(service.name,
-                     active ? QStringLiteral("active") : QStringLiteral("not active")));
+        note(&service,
+            QStringLiteral("following %1 (%2)").arg(service.name, state_word(source, *on)));
     }
-    set(index, active);
+    set(service, *on);
 }
 
-void ScreensaverWatch::set(std::size_t index, bool active)
+void BusSourceWatch::set(Service &service, bool on)
 {
-    services[index].active = active;
-    const bool on = services[0].active || services[1].active;
-    if (on != reported) {
-        reported = on;
-        report.changed(on);
+    service.on = on;
+    const bool now = std::any_of(
+        services.cbegin(), services.cend(), [](const Service &each) { return each.on; });
+    if (now != reported) {
+        reported = now;
+        report.changed(now);
     }
 }
 
-void ScreensaverWatch::note(const QString &what) const
+// Told once until the service has something else to tell.
+void BusSourceWatch::note(Service *service, const QString &what)
 {
+    if (service != nullptr) {
+        if (service->last_note == what)
+            return;
+        service->last_note = what;
+    }
     if (report.note)
         report.note(what);
-}
-
-NotificationsWatch::NotificationsWatch(QDBusConnection bus_, QuietReport report_, QObject *parent)
-    : QObject(parent)
-    , bus(std::move(bus_))
-    , report(std::move(report_))
-{
-    if (!bus.isConnected()) {
-        tell_missing(this, report, missing_told, QStringLiteral("no session bus"));
-        return;
-    }
-    bus.connect(NOTIFICATIONS, NOTIFICATIONS_PATH, PROPERTIES, QStringLiteral("PropertiesChanged"),
-        this, SLOT(properties_changed(QString, QVariantMap, QStringList)));
-    presence = new QDBusServiceWatcher(this);
-    presence->setConnection(bus);
-    presence->setWatchedServices({ NOTIFICATIONS });
-    connect(presence, &QDBusServiceWatcher::serviceRegistered, this, [this] { ask(); });
-    connect(presence, &QDBusServiceWatcher::serviceUnregistered, this, [this] { set(false); });
-    ask();
-}
-
-void NotificationsWatch::properties_changed(
-    const QString &interface, const QVariantMap &changed, const QStringList &invalidated)
-{
-    guarded("Do Not Disturb", [&] {
-        if (interface != NOTIFICATIONS)
-            return;
-        const auto value = changed.constFind(QStringLiteral("Inhibited"));
-        QString why;
-        if (value != changed.constEnd())
-            set(boolean_answer(*value, &why).value_or(false));
-        else if (invalidated.contains(QStringLiteral("Inhibited")))
-            ask();
-    });
-}
-
-void NotificationsWatch::ask()
-{
-    QDBusMessage call = QDBusMessage::createMethodCall(
-        NOTIFICATIONS, NOTIFICATIONS_PATH, PROPERTIES, QStringLiteral("Get"));
-    call << NOTIFICATIONS << QStringLiteral("Inhibited");
-    call.setAutoStartService(false); // a notification service that starts later is asked then
-    on_reply(
-        this, bus.asyncCall(call), [this](const QDBusMessage &reply) { answered(reply); },
-        "Do Not Disturb");
-}
-
-void NotificationsWatch::answered(const QDBusMessage &reply)
-{
-    QString what;
-    std::optional<bool> inhibited;
-    if (reply.type() != QDBusMessage::ReplyMessage) {
-        // Asked without starting it, a service that is not running has no owner. A notification
-        // service without the property (GNOME's) has no such switch while it runs.
-        what = is_absent(reply)
-            ? QStringLiteral("no notification service on the session bus yet; followed once one "
-                             "starts")
-            : QStringLiteral("the notification service has no Inhibited property (%1); followed "
-                             "if another service starts")
-                  .arg(error_text(reply));
-    } else {
-        QString why;
-        inhibited = boolean_answer(
-            qvariant_cast<QDBusVariant>(reply.arguments().value(0)).variant(), &why);
-        what = inhibited ? QStringLiteral("following the notification service's Inhibited property")
-                         : QStringLiteral("the notification service's Inhibited property is %1, "
-                                          "not a boolean; following its changes")
-                               .arg(why);
-    }
-    if (what != last_note && report.note)
-        report.note(what);
-    last_note = what;
-    set(inhibited.value_or(false));
-}
-
-void NotificationsWatch::set(bool inhibited)
-{
-    if (inhibited != reported) {
-        reported = inhibited;
-        report.changed(inhibited);
-    }
 }

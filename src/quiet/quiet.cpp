@@ -1,6 +1,5 @@
 #include "app/jolking_dorvel.h"
 #include "base/failure.h"
-#include "quiet/inhibit_source.h"
 #include "quiet/quiet_log.h"
 #include "quiet/quiet_rule.h"
 #ifdef DORVEL_WAYLAND_CLIENT
@@ -34,17 +33,13 @@ void JolkingDorvel::follow_quiet_sources()
                 const QString &what) { qCInfo(quiet_log, "%s: %s", name, qUtf8Printable(what)); },
         };
     };
-    QDBusConnection bus = QDBusConnection::sessionBus();
-    if (bus.isConnected()) {
-        new ScreensaverWatch(bus, report(&QuietSources::screen_locked, "the screen lock"), this);
-        new NotificationsWatch(
-            bus, report(&QuietSources::notifications_inhibited, "Do Not Disturb (KDE)"), this);
-    } else {
-        // One line for both sources that need the bus.
-        tell_unfollowed(
-            "the screen lock and Do Not Disturb (KDE)", QStringLiteral("no session bus"));
-    }
-    new IdleInhibitWatch(bus, report(&QuietSources::idle_inhibited, "idle inhibitors"), this);
+    const QDBusConnection bus = QDBusConnection::sessionBus();
+    new BusSourceWatch(
+        bus, BusSource::screensaver, report(&QuietSources::screen_locked, "the screen lock"), this);
+    new BusSourceWatch(bus, BusSource::notifications_inhibited,
+        report(&QuietSources::notifications_inhibited, "Do Not Disturb (KDE)"), this);
+    new BusSourceWatch(bus, BusSource::idle_inhibited,
+        report(&QuietSources::idle_inhibited, "idle inhibitors"), this);
 #ifdef DORVEL_WAYLAND_CLIENT
     // Native Wayland windows, which the X display never sees; our own windows carry our
     // desktop entry's name as their app_id.

@@ -5,14 +5,11 @@
 #include <QObject>
 #include <QString>
 
-#include <array>
 #include <functional>
 #include <memory>
-#include <optional>
+#include <vector>
 
 class QDBusMessage;
-class QDBusPendingCallWatcher;
-class QDBusServiceWatcher;
 class QSocketNotifier;
 
 // How a source of quiet reports, always on the thread that made it (the UI thread): `changed`
@@ -28,71 +25,60 @@ struct QuietReport
     std::function<void(const QString &what)> note;
 };
 
-// What an answer of a desktop service means for a switch: only a boolean counts, anything else
-// (a string "no", an integer 1) is not an answer. Nothing, with `why` set to what came instead.
-std::optional<bool> boolean_answer(const QVariant &value, QString *why);
+// GNOME's session manager lists what its inhibitors hold back in InhibitedActions, a set of
+// flags; this one is "the session must not go idle", which is what a film, a presentation or a
+// call asks for.
+constexpr quint32 GNOME_INHIBIT_IDLE = 8;
 
-// The screensaver or screen lock: org.freedesktop.ScreenSaver or org.gnome.ScreenSaver on the
-// bus, whichever is there (on when either says so); followed through ActiveChanged, and asked
-// again with GetActive whenever one of them appears on the bus.
-class ScreensaverWatch : public QObject
+// Whether InhibitedActions holds the idle flag.
+constexpr bool holds_idle(quint32 inhibited_actions)
 {
-    Q_OBJECT
-public:
-    ScreensaverWatch(QDBusConnection bus, QuietReport report, QObject *parent = nullptr);
+    return (inhibited_actions & GNOME_INHIBIT_IDLE) != 0;
+}
 
-private slots:
-    void freedesktop_changed(bool active);
-    void gnome_changed(bool active);
-
-private:
-    // What is known of a service: whether it is there and answers its GetActive.
-    enum class Known { unasked, absent, silent, followed };
-    struct Service
-    {
-        QString name;
-        QString path;
-        bool active = false;
-        Known known = Known::unasked;
-    };
-    void ask(std::size_t index);
-    void answered(std::size_t index, const QDBusMessage &reply);
-    void signalled(std::size_t index, bool active);
-    void set(std::size_t index, bool active);
-    void note(const QString &what) const;
-
-    QDBusConnection bus;
-    QuietReport report;
-    std::array<Service, 2> services;
-    QDBusServiceWatcher *presence = nullptr;
-    bool reported = false;
-    bool missing_told = false;
-    bool absence_told = false;
+// The sources of quiet that desktop services hold on the session bus.
+enum class BusSource {
+    // The screensaver or screen lock: org.freedesktop.ScreenSaver or org.gnome.ScreenSaver
+    // (GetActive, ActiveChanged).
+    screensaver,
+    // KDE's Do Not Disturb: the Inhibited property of org.freedesktop.Notifications.
+    notifications_inhibited,
+    // A program keeps the session from going idle: GNOME's org.gnome.SessionManager holds the
+    // idle flag in InhibitedActions (also told by its inhibitor signals), or
+    // org.freedesktop.PowerManagement.Inhibit says HasInhibit.
+    idle_inhibited,
 };
 
-// KDE's Do Not Disturb: the Inhibited property of org.freedesktop.Notifications, followed
-// through PropertiesChanged.
-class NotificationsWatch : public QObject
+// Follows one of them. Each of its services is asked once it is on the bus (and again whenever
+// it gets another owner), then followed through its change signal; the source is on while any
+// of them says so. A service that leaves the bus, or the bus going away, counts as off. Asks
+// never start a service.
+class BusSourceWatch : public QObject
 {
     Q_OBJECT
 public:
-    NotificationsWatch(QDBusConnection bus, QuietReport report, QObject *parent = nullptr);
+    BusSourceWatch(
+        QDBusConnection bus, BusSource source, QuietReport report, QObject *parent = nullptr);
+    ~BusSourceWatch() override;
+
+    struct Service; // one service's switch: how it is asked and followed, and what it said
 
 private slots:
-    void properties_changed(
-        const QString &interface, const QVariantMap &changed, const QStringList &invalidated);
+    void signalled(const QDBusMessage &message);
 
 private:
-    void ask();
-    void answered(const QDBusMessage &reply);
-    void set(bool inhibited);
+    void ask(Service &service);
+    void answered(Service &service, const QDBusMessage &reply);
+    void set(Service &service, bool on);
+    void note(Service *service, const QString &what);
 
     QDBusConnection bus;
     QuietReport report;
-    QDBusServiceWatcher *presence = nullptr;
+    std::vector<Service> services;
+    BusSource source;
     bool reported = false;
-    bool missing_told = false;
-    QString last_note; // told once until something else is
+    bool absence_told = false;
+    bool bus_gone = false;
 };
 
 // GNOME's Do Not Disturb: show-banners false in org.gnome.desktop.notifications, read through
@@ -109,7 +95,7 @@ public:
 
 private:
     QuietReport report;
-    void *settings = nullptr; // the GSettings object; GIO stays out of this header
+    struct _GSettings *settings = nullptr; // GIO's own name; its header stays out of this one
     bool reported = false;
 };
 

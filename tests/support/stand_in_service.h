@@ -7,14 +7,16 @@
 
 #include <optional>
 
-// A desktop service on the session bus, on a connection of its own as another program's would
-// be: it answers GetActive (the screensaver's) and Get of the Inhibited property (the
-// notification service's) from its fields, and sends their change signals when told.
+// A desktop service on the session bus (or the bus at address), on a connection of its own as
+// another program's would be: it answers GetActive (the screensaver's) and Get of the Inhibited
+// property (the notification service's) from its fields, and sends their change signals when told.
 class StandInService : public QDBusVirtualObject
 {
 public:
-    StandInService(QString service, QString path, QString interface)
-        : bus(QDBusConnection::connectToBus(QDBusConnection::SessionBus, service))
+    StandInService(QString service, QString path, QString interface, const QString &address = {})
+        : bus(address.isEmpty()
+                ? QDBusConnection::connectToBus(QDBusConnection::SessionBus, service)
+                : QDBusConnection::connectToBus(address, service))
         , service(std::move(service))
         , path(std::move(path))
         , interface(std::move(interface))
