@@ -5,7 +5,6 @@
 //
 // With --menu-bar it also gets Dorvel's three menus, titled "Jolking Dorvel floor with menus":
 // a reference that shows what the first text on screen costs (the font stack), not a floor.
-#include "base/startup_marks.h"
 
 #include <QApplication>
 #include <QDir>
@@ -20,9 +19,7 @@
 
 int main(int argc, char *argv[])
 {
-    startup_mark("main");
     QApplication app(argc, argv);
-    startup_mark("application");
     const bool menus = argc > 1 && std::strcmp(argv[1], "--menu-bar") == 0;
     const QDir images(QCoreApplication::applicationDirPath() + QStringLiteral("/Dorvels"));
     const char *const files[] = { "0.png", "mm.png", "uh.png", "oo.png", "ee.png", "ah.png",
@@ -59,9 +56,6 @@ int main(int argc, char *argv[])
         label->setGeometry(-200, -100, image.width(), image.height());
         label->setVisible(shown++ < 2);
     }
-    startup_mark("images");
-    startup_mark("show");
     window->show();
-    startup_mark("shown");
     return QApplication::exec();
 }

@@ -25,12 +25,11 @@ endif()
 function(dorvel_install_program_folder destination component)
     install(TARGETS JolkingDorvelv6 RUNTIME DESTINATION ${destination}
             COMPONENT ${component} ${ARGN})
-    install(FILES ${DORVEL_RESOURCE_DIR}/phrases_v6.txt DESTINATION ${destination}
-            COMPONENT ${component} ${ARGN})
-    install(FILES ${DORVEL_IMAGES} DESTINATION ${destination}/Dorvels
-            COMPONENT ${component} ${ARGN})
-    install(DIRECTORY ${DORVEL_RESOURCE_DIR}/icons/hicolor ${DORVEL_RESOURCE_DIR}/icons/asleep
-            DESTINATION ${destination}/icons COMPONENT ${component} ${ARGN})
+    foreach(file IN LISTS DORVEL_DATA_FILES)
+        cmake_path(GET file PARENT_PATH folder)
+        install(FILES ${DORVEL_RESOURCE_DIR}/${file} DESTINATION ${destination}/${folder}
+                COMPONENT ${component} ${ARGN})
+    endforeach()
 endfunction()
 
 # The installed program uses the system's Qt only: no library path of its own (Qt's project

@@ -18,17 +18,19 @@ if(APPLE)
         COMMENT "Making the application icon JolkingDorvel.icns"
         VERBATIM)
 
-    set(DORVEL_PHRASES ${DORVEL_RESOURCE_DIR}/phrases_v6.txt)
-    target_sources(JolkingDorvelv6 PRIVATE ${DORVEL_ICNS} ${DORVEL_PHRASES} ${DORVEL_IMAGES})
-    set_source_files_properties(${DORVEL_ICNS} ${DORVEL_PHRASES}
-        PROPERTIES MACOSX_PACKAGE_LOCATION Resources)
-    set_source_files_properties(${DORVEL_IMAGES}
-        PROPERTIES MACOSX_PACKAGE_LOCATION Resources/Dorvels)
-    # The tray's picture while the character sleeps.
-    file(GLOB DORVEL_ASLEEP_ICONS CONFIGURE_DEPENDS ${DORVEL_RESOURCE_DIR}/icons/asleep/*.png)
-    target_sources(JolkingDorvelv6 PRIVATE ${DORVEL_ASLEEP_ICONS})
-    set_source_files_properties(${DORVEL_ASLEEP_ICONS}
-        PROPERTIES MACOSX_PACKAGE_LOCATION Resources/icons/asleep)
+    target_sources(JolkingDorvelv6 PRIVATE ${DORVEL_ICNS})
+    set_source_files_properties(${DORVEL_ICNS} PROPERTIES MACOSX_PACKAGE_LOCATION Resources)
+    # The data files, each in its folder under Resources.
+    foreach(file IN LISTS DORVEL_DATA_FILES)
+        cmake_path(GET file PARENT_PATH folder)
+        set(location Resources)
+        if(folder)
+            string(APPEND location /${folder})
+        endif()
+        target_sources(JolkingDorvelv6 PRIVATE ${DORVEL_RESOURCE_DIR}/${file})
+        set_source_files_properties(${DORVEL_RESOURCE_DIR}/${file}
+            PROPERTIES MACOSX_PACKAGE_LOCATION ${location})
+    endforeach()
 
     set_target_properties(JolkingDorvelv6 PROPERTIES
         MACOSX_BUNDLE TRUE

@@ -349,11 +349,11 @@ private slots:
         // A double-size drawing or an icon that is no file is left out, as a bad one is.
         QImage plain(2, 2, QImage::Format_ARGB32);
         const QImage shown = sharpest_image(plain, image, 2);
-        const std::vector<QImage> icons = decode_window_icon(dir.path());
+        const QIcon icon_made = load_window_icon(dir.path());
         QVERIFY2(watch.in_time(), "an image was waited on");
         QCOMPARE(failure, image + ": it is not a regular file");
         QCOMPARE(shown.size(), plain.size());
-        QVERIFY(icons.empty());
+        QVERIFY(icon_made.isNull());
     }
 
     void jolk_now_follows_the_phrase_file()

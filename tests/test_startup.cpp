@@ -127,21 +127,29 @@ private slots:
         QVERIFY2(failure.startsWith(folder.file("Dorvels/oo.png") + ": "), qPrintable(failure));
     }
 
-    // A file named twice in the load order is decoded once.
-    void repeated_files_are_decoded_once()
+    // Every mouth row and sleep frame shows the picture of its own file.
+    void each_image_is_its_own_file()
     {
         ResourceFolder folder;
-        const QStringList paths = image_paths_in_load_order(folder.path());
-        const DecodedImages decoded = decode_images(paths);
-        QCOMPARE(decoded.images.size(), std::size_t(9));
-        QCOMPARE(decoded.index_of.size(), std::size_t(paths.size()));
-        for (qsizetype path = 0; path < paths.size(); ++path) {
-            const qsizetype first = paths.indexOf(paths[path]);
-            QCOMPARE(decoded.index_of[path], decoded.index_of[first]);
-            const QImage &image = decoded.images[decoded.index_of[path]];
-            QCOMPARE(image.convertToFormat(QImage::Format_ARGB32),
-                decode_image(paths[path]).convertToFormat(QImage::Format_ARGB32));
+        // Each file a colour of its own, so that a picture taken from the wrong file shows.
+        int hue = 0;
+        for (const QString &file : IMAGE_FILES) {
+            QImage image(12, 8, QImage::Format_ARGB32);
+            image.fill(QColor::fromHsv(hue += 30, 255, 200));
+            QVERIFY(image.save(folder.file(file), "PNG"));
         }
+        auto world = FakeWorld::create();
+        const JolkingDorvel app(world->services(folder.path()));
+        const auto same = [&](const QPixmap &shown, const char *file) {
+            return shown.toImage().convertToFormat(QImage::Format_ARGB32)
+                == decode_image(folder.file(file)).convertToFormat(QImage::Format_ARGB32);
+        };
+        QVERIFY(same(app.base_image, BASE_IMAGE_FILE));
+        for (const auto &[key, file] : MOUTH_FILES)
+            QVERIFY2(same(app.mouth_images.value(key), file), key);
+        for (std::size_t frame = 0; frame < SLEEP_FRAME_FILES.size(); ++frame)
+            QVERIFY2(
+                same(app.sleep_frames[frame], SLEEP_FRAME_FILES[frame]), SLEEP_FRAME_FILES[frame]);
     }
 
     void images_become_eight_bit_rgba_data()

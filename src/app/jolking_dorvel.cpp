@@ -5,36 +5,25 @@
 #include "app/resources.h"
 #include "base/failure.h"
 #include "base/handoff.h"
-#include "base/startup_marks.h"
 #include "behaviour/chatter_rules.h"
 #include "speech/tool_run.h"
 
 #include <QApplication>
 #include <QEvent>
+#include <QHash>
 #include <QLabel>
 #include <QLayout>
 #include <QMainWindow>
+#include <QPixmap>
 #include <QRandomGenerator>
 #include <QScreen>
 #include <QTimer>
 
 #include <chrono>
-#include <future>
 #include <iostream>
 #include <thread>
 
 namespace {
-
-void sleep_seconds(double seconds)
-{
-    // Sleep in bounded chunks: a huge pause must not overflow the clock's representation.
-    constexpr double chunk = 86400.0;
-    while (seconds > 0) {
-        const double now = std::min(seconds, chunk);
-        std::this_thread::sleep_for(std::chrono::duration<double>(now));
-        seconds -= now;
-    }
-}
 
 // Closing the main window ends the program, whatever other windows are open.
 class CloseQuits : public QObject
@@ -98,7 +87,10 @@ Services Services::system()
         return run_and_wait(command, { limit });
     };
     services.measure_voice = ::measure_voice;
-    services.sleep = sleep_seconds;
+    // The speech task's pauses are cut to what is left of the utterance's time: never long.
+    services.sleep = [](double seconds) {
+        std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+    };
     services.wait = wait_or_wake;
     // The global generator is seeded by the system and safe to share between threads.
     services.random_int = [](qint64 low, qint64 high) {
@@ -121,22 +113,31 @@ JolkingDorvel::JolkingDorvel(Services services_)
     : services(std::move(services_))
 {
     install_ui_handoff();
-    // The images decode on other cores while the data files are read and the window is built;
-    // each file becomes one pixmap here, on the UI thread. On a screen with more device pixels
-    // to the point, each is its double-size drawing.
-    const QStringList image_paths = image_paths_in_load_order(services.base_dir);
-    auto decoding = std::async(std::launch::async, decode_images, image_paths, screen_ratio());
-    // The window icon decodes beside them; windows hand it to the desktop when they first show.
-    auto icon_decoding
-        = std::async(std::launch::async, decode_window_icon, QString(services.base_dir));
-    // The font list loads beside them too: the menu bar's first layout needs it, and the UI
-    // thread would otherwise read it when the window shows, after everything else.
-    auto fonts_loading = std::async(std::launch::async, load_font_list);
     phrases = load_phrases();
-    startup_mark("phrases");
     load_settings();
-    startup_mark("settings");
+    create_window();
+    create_layers();
+    setup_menu();
+    if (layer_shell_chosen())
+        make_layer_surface(root);
+    // Every window shows the icon in its title bar and in window lists; without its files, the
+    // desktop's generic icon shows instead.
+    if (const QIcon icon = load_window_icon(services.base_dir); !icon.isNull())
+        QApplication::setWindowIcon(icon);
+    // The desktop's services are asked only once the window is on the screen.
+    if (services.follow_desktop) {
+        new AfterFirstPaint(root, [this] {
+            follow_quiet_sources();
+            setup_tray();
+        });
+    }
+    restore_window_place();
+    follow_window_place();
+    start_tasks();
+}
 
+void JolkingDorvel::create_window()
+{
     root = new QMainWindow;
     root->setWindowTitle(QStringLiteral("Jolking Dorvel"));
     auto *content = new QWidget(root);
@@ -145,12 +146,33 @@ JolkingDorvel::JolkingDorvel(Services services_)
     // The menu bar sits above the content area; the window takes their joint size and keeps it.
     root->layout()->setSizeConstraint(QLayout::SetFixedSize);
     root->installEventFilter(new CloseQuits(root));
-    startup_mark("window");
+}
 
-    // Everything that needs no image is built while the images are still decoding; the layers
-    // are made here, in their stacking order, and get their pictures below.
+void JolkingDorvel::create_layers()
+{
+    // Every image is loaded before the first layer is made: the first missing file in load
+    // order stops start-up. A file named twice ("th" is the face) is one pixmap, shared.
+    QHash<QString, QPixmap> loaded;
+    const auto image = [&](const char *file) {
+        const QString path = resource_path(services.base_dir, file);
+        if (!loaded.contains(path))
+            loaded.insert(path, load_image(path));
+        return loaded.value(path);
+    };
+    base_image = image(BASE_IMAGE_FILE);
+    for (const auto &[key, file] : MOUTH_FILES)
+        mouth_images.insert(QString::fromLatin1(key), image(file));
+    for (const char *file : SLEEP_FRAME_FILES)
+        sleep_frames.push_back(image(file));
+
+    // Made in their stacking order, bottom to top.
+    QWidget *content = root->centralWidget();
     base_label = new QLabel(content);
+    base_label->setPixmap(base_image);
+    base_label->setGeometry(layer_geometry(base_image.deviceIndependentSize()));
     mouth_label = new QLabel(content);
+    mouth_label->setPixmap(mouth_images.value(QStringLiteral("mm")));
+    mouth_label->setGeometry(layer_geometry(base_image.deviceIndependentSize()));
     bubble = new QLabel(content);
     bubble->setWordWrap(false); // the caption breaks the lines itself
     bubble->setIndent(0);
@@ -160,64 +182,20 @@ JolkingDorvel::JolkingDorvel(Services services_)
     bubble->hide();
     sleeping_label = new QLabel(content);
     sleeping_label->hide();
-    setup_menu();
-    startup_mark("menus");
-    if (layer_shell_chosen())
-        make_layer_surface(root);
-
-    // The first missing or broken file, if any, is thrown here.
-    DecodedImages decoded = decoding.get();
-    startup_mark("images");
-    // Made ready to paint where they were decoded: nothing is scanned or converted here. A file
-    // named twice in the load order ("th" is the face) is one pixmap, shared.
-    std::vector<QPixmap> pixmaps;
-    for (QImage &image : decoded.images)
-        pixmaps.push_back(QPixmap::fromImage(std::move(image), Qt::NoOpaqueDetection));
-    auto next_image
-        = [&, next = std::size_t(0)]() mutable { return pixmaps[decoded.index_of[next++]]; };
-    base_image = next_image();
-    for (const auto &[key, file] : MOUTH_FILES)
-        mouth_images.insert(QString::fromLatin1(key), next_image());
-    base_label->setPixmap(base_image);
-    base_label->setGeometry(layer_geometry(base_image.deviceIndependentSize()));
-    mouth_label->setPixmap(mouth_images.value(QStringLiteral("mm")));
-    mouth_label->setGeometry(layer_geometry(base_image.deviceIndependentSize()));
-    for (std::size_t frame = 0; frame < SLEEP_FRAME_FILES.size(); ++frame)
-        sleep_frames.push_back(next_image());
-    sleep_index = 0;
-    sleep_animating = false;
-    startup_mark("layers");
     sleep_timer = new QTimer(this);
     sleep_timer->setSingleShot(true);
     QObject::connect(sleep_timer, &QTimer::timeout, this,
         [this] { guarded("sleep animation", [this] { animate_sleep(); }); });
+}
 
-    // Every window shows the icon in its title bar and in window lists; without its files, the
-    // desktop's generic icon shows instead.
-    if (const QIcon icon = window_icon(icon_decoding.get()); !icon.isNull())
-        QApplication::setWindowIcon(icon);
-    startup_mark("icon");
-    fonts_loading.get();
-    startup_mark("fonts");
-
-    // The desktop's services are asked only once the window is on the screen.
-    if (services.follow_desktop) {
-        new AfterFirstPaint(root, [this] {
-            follow_quiet_sources();
-            setup_tray();
-        });
-    }
-
-    restore_window_place();
-    follow_window_place();
-
-    // The tasks start last: a construction that fails on a missing sleep frame must not leave
-    // them running against an object that is being torn down.
-    if (services.start_tasks) {
-        start_task("greeting", [this] { say(QStringLiteral("Hello there user!")); });
-        start_task("chatter", [this] { random_chatter(); });
-    }
-    startup_mark("constructed");
+void JolkingDorvel::start_tasks()
+{
+    // Last: a construction that fails must not leave them running against an object that is
+    // being torn down.
+    if (!services.start_tasks)
+        return;
+    start_task("greeting", [this] { say(QStringLiteral("Hello there user!")); });
+    start_task("chatter", [this] { random_chatter(); });
 }
 
 JolkingDorvel::~JolkingDorvel()
@@ -235,7 +213,7 @@ int JolkingDorvel::run()
 
 QPixmap JolkingDorvel::load_image(const QString &path)
 {
-    return QPixmap::fromImage(decode_image(path));
+    return QPixmap::fromImage(sharpest_image(decode_image(path), path, screen_ratio()));
 }
 
 void JolkingDorvel::start_task(const char *name, std::function<void()> body)

@@ -177,6 +177,10 @@ public:
     std::optional<KeptPlace> kept_place; // what the kept place file holds, once written
 
 private:
+    // The steps of construction, in their order (with setup_menu after create_layers).
+    void create_window();
+    void create_layers();
+    void start_tasks();
     void start_task(const char *name, std::function<void()> body);
     // The bubble with the lines on show, its accessible name the whole text.
     void show_bubble(const QString &text, const QString &shown, const QRect &geometry);

@@ -3,7 +3,6 @@
 #include "app/platform_choice.h"
 #include "app/single_instance.h"
 #include "base/failure.h"
-#include "base/startup_marks.h"
 #include "speech/tool_reaper.h"
 
 #include <QApplication>
@@ -33,7 +32,6 @@ std::optional<int> answer_arguments(int &argc, char *argv[])
 
 int main(int argc, char *argv[])
 {
-    startup_mark("main");
     // Forked while the program has one thread; without it, the first run tries again.
     start_tool_reaper();
     QCoreApplication::setApplicationName(QStringLiteral("Jolking Dorvel"));
@@ -46,13 +44,11 @@ int main(int argc, char *argv[])
     if (say_if_no_display())
         return EXIT_FAILURE;
     QApplication app(argc, argv);
-    startup_mark("application");
     tell_platform();
     // A second start brings the running copy forward and ends here, before it says anything.
     OnlyInstance *only_instance = claim_only_instance_of_this_session().release();
     if (only_instance == nullptr)
         end_process(EXIT_SUCCESS);
-    startup_mark("one instance");
     // Lets the desktop match the window to its installed entry and icon.
     QGuiApplication::setDesktopFileName(QStringLiteral("io.github.jolkingdorvel.JolkingDorvel"));
     QApplication::setQuitOnLastWindowClosed(false);

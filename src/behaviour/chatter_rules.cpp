@@ -13,19 +13,11 @@ PauseRange pause_range(qint64 min_interval, qint64 max_interval)
 bool wait_or_wake(std::unique_lock<std::mutex> &lock, std::condition_variable &wake, double seconds,
     const std::function<bool()> &woken)
 {
-    using Clock = std::chrono::steady_clock;
-    // A day at a time: a huge pause must not overflow the clock's representation.
-    constexpr double day = 86400.0;
-    while (seconds > 0 && !woken()) {
-        const double now = std::min(seconds, day);
-        const auto started = Clock::now();
-        const auto until
-            = started + std::chrono::ceil<Clock::duration>(std::chrono::duration<double>(now));
-        if (wake.wait_until(lock, until, woken))
-            return true;
-        seconds -= std::chrono::duration<double>(Clock::now() - started).count();
-    }
-    return woken();
+    // A century is as long as any pause gets: the clock counts nanoseconds in 64 bits, and a
+    // longer one would overflow it.
+    constexpr double century = 100 * 365.25 * 86400;
+    const std::chrono::duration<double> pause(std::clamp(seconds, 0.0, century));
+    return wake.wait_for(lock, std::chrono::ceil<std::chrono::nanoseconds>(pause), woken);
 }
 
 QString time_announcement(QTime time, const QLocale &locale)

@@ -20,8 +20,8 @@ struct PauseRange
 PauseRange pause_range(qint64 min_interval, qint64 max_interval);
 
 // Waits on `wake` with `lock` held until `seconds` have passed on the steady clock or `woken`
-// holds; returns whether woken. A pause of any size, up to the largest whole number of seconds,
-// waits without overflowing the clock and still wakes at once when signalled.
+// holds; returns whether woken. A pause of more than a century, up to the largest whole number
+// of seconds, lasts a century, and still wakes at once when signalled.
 bool wait_or_wake(std::unique_lock<std::mutex> &lock, std::condition_variable &wake, double seconds,
     const std::function<bool()> &woken);
 

@@ -2,7 +2,6 @@
 #include "base/failure.h"
 #include "base/handoff.h"
 #include "base/regular_file.h"
-#include "base/startup_marks.h"
 #include "speech/caption.h"
 #include "speech/mouth_chain.h"
 #include "speech/segments.h"
@@ -71,10 +70,8 @@ void JolkingDorvel::show_overlay()
     if (!root->windowFlags().testFlag(Qt::WindowStaysOnTopHint))
         root->setWindowFlag(Qt::WindowStaysOnTopHint, true);
     root->setWindowState(root->windowState() & ~Qt::WindowMinimized);
-    startup_mark("show");
     // Brought to the front, but the keyboard stays with whatever the user is typing in.
     bring_forward_without_focus();
-    startup_mark("shown");
 }
 
 void JolkingDorvel::_speak_and_release(const QString &text)

@@ -4,47 +4,27 @@
 #include "windows/child_windows.h"
 #include "windows/history_rows.h"
 
-#include <QEvent>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMainWindow>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QShortcut>
 #include <QVBoxLayout>
 
 namespace {
 
-// Calls back on a double-click of the primary mouse button in the list, or on Return (or the
-// keypad's Enter) in it: the keyboard's way to repeat a row.
-class RepeatRequest : public QObject
+// A list that takes only the primary button's double-click for one: another button's does
+// nothing.
+class HistoryList : public QListWidget
 {
-public:
-    RepeatRequest(QAbstractItemView *list, std::function<void()> callback)
-        : QObject(list)
-        , callback(std::move(callback))
+protected:
+    void mouseDoubleClickEvent(QMouseEvent *event) override
     {
-        list->installEventFilter(this);
-        list->viewport()->installEventFilter(this);
+        if (event->button() == Qt::LeftButton)
+            QListWidget::mouseDoubleClickEvent(event);
     }
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (event->type() == QEvent::MouseButtonDblClick
-            && static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton)
-            guarded("History: repeat", callback);
-        if (event->type() == QEvent::KeyPress) {
-            const int key = static_cast<QKeyEvent *>(event)->key();
-            if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-                guarded("History: repeat", callback);
-                return true;
-            }
-        }
-        return QObject::eventFilter(watched, event);
-    }
-
-private:
-    std::function<void()> callback;
 };
 
 QVBoxLayout *stacked_layout(QWidget *window)
@@ -91,7 +71,7 @@ void JolkingDorvel::show_history()
     }
     QWidget *window = new_child_window(root, QStringLiteral("History"), { 400, 300 });
     place_beside_parent(window);
-    auto *list = new QListWidget;
+    auto *list = new HistoryList;
     list->setSelectionMode(QAbstractItemView::SingleSelection);
     list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     list->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -100,11 +80,18 @@ void JolkingDorvel::show_history()
     stacked_layout(window)->addWidget(list);
 
     const auto repeat_phrase = [this, list] {
-        const QList<QListWidgetItem *> selected = list->selectedItems();
-        if (!selected.isEmpty())
-            say(selected.first()->text());
+        guarded("History: repeat", [&] {
+            const QList<QListWidgetItem *> selected = list->selectedItems();
+            if (!selected.isEmpty())
+                say(selected.first()->text());
+        });
     };
-    new RepeatRequest(list, repeat_phrase);
+    // A double-click on a line, or Return (or the keypad's Enter) on the selected one.
+    QObject::connect(list, &QListWidget::itemDoubleClicked, window, repeat_phrase);
+    auto *shortcut = new QShortcut(list);
+    shortcut->setKeys({ QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter) });
+    shortcut->setContext(Qt::WidgetShortcut);
+    QObject::connect(shortcut, &QShortcut::activated, window, repeat_phrase);
     window->show();
 }
 
