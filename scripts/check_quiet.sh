@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Checks from outside that Dorvel keeps quiet while the user is busy, and shows its tray icon.
-# On a virtual X display (Xvfb) with openbox, a private session bus, and an X
-# tray (trayer), it runs the program with short chatter intervals and a recording stand-in for
+# On a virtual X display (Xvfb) with openbox, a private session bus and an X tray (trayer),
+# it runs the program with short chatter intervals and a recording stand-in for
 # the speech tool (bound over the installed one in a mount namespace of its own: run as root),
 # next to a stand-in desktop (tests/support/desktop_stand_in.cpp): a screensaver service, a
 # notification service and a window that goes fullscreen; GNOME's switch is a GSettings keyfile.
