@@ -140,7 +140,7 @@ start_wm() {
 # Neither another copy running on this machine nor a place kept earlier changes what is checked.
 private_places() {
     export XDG_STATE_HOME="$tmp/state" XDG_RUNTIME_DIR="$tmp/runtime"
-    mkdir -p -m 700 "$XDG_RUNTIME_DIR"
+    install -d -m 700 "$XDG_RUNTIME_DIR"
 }
 
 silence_speech() {
