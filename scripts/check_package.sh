@@ -11,7 +11,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build="${1:-build-deb}"
-started=$SECONDS
+began=$SECONDS
 
 [ "$(id -u)" = 0 ] || { echo "run scripts/check_package.sh as root" >&2; exit 1; }
 scripts/setup.sh lintian desktop-file-utils appstream
@@ -283,5 +283,5 @@ stop_as_user
 check "--version prints, with no display" version_without_display
 check "apt-get purge removes the package" purge_package
 check "nothing is left under /usr" nothing_left_under_usr
-echo "took $((SECONDS - started)) s"
+echo "took $((SECONDS - began)) s"
 ((failures == 0)) || { echo "$failures check(s) failed"; exit 1; }

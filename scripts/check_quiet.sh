@@ -50,7 +50,7 @@ start_session_bus
 start_wm openbox
 trayer --edge top --align right --widthtype request --height 32 --SetDockType true \
     >"$tmp/trayer.log" 2>&1 &
-started+=($!)
+started_pids+=($!)
 
 # The stand-in desktop, switched through a pipe; GNOME's Do Not Disturb in a keyfile.
 start_stand_in_desktop "$tmp" "$build/tests/desktop_stand_in"

@@ -5,7 +5,7 @@
 #   check NAME COMMAND...       runs the command; prints PASS, or FAIL and what it said.
 #                               $failures counts the failures.
 #   wait_for SECONDS COMMAND... retries the command, quietly, every 0.1 s until it succeeds.
-#   started                     the Xvfb, bus and window manager processes started below;
+#   started_pids                the Xvfb, bus and window manager processes started below;
 #   stop_started                ends them, the last started first (for an EXIT trap).
 #   stop_pid PID...             ends each process: SIGTERM, 5 s to go, SIGKILL; reaps a child.
 #   start_xvfb [WxH [OPTION...]]  an Xvfb (default 1024x768) on a free display number from
@@ -54,21 +54,22 @@ wait_for() {
 
 # --- Processes ---------------------------------------------------------------------------------
 
-started=()
+started_pids=()
 gone() { ! kill -0 "$1" 2>/dev/null; }
 stop_pid() {
     local p s kept
     for p; do
+        kept=()
+        for s in "${started_pids[@]}"; do [ "$s" = "$p" ] || kept+=("$s"); done
+        started_pids=("${kept[@]}")
+        [[ "$p" =~ ^[0-9]+$ ]] && ((p > 1)) || continue # never a process group, nor init
         if kill "$p" 2>/dev/null && ! wait_for 5 gone "$p"; then kill -9 "$p" 2>/dev/null || true; fi
         wait "$p" 2>/dev/null || true
-        kept=()
-        for s in "${started[@]}"; do [ "$s" = "$p" ] || kept+=("$s"); done
-        started=("${kept[@]}")
     done
     return 0
 }
 stop_started() {
-    while ((${#started[@]})); do stop_pid "${started[-1]}"; done
+    while ((${#started_pids[@]})); do stop_pid "${started_pids[-1]}"; done
 }
 
 # --- Displays, buses, window managers ----------------------------------------------------------
@@ -95,7 +96,7 @@ start_xvfb() {
         [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ] && continue
         Xvfb ":$n" -screen 0 "${size}x24" -nolisten tcp -noreset "$@" >"$tmp/xvfb.log" 2>&1 &
         xvfb_pid=$!
-        started+=("$xvfb_pid")
+        started_pids+=("$xvfb_pid")
         for ((i = 0; i < 100; i++)); do
             if xvfb_answers "$n" >/dev/null 2>&1; then
                 export DISPLAY=":$n"
@@ -113,7 +114,7 @@ start_xvfb() {
 
 start_session_bus() {
     dbus-daemon --session --nofork --nopidfile --print-address=3 3>"$tmp/bus" >/dev/null 2>&1 &
-    started+=($!)
+    started_pids+=($!)
     wait_for 10 test -s "$tmp/bus" || { echo "no session bus"; return 1; }
     DBUS_SESSION_BUS_ADDRESS="$(head -n 1 "$tmp/bus")"
     export DBUS_SESSION_BUS_ADDRESS
@@ -131,7 +132,7 @@ start_wm() {
     esac
     "${command[@]}" >"$tmp/wm.log" 2>&1 &
     wm=$!
-    started+=("$wm")
+    started_pids+=("$wm")
     wait_for 30 wm_running || { echo "$1 did not start: $(tail -n 3 "$tmp/wm.log")"; return 1; }
 }
 
