@@ -9,8 +9,8 @@
 #   stop_started                ends them, the last started first (for an EXIT trap).
 #   stop_pid PID...             ends each process: SIGTERM, 5 s to go, SIGKILL; reaps a child.
 #   start_xvfb [WxH [OPTION...]]  an Xvfb (default 1024x768) on a free display number, from a
-#                               random one in :200-:599, or on XVFB_SERVERNUM; returns once it answers.
-#                               Exports DISPLAY; sets xvfb_pid.
+#                               random one in :200-:599, or on XVFB_SERVERNUM; returns once it
+#                               answers. Exports DISPLAY; sets xvfb_pid.
 #   x_display_of PID            the X display whose lock file holds PID (an XWayland's).
 #   start_session_bus           a private session bus; exports DBUS_SESSION_BUS_ADDRESS. Start
 #                               it after the display, so the services it starts have DISPLAY.
