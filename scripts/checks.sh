@@ -63,7 +63,9 @@ stop_pid() {
         for s in "${started_pids[@]}"; do [ "$s" = "$p" ] || kept+=("$s"); done
         started_pids=("${kept[@]}")
         [[ "$p" =~ ^[0-9]+$ ]] && ((p > 1)) || continue # never a process group, nor init
-        if kill "$p" 2>/dev/null && ! wait_for 5 gone "$p"; then kill -9 "$p" 2>/dev/null || true; fi
+        if kill "$p" 2>/dev/null && ! wait_for 5 gone "$p"; then
+            kill -9 "$p" 2>/dev/null || true
+        fi
         wait "$p" 2>/dev/null || true
     done
     return 0
@@ -162,7 +164,8 @@ start_program() {
     stop_program
     (cd "$tmp" && exec env "$@" "$program") >"$tmp/program.log" 2>&1 &
     pid=$!
-    main="$(find_window '^Jolking Dorvel$' 20)" || { echo "no window"; cat "$tmp/program.log"; return 1; }
+    main="$(find_window '^Jolking Dorvel$' 20)" \
+        || { echo "no window"; cat "$tmp/program.log"; return 1; }
 }
 stop_program() {
     [ -z "$pid" ] || stop_pid "$pid"
