@@ -55,6 +55,8 @@ A short one.
 ...a slow start
 PHRASES
 start_xvfb 800x600
+# A desktop session's bus: without one Qt would start its own, which would outlive the program.
+start_session_bus
 if ((hanging)); then
     # It runs as /usr/bin/espeak-ng, so it is told where its notes go.
     cat >"$work/stand-in-tool" <<TOOL
@@ -95,7 +97,8 @@ TOOL
 fi
 start_soak() {
     if ((hanging)); then
-        SOAK_RUN="$work" TMPDIR="$work/tmp" start_with_stand_in_tool "$work" >>"$work/program.log" 2>&1
+        SOAK_RUN="$work" TMPDIR="$work/tmp" start_with_stand_in_tool "$work" \
+            >>"$work/program.log" 2>&1
     else
         (cd "$work" && TMPDIR="$work/tmp" exec ./JolkingDorvelv6 >"$work/program.log" 2>&1) &
         pid=$!
