@@ -150,7 +150,8 @@ start_from_entry() {
     exec_line="$(sed -n 's/^Exec=//p' "$desktop_file")"
     (cd / && as_user "$user" sh -c "exec $exec_line") >"$tmp/program.log" 2>&1 &
     starter=$!
-    window="$(find_window '^Jolking Dorvel$' 20)" || { echo "no window"; cat "$tmp/program.log"; return 1; }
+    window="$(find_window '^Jolking Dorvel$' 20)" \
+        || { echo "no window"; cat "$tmp/program.log"; return 1; }
     pid="$(xdotool getwindowpid "$window")"
     read -r _ _ width height < <(geometry "$window")
     { [ "$width" = 250 ] && [ "$height" -gt 200 ]; } \
