@@ -122,7 +122,13 @@ start_session_bus() {
     export DBUS_SESSION_BUS_ADDRESS
 }
 
-wm_running() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; }
+# The window the window manager names on the root window is there (one that has ended leaves
+# the name behind).
+wm_running() {
+    local id
+    id="$(xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | awk '/window id/ { print $NF }')"
+    [ -n "$id" ] && xwininfo -id "$id" >/dev/null 2>&1
+}
 start_wm() {
     local command
     case "$1" in
