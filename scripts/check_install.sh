@@ -9,11 +9,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 build="${1:-build}"
 
-if [ -z "${DORVEL_CHECK_XVFB:-}" ]; then
-    scripts/setup.sh desktop-file-utils appstream libglib2.0-bin binutils
-    DORVEL_QUIET_BUILD=1 scripts/build.sh "$build"
-    exec xvfb-run -a -s "-screen 0 1024x768x24" env DORVEL_CHECK_XVFB=1 "$0" "$@"
-fi
+scripts/setup.sh desktop-file-utils appstream libglib2.0-bin binutils
+DORVEL_QUIET_BUILD=1 scripts/build.sh "$build"
 
 build="$(cd "$build" && pwd)"
 sources="$PWD/resources"
@@ -24,30 +21,13 @@ app_id=io.github.jolkingdorvel.JolkingDorvel
 desktop_file="$prefix/share/applications/$app_id.desktop"
 metainfo_file="$prefix/share/metainfo/$app_id.metainfo.xml"
 unpacked="$tmp/unpacked"
-elsewhere="$tmp/elsewhere" # the current folder of every program run here
-mkdir -p "$unpacked" "$elsewhere"
-
-pid=""
-stop_program() {
-    if [ -n "$pid" ]; then
-        kill "$pid" 2>/dev/null || true
-        wait "$pid" 2>/dev/null || true
-        # One started through its desktop entry is no child of this shell: wait for it to go.
-        for _ in $(seq 50); do
-            kill -0 "$pid" 2>/dev/null || break
-            sleep 0.1
-        done
-        pid=""
-    fi
-}
-trap 'stop_program; rm -rf "$tmp"' EXIT
-
-# Speech goes to ALSA's null device: the voice runs its course silently and cleanly.
-printf 'pcm.!default { type null }\nctl.!default { type null }\n' >"$tmp/asound.conf"
-export ALSA_CONFIG_PATH="$tmp/asound.conf"
+mkdir -p "$unpacked"
 
 # shellcheck source=scripts/checks.sh
 . scripts/checks.sh
+trap 'stop_program; stop_started; rm -rf "$tmp"' EXIT
+silence_speech
+start_xvfb
 
 # The files a program folder must hold, one per line, sorted.
 expected_folder() {
@@ -118,31 +98,14 @@ system_qt_only() {
     grep -q 'libQt6Widgets.so' <<<"$libraries" || { echo "no Qt Widgets library"; return 1; }
 }
 
-# start_program PROGRAM: started from a folder of its own; sets pid and window.
-start_program() {
-    stop_program
-    (cd "$elsewhere" && exec "$1") >"$tmp/program.log" 2>&1 &
-    pid=$!
-    wait_for_window
-}
-
-# Prints "X Y WIDTH HEIGHT" of a window.
-geometry() {
-    local X Y WIDTH HEIGHT
-    eval "$(xdotool getwindowgeometry --shell "$1" | grep -E '^(X|Y|WIDTH|HEIGHT)=')"
-    echo "$X $Y $WIDTH $HEIGHT"
-}
-
-# Sets window to the main window's id once it is visible.
-wait_for_window() {
+# The main window ($main): a content area of 250 x 200, below the menu bar.
+window_has_its_size() {
     local width height
-    window="$(timeout 20 xdotool search --sync --onlyvisible --name '^Jolking Dorvel$' \
-        | head -n 1)" || { echo "no window"; cat "$tmp/program.log"; return 1; }
-    read -r _ _ width height < <(geometry "$window")
-    # The content area is 250 x 200, below the menu bar.
+    read -r _ _ width height < <(geometry "$main")
     { [ "$width" = 250 ] && [ "$height" -gt 200 ]; } \
         || { echo "window is ${width}x$height"; return 1; }
 }
+starts_with_its_window() { start_program "$1" && window_has_its_size; }
 
 # Writes lumsettings.json in another layout than the program's own, starts the installed
 # program, opens Settings from the first menu, types a new maximum and saves. The saved file
@@ -150,9 +113,9 @@ wait_for_window() {
 settings_round_trip() {
     local settings="$app_dir/lumsettings.json" saved="" x y
     printf '{ "max_interval" : 44 ,\n  "min_interval" : 33 }\n' >"$settings"
-    start_program "$prefix/bin/JolkingDorvelv6" || return 1
+    starts_with_its_window "$prefix/bin/JolkingDorvelv6" || return 1
     sleep 1
-    read -r x y _ < <(geometry "$window")
+    read -r x y _ < <(geometry "$main")
     xdotool mousemove "$((x + 30))" "$((y + 9))" click 1 # the menu titled "Jolking Dorvel"
     sleep 0.5
     xdotool key Down Down Return # its second entry, Settings
@@ -171,7 +134,7 @@ settings_round_trip() {
     done
     [ "$saved" = '{"min_interval": 33, "max_interval": 55}' ] \
         || { echo "lumsettings.json holds: $saved"; return 1; }
-    [ ! -e "$elsewhere/lumsettings.json" ] \
+    [ ! -e "$tmp/lumsettings.json" ] \
         || { echo "a lumsettings.json was written in the current folder too"; return 1; }
 }
 
@@ -194,8 +157,9 @@ autostart_on_request() {
 exec_line_starts_program() {
     stop_program
     gio launch "$desktop_file" || return 1
-    wait_for_window || return 1
-    pid="$(xdotool getwindowpid "$window")"
+    main="$(find_window '^Jolking Dorvel$' 20)" || { echo "no window"; return 1; }
+    window_has_its_size || return 1
+    pid="$(xdotool getwindowpid "$main")"
     [ "$(readlink "/proc/$pid/exe")" = "$(realpath "$app_dir/JolkingDorvelv6")" ] \
         || { echo "the window belongs to $(readlink "/proc/$pid/exe")"; return 1; }
 }
@@ -225,7 +189,7 @@ check "the metainfo passes appstreamcli validate" appstreamcli validate --no-net
 check "the desktop entry, metainfo and icon name each other" desktop_parts_agree
 check "the installed program uses the system's Qt only" system_qt_only "$app_dir/JolkingDorvelv6"
 check "the installed program starts from bin/ and shows its window" \
-    start_program "$prefix/bin/JolkingDorvelv6"
+    starts_with_its_window "$prefix/bin/JolkingDorvelv6"
 check "Settings reads and saves lumsettings.json in the installed folder" settings_round_trip
 check "the desktop entry's Exec starts the installed program" exec_line_starts_program
 check "the autostart component puts the entry in ~/.config/autostart, only on request" \
@@ -240,7 +204,7 @@ if [ -n "$unpacked_dir" ]; then
     check "the unpacked program uses the system's Qt only" \
         system_qt_only "$unpacked_dir/JolkingDorvelv6"
     check "the unpacked program starts and shows its window" \
-        start_program "$unpacked_dir/JolkingDorvelv6"
+        starts_with_its_window "$unpacked_dir/JolkingDorvelv6"
     stop_program
 fi
 

@@ -11,7 +11,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build="${1:-build-deb}"
-started=$SECONDS
+began=$SECONDS
 
 [ "$(id -u)" = 0 ] || { echo "run scripts/check_package.sh as root" >&2; exit 1; }
 scripts/setup.sh lintian desktop-file-utils appstream
@@ -27,28 +27,19 @@ users=(dorvel-check-a dorvel-check-b)
 tmp="$(mktemp -d)"
 chmod 755 "$tmp" # the users read the sound settings in it
 
+# shellcheck source=scripts/checks.sh
+. scripts/checks.sh
 created_users=()
 installed=""
-xvfb_pid=""
-pid=""     # the program's process
-starter="" # the process that started it for a user (runuser)
+starter="" # the process that started the program ($pid) for a user (runuser)
 
-stop_program() {
-    if [ -n "$pid" ]; then
-        kill "$pid" 2>/dev/null || true
-        for _ in $(seq 50); do
-            kill -0 "$pid" 2>/dev/null || break
-            sleep 0.1
-        done
-        pid=""
-    fi
-    if [ -n "$starter" ]; then
-        wait "$starter" 2>/dev/null || true
-        starter=""
-    fi
+stop_as_user() {
+    stop_program
+    [ -z "$starter" ] || wait "$starter" 2>/dev/null || true
+    starter=""
 }
 clean_up() {
-    stop_program
+    stop_as_user
     if [ -n "$installed" ]; then
         DEBIAN_FRONTEND=noninteractive apt-get purge -y -qq jolking-dorvel >/dev/null 2>&1 || true
     fi
@@ -57,20 +48,13 @@ clean_up() {
         # Where Qt makes a runtime folder when none is given; none should be there.
         rm -rf "/tmp/runtime-$user"
     done
-    if [ -n "$xvfb_pid" ]; then
-        kill "$xvfb_pid" 2>/dev/null || true
-        wait "$xvfb_pid" 2>/dev/null || true
-    fi
+    stop_started
     rm -rf "$tmp"
 }
 trap clean_up EXIT
 trap 'exit 130' INT TERM # through clean_up as well
 
-# Speech goes to ALSA's null device: the voice runs its course silently and cleanly.
-printf 'pcm.!default { type null }\nctl.!default { type null }\n' >"$tmp/asound.conf"
-
-# shellcheck source=scripts/checks.sh
-. scripts/checks.sh
+silence_speech
 
 home_of() { getent passwd "$1" | cut -d: -f6; }
 
@@ -83,27 +67,7 @@ as_user() {
     home="$(home_of "$user")"
     runuser -u "$user" -- env -i HOME="$home" USER="$user" LOGNAME="$user" \
         PATH=/usr/local/bin:/usr/bin:/bin DISPLAY="${DISPLAY:-}" LANG=C.UTF-8 \
-        ALSA_CONFIG_PATH="$tmp/asound.conf" XDG_RUNTIME_DIR="$tmp/runtime-$user" "$@"
-}
-
-# The first display from :110 to :119 that is free.
-start_display() {
-    local n
-    for n in $(seq 110 119); do
-        [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] && continue
-        Xvfb ":$n" -screen 0 1024x768x24 -nolisten tcp >"$tmp/xvfb.log" 2>&1 &
-        xvfb_pid=$!
-        for _ in $(seq 100); do
-            [ -e "/tmp/.X11-unix/X$n" ] && { export DISPLAY=":$n"; return 0; }
-            kill -0 "$xvfb_pid" 2>/dev/null || break
-            sleep 0.1
-        done
-        echo "Xvfb :$n did not start"
-        cat "$tmp/xvfb.log"
-        return 1
-    done
-    echo "no free display from :110 to :119"
-    return 1
+        ALSA_CONFIG_PATH="$ALSA_CONFIG_PATH" XDG_RUNTIME_DIR="$tmp/runtime-$user" "$@"
 }
 
 build_package() {
@@ -178,23 +142,16 @@ program_folder_is_read_only_for_users() {
     fi
 }
 
-# Prints "X Y WIDTH HEIGHT" of a window.
-geometry() {
-    local X Y WIDTH HEIGHT
-    eval "$(xdotool getwindowgeometry --shell "$1" | grep -E '^(X|Y|WIDTH|HEIGHT)=')"
-    echo "$X $Y $WIDTH $HEIGHT"
-}
-
 # start_from_entry USER: runs the desktop entry's Exec line as the user, from the root folder,
 # as a launcher might; sets window and pid once the window is visible and checks whose it is.
 start_from_entry() {
     local user="$1" exec_line width height
-    stop_program
+    stop_as_user
     exec_line="$(sed -n 's/^Exec=//p' "$desktop_file")"
     (cd / && as_user "$user" sh -c "exec $exec_line") >"$tmp/program.log" 2>&1 &
     starter=$!
-    window="$(timeout 20 xdotool search --sync --onlyvisible --name '^Jolking Dorvel$' \
-        | head -n 1)" || { echo "no window"; cat "$tmp/program.log"; return 1; }
+    window="$(find_window '^Jolking Dorvel$' 20)" \
+        || { echo "no window"; cat "$tmp/program.log"; return 1; }
     pid="$(xdotool getwindowpid "$window")"
     read -r _ _ width height < <(geometry "$window")
     { [ "$width" = 250 ] && [ "$height" -gt 200 ]; } \
@@ -316,16 +273,16 @@ check "the program, its data, desktop files, manual page and copyright are in pl
     installed_files
 check "two unprivileged users are created" create_users
 check "the program's folder is read-only for the users" program_folder_is_read_only_for_users
-check "an X display (Xvfb) starts" start_display
+check "an X display (Xvfb) starts" start_xvfb
 check "the desktop entry's Exec starts the program as the user and its window maps" \
     start_from_entry "${users[0]}"
 check "Settings saves into ~/.config/jolking-dorvel/" first_user_saves
 check "the next start reads the user's settings back" next_start_reads_it_back
 check "a second user's settings are separate" second_user_is_separate
 check "a user's own ~/.config/jolking-dorvel/phrases_v6.txt is read" users_own_phrases_are_read
-stop_program
+stop_as_user
 check "--version prints, with no display" version_without_display
 check "apt-get purge removes the package" purge_package
 check "nothing is left under /usr" nothing_left_under_usr
-echo "took $((SECONDS - started)) s"
+echo "took $((SECONDS - began)) s"
 ((failures == 0)) || { echo "$failures check(s) failed"; exit 1; }

@@ -13,53 +13,28 @@
 # Prints the figures and one PASS or FAIL line per check; exits non-zero when any check fails.
 # Usage: scripts/check_placement.sh [build folder]   (default build/, built first when out of date)
 #   Without DISPLAY it starts its own Xvfb (1280 x 800; XVFB_SERVERNUM picks the display number,
-#   default the first free one). With DISPLAY it uses that display, and starts openbox there
-#   when no window manager runs.
+#   default a free one). With DISPLAY it uses that display, and starts openbox there when no
+#   window manager runs.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build="${1:-build}"
-
-if [ -z "${DORVEL_PLACEMENT_X:-}" ]; then
-    scripts/setup.sh openbox x11-utils
-    DORVEL_QUIET_BUILD=1 scripts/build.sh "$build"
-    if [ -z "${DISPLAY:-}" ]; then
-        server=(-a)
-        [ -n "${XVFB_SERVERNUM:-}" ] && server=(-n "$XVFB_SERVERNUM")
-        exec xvfb-run "${server[@]}" -s "-screen 0 1280x800x24 -nolisten tcp" \
-            env DORVEL_PLACEMENT_X=1 "$0" "$@"
-    fi
-    exec env DORVEL_PLACEMENT_X=1 "$0" "$@"
-fi
+scripts/setup.sh openbox x11-utils
+DORVEL_QUIET_BUILD=1 scripts/build.sh "$build"
 
 build="$(cd "$build" && pwd)"
 tmp="$(mktemp -d)"
-# The program's kept window place and its one-copy lock stay in this run's folder, so neither
-# another copy running on this machine nor a place kept earlier changes what is measured.
-export XDG_STATE_HOME="$tmp/state" XDG_RUNTIME_DIR="$tmp/runtime"
-mkdir -m 700 "$XDG_RUNTIME_DIR"
-pid=""
-wm=""
 # shellcheck source=scripts/checks.sh
 . scripts/checks.sh
-# shellcheck source=scripts/x11_windows.sh
-. scripts/x11_windows.sh
-trap 'stop_program; [ -n "$wm" ] && kill "$wm" 2>/dev/null; rm -rf "$tmp"' EXIT
+trap 'stop_program; stop_started; rm -rf "$tmp"' EXIT
+private_places
 silence_speech
 export QT_QPA_PLATFORM=xcb
-wm_running || start_openbox
+[ -n "${DISPLAY:-}" ] || start_xvfb 1280x800
+wm_running || start_wm openbox
 
 # A copy of the program's folder whose settings keep the chatter quiet for ten minutes.
-folder="$tmp/program"
-mkdir -p "$folder"
-cp -r "$build/JolkingDorvelv6" "$build/phrases_v6.txt" "$build/Dorvels" "$build/icons" "$folder/"
-printf '{"min_interval": 600, "max_interval": 600}' >"$folder/lumsettings.json"
-
-(cd "$tmp" && exec "$folder/JolkingDorvelv6") >"$tmp/program.log" 2>&1 &
-pid=$!
-main="$(find_window '^Jolking Dorvel$' 20)" || {
-    cat "$tmp/program.log"
-    exit 1
-}
+program_copy "$tmp/program" 600 600
+start_program "$tmp/program/JolkingDorvelv6"
 sleep 4 # the greeting is said and its bubble gone
 
 read -r screen_w screen_h < <(xwininfo -root | awk '/Width:/ { w = $2 } /Height:/ { h = $2 }

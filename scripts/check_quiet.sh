@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Checks from outside that Dorvel keeps quiet while the user is busy, and shows its tray icon.
-# On a virtual X display (Xvfb) with openbox, a private session bus (dbus-run-session) and an X
-# tray (trayer), it runs the program with short chatter intervals and a recording stand-in for
+# On a virtual X display (Xvfb) with openbox, a private session bus and an X tray (trayer),
+# it runs the program with short chatter intervals and a recording stand-in for
 # the speech tool (bound over the installed one in a mount namespace of its own: run as root),
 # next to a stand-in desktop (tests/support/desktop_stand_in.cpp): a screensaver service, a
 # notification service and a window that goes fullscreen; GNOME's switch is a GSettings keyfile.
@@ -13,25 +13,22 @@
 # Ends by running scripts/check_placement.sh, when there is one, as
 #   env -u DISPLAY scripts/check_placement.sh BUILD_FOLDER
 # so that it starts an Xvfb display of its own (XVFB_SERVERNUM, when set, is passed on and picks
-# its number); its failure fails this check too.
+# its number, once this check's display has gone); its failure fails this check too.
 #
 # Usage: scripts/check_quiet.sh [build folder]   (default build/, built first when out of date)
-#   XVFB_SERVERNUM=40 picks the display number (default: the first free one).
+#   XVFB_SERVERNUM=40 picks the display number (default: a free one from :200 up).
 # Prints PASS or FAIL per check; exits non-zero when any fails. Takes about a minute.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build="${1:-build}"
 
 if [ -z "${DORVEL_CHECK_INNER:-}" ]; then
-    started=$SECONDS
+    began=$SECONDS
     scripts/setup.sh openbox trayer x11-utils xdotool dbus-daemon libglib2.0-bin
     DORVEL_QUIET_BUILD=1 scripts/build.sh "$build"
-    server=(-a)
-    [ -n "${XVFB_SERVERNUM:-}" ] && server=(-n "$XVFB_SERVERNUM")
     status=0
-    xvfb-run "${server[@]}" -s "-screen 0 1280x800x24 -nolisten tcp" \
-        dbus-run-session -- env DORVEL_CHECK_INNER=1 "$0" "$@" || status=$?
-    echo "Checked quiet and the tray in $((SECONDS - started)) s (build included)."
+    DORVEL_CHECK_INNER=1 "$0" "$@" || status=$?
+    echo "Checked quiet and the tray in $((SECONDS - began)) s (build included)."
     if [ -x scripts/check_placement.sh ]; then
         echo "--- scripts/check_placement.sh"
         env -u DISPLAY scripts/check_placement.sh "$build" || status=1
@@ -41,34 +38,26 @@ fi
 
 build="$(cd "$build" && pwd)"
 tmp="$(mktemp -d)"
-pids=()
-trap 'for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done; wait 2>/dev/null; rm -rf "$tmp"' EXIT
-export QT_QPA_PLATFORM=xcb
-export XDG_RUNTIME_DIR="$tmp/runtime"
-mkdir -m 700 "$XDG_RUNTIME_DIR"
-
 # shellcheck source=scripts/checks.sh
 . scripts/checks.sh
-
-# shellcheck source=scripts/x11_windows.sh
-. scripts/x11_windows.sh
 # shellcheck source=scripts/stand_in_desktop.sh
 . scripts/stand_in_desktop.sh
-
-start_openbox
-pids+=("$wm")
+trap 'stop_program; stop_started; rm -rf "$tmp"' EXIT
+export QT_QPA_PLATFORM=xcb
+private_places
+start_xvfb 1280x800
+start_session_bus
+start_wm openbox
 trayer --edge top --align right --widthtype request --height 32 --SetDockType true \
     >"$tmp/trayer.log" 2>&1 &
-pids+=($!)
+started_pids+=($!)
 
 # The stand-in desktop, switched through a pipe; GNOME's Do Not Disturb in a keyfile.
 start_stand_in_desktop "$tmp" "$build/tests/desktop_stand_in"
 
 # The program: short phrases, a one-second pause, a speech tool that notes when it was asked.
-mkdir -p "$tmp/dorvel"
-cp -r "$build/JolkingDorvelv6" "$build/Dorvels" "$build/icons" "$tmp/dorvel/"
+program_copy "$tmp/dorvel" 1 1
 printf 'Short phrase one.\nShort phrase two.\nShort phrase three.\n' >"$tmp/dorvel/phrases_v6.txt"
-printf '{"min_interval": 1, "max_interval": 1}' >"$tmp/dorvel/lumsettings.json"
 said="$tmp/said.log"
 : >"$said"
 cat >"$tmp/dorvel/stand-in-tool" <<TOOL
@@ -78,11 +67,7 @@ echo "\$(date +%s.%N) said \$text" >>'$said'
 sleep 0.3
 TOOL
 chmod +x "$tmp/dorvel/stand-in-tool"
-unshare --mount --propagation private sh -c \
-    'mount --bind "$0/stand-in-tool" /usr/bin/espeak-ng && cd "$0" && exec ./JolkingDorvelv6' \
-    "$tmp/dorvel" >"$tmp/program.log" 2>&1 &
-pid=$!
-pids+=("$pid")
+start_with_stand_in_tool "$tmp/dorvel" >"$tmp/program.log" 2>&1
 main="$(find_window '^Jolking Dorvel$' 20)" || { cat "$tmp/program.log"; exit 1; }
 
 mark() { echo "$(date +%s.%N) -- $*" >>"$said"; }

@@ -14,59 +14,33 @@
 # Prints one PASS or FAIL line per check, then the figures, and exits non-zero when any check
 # fails. Not one of the tests ctest runs; takes about half a minute.
 # Usage: scripts/check_windows.sh [build folder]   (default build/, built first when out of date)
-#   XVFB_SERVERNUM=130 picks the display number (default: the first free one).
+#   XVFB_SERVERNUM=130 picks the display number (default: a free one from :200 up).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build="${1:-build}"
-
-if [ -z "${DORVEL_CHECK_XVFB:-}" ]; then
-    scripts/setup.sh openbox imagemagick librsvg2-bin x11-utils
-    DORVEL_QUIET_BUILD=1 scripts/build.sh "$build"
-    server=(-a)
-    [ -n "${XVFB_SERVERNUM:-}" ] && server=(-n "$XVFB_SERVERNUM")
-    exec xvfb-run "${server[@]}" -s "-screen 0 1024x768x24 -nolisten tcp" \
-        env DORVEL_CHECK_XVFB=1 "$0" "$@"
-fi
+scripts/setup.sh openbox imagemagick librsvg2-bin x11-utils
+DORVEL_QUIET_BUILD=1 scripts/build.sh "$build"
 
 build="$(cd "$build" && pwd)"
 tmp="$(mktemp -d)"
-# The program's kept window place and its one-copy lock stay in this run's folder, so neither
-# another copy running on this machine nor a place kept earlier changes what is measured.
-export XDG_STATE_HOME="$tmp/state" XDG_RUNTIME_DIR="$tmp/runtime"
-mkdir -m 700 "$XDG_RUNTIME_DIR"
-pid=""
-wm=""
 # shellcheck source=scripts/checks.sh
 . scripts/checks.sh
-# shellcheck source=scripts/x11_windows.sh
-. scripts/x11_windows.sh
-trap 'stop_program; [ -n "$wm" ] && kill "$wm" 2>/dev/null; rm -rf "$tmp"' EXIT
+trap 'stop_program; stop_started; rm -rf "$tmp"' EXIT
+private_places
 silence_speech
 export QT_QPA_PLATFORM=xcb
-start_openbox
+start_xvfb
+start_wm openbox
 
 # A copy of the program's folder, whose settings keep the chatter quiet for ten minutes; with
 # "plain", without the double-size images.
 program_folder() {
     local dir="$tmp/$1"
     if [ ! -d "$dir" ]; then
-        mkdir -p "$dir"
-        cp -r "$build/JolkingDorvelv6" "$build/phrases_v6.txt" "$build/Dorvels" "$build/icons" \
-            "$dir/"
-        printf '{"min_interval": 600, "max_interval": 600}' >"$dir/lumsettings.json"
+        program_copy "$dir" 600 600
         [ "$1" = plain ] && rm "$dir"/Dorvels/*@2x.png
     fi
-    echo "$dir"
-}
-
-# start_program FOLDER [VAR=VALUE...]: sets pid and main, the main window's id.
-start_program() {
-    local dir="$1"
-    shift
-    stop_program
-    (cd "$tmp" && exec env "$@" "$dir/JolkingDorvelv6") >"$tmp/program.log" 2>&1 &
-    pid=$!
-    main="$(find_window '^Jolking Dorvel$' 20)" || { cat "$tmp/program.log"; return 1; }
+    echo "$dir/JolkingDorvelv6"
 }
 
 # visible_at_centre WINDOW: the X server names its frame as the window under the pointer there.

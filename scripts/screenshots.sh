@@ -16,64 +16,32 @@ cd "$(dirname "$0")/.."
 build="${1:-build}"
 out=docs/screenshots
 
-if [ -z "${DORVEL_SCREENSHOTS_XVFB:-}" ]; then
-    scripts/setup.sh imagemagick x11-xserver-utils openbox
-    DORVEL_QUIET_BUILD=1 scripts/build.sh "$build"
-    # 800 x 500 leaves the centred Settings window clear of Dorvel's window at the top left;
-    # -noreset keeps the desktop colour set below when its client (xsetroot) leaves.
-    exec xvfb-run -a -s "-screen 0 800x500x24 -noreset" env DORVEL_SCREENSHOTS_XVFB=1 "$0" "$@"
-fi
+scripts/setup.sh imagemagick x11-xserver-utils openbox
+DORVEL_QUIET_BUILD=1 scripts/build.sh "$build"
 
-program="$PWD/$build/JolkingDorvelv6"
-work="$(mktemp -d)"
-# The program's kept window place and its one-copy lock stay in this run's folder, so neither
-# another copy running on this machine nor a place kept earlier changes what is measured.
-export XDG_STATE_HOME="$work/state" XDG_RUNTIME_DIR="$work/runtime"
-mkdir -m 700 "$XDG_RUNTIME_DIR"
-pid=""
-stop_program() {
-    if [ -n "$pid" ]; then
-        kill "$pid" 2>/dev/null || true
-        wait "$pid" 2>/dev/null || true
-        pid=""
-    fi
-}
-wm=""
-trap 'stop_program; [ -z "$wm" ] || kill "$wm" 2>/dev/null; rm -rf "$work"' EXIT
+build="$(cd "$build" && pwd)"
+tmp="$(mktemp -d)"
+# shellcheck source=scripts/checks.sh
+. scripts/checks.sh
+trap 'stop_program; stop_started; rm -rf "$tmp"' EXIT
+private_places
+silence_speech
+# 800 x 500 leaves the centred Settings window clear of Dorvel's window at the top left.
+start_xvfb 800x500
 mkdir -p "$out"
 rm -f "$out/greeting.png" "$out/asleep.png" "$out/settings.png" "$out/caption"*.png \
     "$out/scale1.png" "$out/scale2.png"
 
-# Speech goes to ALSA's null device: the voice runs its course silently and cleanly.
-printf 'pcm.!default { type null }\nctl.!default { type null }\n' >"$work/asound.conf"
-export ALSA_CONFIG_PATH="$work/asound.conf"
-# A plain desktop colour behind the windows, which have no frames here.
+# A plain desktop colour behind the windows, which have no frames here. The display keeps it
+# when xsetroot leaves (it does not reset).
 xsetroot -solid '#c3ccd6'
 
 fail() {
     echo "screenshots: $*" >&2
-    [ -s "$work/program.log" ] && sed 's/^/  program: /' "$work/program.log" >&2
+    [ -s "$tmp/program.log" ] && sed 's/^/  program: /' "$tmp/program.log" >&2
     exit 1
 }
-
-# Starts the program (from a scratch folder, so any error.log lands there) and sets main to its
-# window's id once the window is visible. Arguments are VAR=VALUE settings for it.
-start_program() {
-    stop_program
-    (cd "$work" && exec env "$@" "$program") >"$work/program.log" 2>&1 &
-    pid=$!
-    main=$(timeout 20 xdotool search --sync --onlyvisible --name '^Jolking Dorvel$' | head -n 1) \
-        || fail "the window did not appear"
-}
-
-# Prints "X Y WIDTH HEIGHT" of a window: its inside, on the screen (also under a window manager,
-# which puts a frame around it).
-geometry() {
-    xwininfo -id "$1" | awk '
-        /Absolute upper-left X:/ { x = $NF } /Absolute upper-left Y:/ { y = $NF }
-        /^ *Width:/ { w = $NF } /^ *Height:/ { h = $NF }
-        END { print x, y, w, h }'
-}
+program="$build/JolkingDorvelv6"
 
 # capture FILE WINDOW...: the part of the screen that holds all the windows given.
 capture() {
@@ -104,14 +72,14 @@ menu_keys() {
 # 200 points, below the menu bar).
 greet() {
     local file="$1" ratio="$2" height bubble_y
-    start_program QT_SCALE_FACTOR="$ratio"
+    start_program "$program" QT_SCALE_FACTOR="$ratio" || fail "the window did not appear"
     read -r _ _ _ height < <(geometry "$main")
     bubble_y=$((height - (200 - 150 - 3) * ratio))
     for _ in $(seq 100); do
-        capture "$work/greeting.png" "$main"
-        if [ "$(convert "$work/greeting.png" -format "%[hex:p{$((4 * ratio)),$bubble_y}]" info:)" \
+        capture "$tmp/greeting.png" "$main"
+        if [ "$(convert "$tmp/greeting.png" -format "%[hex:p{$((4 * ratio)),$bubble_y}]" info:)" \
             = FFFF00 ]; then
-            mv "$work/greeting.png" "$file"
+            mv "$tmp/greeting.png" "$file"
             return
         fi
         sleep 0.05
@@ -123,17 +91,17 @@ greet() {
 greet "$out/greeting.png" 1
 
 # (b) Asleep: Special is the third menu; its last entry sends Dorvel to sleep.
-start_program
+start_program "$program" || fail "the window did not appear"
 sleep 3 # the greeting ends
 menu_keys "$main" Right Right Up Return
 sleep 2 # the sleeping frames begin
 capture "$out/asleep.png" "$main"
 
 # (c) The Settings window, second entry of the first menu, beside Dorvel.
-start_program
+start_program "$program" || fail "the window did not appear"
 sleep 3
 menu_keys "$main" Down Down Return
-settings=$(timeout 10 xdotool search --sync --onlyvisible --name '^Settings$' | head -n 1) \
+settings=$(find_window '^Settings$' 10) \
     || fail "the Settings window did not appear"
 sleep 0.5
 capture "$out/settings.png" "$main" "$settings"
@@ -147,19 +115,14 @@ greet "$out/scale2.png" 2
 # through them. Each new state of the bubble is kept as it first shows; the first, the one
 # half-way and the last make the sequence.
 # A copy of the program that only greets, so that no chatter follows the phrase into the bubble.
-quiet="$work/quiet"
-mkdir -p "$quiet"
-cp -r "$program" "$PWD/$build/phrases_v6.txt" "$PWD/$build/Dorvels" "$PWD/$build/icons" "$quiet/"
-echo '{"min_interval": 3600, "max_interval": 3600}' >"$quiet/lumsettings.json"
-program="$quiet/JolkingDorvelv6"
-openbox >"$work/openbox.log" 2>&1 &
-wm=$!
-start_program
+program_copy "$tmp/quiet" 3600 3600
+start_wm openbox
+start_program "$tmp/quiet/JolkingDorvelv6" || fail "the window did not appear"
 # The window manager centres the window; the Speak Text window, centred too, would lie beneath.
 xdotool windowmove "$main" 0 0
 sleep 3
 menu_keys "$main" Right Right Down Return
-speak=$(timeout 10 xdotool search --sync --onlyvisible --name '^Speak Text$' | head -n 1) \
+speak=$(find_window '^Speak Text$' 10) \
     || fail "the Speak Text window did not appear"
 read -r x y w h < <(geometry "$speak")
 xdotool mousemove "$((x + w / 2))" "$((y + 45))" click 1 # into the entry
@@ -174,18 +137,18 @@ states=()
 last=""
 deadline=$((SECONDS + 60))
 while ((SECONDS < deadline)); do
-    capture "$work/frame.png" "$main"
+    capture "$tmp/frame.png" "$main"
     # Just inside the bubble's border, at its upper left corner: yellow while it shows.
-    if [ "$(convert "$work/frame.png" -format "%[hex:p{4,$((band_top + 4))}]" info:)" != FFFF00 ]
+    if [ "$(convert "$tmp/frame.png" -format "%[hex:p{4,$((band_top + 4))}]" info:)" != FFFF00 ]
     then
         ((${#states[@]} == 0)) || break # it has shown and gone: the phrase is over
         sleep 0.05
         continue
     fi
-    sum=$(convert "$work/frame.png" -crop "250x50+0+$band_top" +repage rgb:- | md5sum)
+    sum=$(convert "$tmp/frame.png" -crop "250x50+0+$band_top" +repage rgb:- | md5sum)
     if [ "$sum" != "$last" ]; then
-        states+=("$work/state_${#states[@]}.png")
-        cp "$work/frame.png" "${states[-1]}"
+        states+=("$tmp/state_${#states[@]}.png")
+        cp "$tmp/frame.png" "${states[-1]}"
         last=$sum
     fi
     sleep 0.1

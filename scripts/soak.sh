@@ -22,7 +22,7 @@
 # In both modes the program's temporary folder (TMPDIR) is one of the run's own; after each end
 # it must be empty.
 #
-# Usage: scripts/soak.sh [--hanging-tool] [minutes] [build dir]; SOAK_DISPLAY picks the display.
+# Usage: scripts/soak.sh [--hanging-tool] [minutes] [build dir]; XVFB_SERVERNUM picks the display.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 hanging=0
@@ -34,13 +34,14 @@ minutes="${1:-10}"
 build="${2:-build}"
 [ -x "$build/JolkingDorvelv6" ] || { scripts/setup.sh; scripts/build.sh "$build"; }
 
-work=$(mktemp -d)
-# The program's kept window place and its one-copy lock stay in this run's folder, so neither
-# another copy running on this machine nor a place kept earlier changes what is measured.
-export XDG_STATE_HOME="$work/state" XDG_RUNTIME_DIR="$work/runtime"
-mkdir -m 700 "$XDG_RUNTIME_DIR"
-trap 'kill "${xvfb_pid:-}" 2>/dev/null || true; rm -rf "$work"' EXIT
-cp -r "$build/JolkingDorvelv6" "$build/Dorvels" "$work/"
+build="$(cd "$build" && pwd)"
+tmp=$(mktemp -d)
+work="$tmp"
+# shellcheck source=scripts/checks.sh
+. scripts/checks.sh
+trap 'stop_program; stop_started; rm -rf "$work"' EXIT
+private_places
+program_copy "$work" 0 0
 # A temporary folder of the run's own, as a desktop session gives one, beside the runtime folder
 # above (without one Qt would make its runtime folder in the temporary one).
 mkdir "$work/tmp"
@@ -53,16 +54,9 @@ Wait for it... there.
 A short one.
 ...a slow start
 PHRASES
-printf '{"min_interval": 0, "max_interval": 0}' >"$work/lumsettings.json"
-
-display="${SOAK_DISPLAY:-:$((90 + RANDOM % 100))}"
-start_xvfb() {
-    Xvfb "$display" -screen 0 800x600x24 >/dev/null 2>&1 &
-    xvfb_pid=$!
-    sleep 1
-}
-start_xvfb
-export DISPLAY="$display"
+start_xvfb 800x600
+# A desktop session's bus: without one Qt would start its own, which would outlive the program.
+start_session_bus
 if ((hanging)); then
     # It runs as /usr/bin/espeak-ng, so it is told where its notes go.
     cat >"$work/stand-in-tool" <<TOOL
@@ -101,19 +95,17 @@ TOOL
     cp /usr/bin/espeak-ng "$work/real-espeak-ng"
     touch "$work/tool-calls" "$work/measure-calls" "$work/asked"
 fi
-start_program() {
+start_soak() {
     if ((hanging)); then
-        # unshare runs the shell in place, and the shell runs the program in place: one pid.
-        SOAK_RUN="$work" TMPDIR="$work/tmp" unshare --mount --propagation private sh -c \
-            'mount --bind "$0/stand-in-tool" /usr/bin/espeak-ng && cd "$0" && exec ./JolkingDorvelv6' \
-            "$work" >>"$work/program.log" 2>&1 &
+        SOAK_RUN="$work" TMPDIR="$work/tmp" start_with_stand_in_tool "$work" \
+            >>"$work/program.log" 2>&1
     else
         (cd "$work" && TMPDIR="$work/tmp" exec ./JolkingDorvelv6 >"$work/program.log" 2>&1) &
+        pid=$!
     fi
-    pid=$!
-    timeout 30 xdotool search --sync --onlyvisible --name "^Jolking Dorvel$" >/dev/null
+    find_window "^Jolking Dorvel$" 30 >/dev/null
 }
-start_program
+start_soak
 start_time=$(date +%s)
 
 samples="$work/samples.tsv"
@@ -202,12 +194,12 @@ if ((hanging)); then
         case $how in
         Ctrl+Q) xdotool windowfocus "$(xdotool search --onlyvisible --name "^Jolking Dorvel$" | head -n 1)" key ctrl+q || true ;;
         SIGTERM) kill -TERM "$pid" ;;
-        *) kill "$xvfb_pid"; wait "$xvfb_pid" 2>/dev/null || true ;;
+        *) stop_pid "$xvfb_pid" ;;
         esac
         wait_for_end
         count_after_end "$how (tool ${hung% *} hanging)" "$end_status"
-        kill -0 "$xvfb_pid" 2>/dev/null || start_xvfb
-        start_program
+        gone "$xvfb_pid" && start_xvfb 800x600
+        start_soak
     done
     # Quit as a user would, at a moment when a tool that ignores the request to stop is in its
     # grace (asked, still alive), if one comes within 90 s.
@@ -226,8 +218,8 @@ if ((hanging)); then
     # End by Ctrl+Q and by SIGTERM while a measuring run writes nothing more and keeps its
     # output open, within its 5 s (the window is given the focus beforehand, so the key is quick).
     for how in Ctrl+Q SIGTERM; do
-        kill -0 "$xvfb_pid" 2>/dev/null || start_xvfb
-        start_program
+        gone "$xvfb_pid" && start_xvfb 800x600
+        start_soak
         window=$(xdotool search --onlyvisible --name "^Jolking Dorvel$" | head -n 1 || true)
         [ -n "$window" ] && xdotool windowfocus --sync "$window" || true
         measuring=""
@@ -263,8 +255,7 @@ if ((hanging)); then
     ((temporary_total == 0)) || { echo "FAIL: files left in the temporary folder"; tool_failed=1; }
     cp "$work/error.log" "${SOAK_ERROR_LOG:-/tmp/dorvel-soak-error.log}" 2>/dev/null || true
 else
-    kill "$pid"
-    wait "$pid" || true
+    stop_program
     echo "files left in the temporary folder: $(temporary_files)"
     (($(temporary_files) == 0)) || { echo "FAIL: files left in the temporary folder"; tool_failed=1; }
 fi

@@ -4,7 +4,7 @@
 # setting in a keyfile under DIR (our own copy of its one key), names the session GNOME's, then
 # starts PROGRAM, the stand-in desktop (tests/support/desktop_stand_in), with its screensaver and
 # notification services; it is switched by lines written to descriptor 3, and its process is
-# added to the array `pids`.
+# added to the array `started_pids` (scripts/checks.sh).
 start_stand_in_desktop() {
     local dir=$1 program=$2
     mkdir -p "$dir/schemas" "$dir/config"
@@ -21,12 +21,7 @@ SCHEMA
     export XDG_CONFIG_HOME="$dir/config"
     mkfifo "$dir/desktop.in"
     "$program" <"$dir/desktop.in" >"$dir/desktop.out" 2>&1 &
-    pids+=($!)
+    started_pids+=($!)
     exec 3>"$dir/desktop.in"
-    for _ in $(seq 100); do
-        grep -q ready "$dir/desktop.out" && return 0
-        sleep 0.1
-    done
-    cat "$dir/desktop.out" >&2
-    return 1
+    wait_for 10 grep -q ready "$dir/desktop.out" || { cat "$dir/desktop.out" >&2; return 1; }
 }

@@ -1,3 +1,11 @@
 #!/usr/bin/env bash
-# Runs a test on a private session bus and a private X display of its own.
-exec dbus-run-session -- xvfb-run -a -s "-nolisten tcp" "$@"
+# Runs a test on a private X display (Xvfb) and a private session bus of its own, both ended
+# with it.
+set -euo pipefail
+tmp="$(mktemp -d)"
+# shellcheck source=scripts/checks.sh
+. "$(dirname "$0")/../scripts/checks.sh"
+trap 'stop_started; rm -rf "$tmp"' EXIT
+start_xvfb 640x480
+start_session_bus
+"$@"
