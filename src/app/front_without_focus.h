@@ -1,5 +1,9 @@
 #pragma once
 
+#include <QMargins>
+
+#include <optional>
+
 class QWidget;
 
 // Shows window and brings it to the front of its layer without giving it the keyboard: the
@@ -10,3 +14,7 @@ class QWidget;
 // the window's on-top state alone keeps it above ordinary windows. Elsewhere (Wayland, macOS) a
 // plain raise, which does not activate there. A click on the window still gives it the keyboard.
 void show_in_front_without_focus(QWidget *window);
+
+// The window manager's frame around window as it says on X11 (_NET_FRAME_EXTENTS, set before it
+// maps the window, where Qt may still have none); nothing elsewhere or where it does not say.
+std::optional<QMargins> window_manager_frame(QWidget *window);

@@ -10,6 +10,7 @@
 #include <QMainWindow>
 #include <QScreen>
 #include <QTimer>
+#include <QWindow>
 
 #include <iostream>
 
@@ -18,25 +19,35 @@ namespace {
 // How long the window must rest after a move before its place is written: a drag writes once.
 constexpr int MOVE_SETTLE_MS = 1000;
 
-// Calls moved whenever the watched window moves.
-class MoveWatch : public QObject
+// Calls work, queued, after each event of one type that the watched window gets, or after the
+// first alone.
+class EventWatch : public QObject
 {
 public:
-    MoveWatch(QWidget *window, std::function<void()> moved)
+    EventWatch(QWidget *window, QEvent::Type type, bool once, std::function<void()> work)
         : QObject(window)
-        , moved(std::move(moved))
+        , type(type)
+        , once(once)
+        , work(std::move(work))
     {
         window->installEventFilter(this);
     }
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (event->type() == QEvent::Move)
-            moved();
+        if (event->type() == type) {
+            QTimer::singleShot(0, parent(), work);
+            if (once) {
+                watched->removeEventFilter(this);
+                deleteLater();
+            }
+        }
         return QObject::eventFilter(watched, event);
     }
 
 private:
-    std::function<void()> moved;
+    QEvent::Type type;
+    bool once;
+    std::function<void()> work;
 };
 
 std::vector<ScreenArea> connected_screens()
@@ -45,6 +56,22 @@ std::vector<ScreenArea> connected_screens()
     for (const QScreen *screen : QGuiApplication::screens())
         screens.push_back({ screen->name(), screen->availableGeometry() });
     return screens;
+}
+
+ShownWindow shown_window(QWidget *root)
+{
+    const QScreen *screen = root->screen();
+    ShownWindow shown { PlaceReport::Frame, root->geometry(), root->windowHandle()->frameGeometry(),
+        {}, screen->geometry(), screen->name() };
+    if (const auto frame = window_manager_frame(root))
+        shown.frame = shown.content.marginsAdded(*frame);
+    if (const auto margins = layer_surface_margins(root)) {
+        shown.report = PlaceReport::LayerMargins;
+        shown.layer_margins = *margins;
+    } else if (QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) {
+        shown.report = PlaceReport::Nothing;
+    }
+    return shown;
 }
 
 } // namespace
@@ -59,6 +86,13 @@ void JolkingDorvel::restore_window_place()
             root->move(*position);
             // A layer surface is placed by its margins alone; any other window is left as moved.
             place_layer_surface(root, *position, QGuiApplication::screenAt(*position));
+            new EventWatch(root, QEvent::Paint, true, [this, corner = *position] {
+                guarded("window position", [&] {
+                    // Qt's own idea of the frame may still be none (KWin): the content is moved.
+                    if (const auto to = content_move_after_map(shown_window(root), corner))
+                        root->windowHandle()->setPosition(*to);
+                });
+            });
         }
     }
     if (!problem.isEmpty())
@@ -71,11 +105,11 @@ void JolkingDorvel::keep_window_place()
     if (services.window_place_file.isEmpty() || root->windowHandle() == nullptr
         || root->screen() == nullptr)
         return;
-    const KeptPlace place { root->frameGeometry(), root->screen()->name() };
-    if (kept_place && *kept_place == place)
+    const std::optional<KeptPlace> place = place_to_keep(shown_window(root));
+    if (!place || (kept_place && *kept_place == *place))
         return;
     try {
-        write_kept_place(services.window_place_file, place);
+        write_kept_place(services.window_place_file, *place);
         kept_place = place;
     } catch (const std::exception &error) {
         std::cerr << error.what() << std::endl;
@@ -91,7 +125,7 @@ void JolkingDorvel::follow_window_place()
     settle->setInterval(MOVE_SETTLE_MS);
     QObject::connect(settle, &QTimer::timeout, this,
         [this] { guarded("window position", [this] { keep_window_place(); }); });
-    new MoveWatch(root, [settle] { settle->start(); });
+    new EventWatch(root, QEvent::Move, false, [settle] { settle->start(); });
     // However the program ends short of a crash: Quit, closing the window, or a signal.
     QObject::connect(qApp, &QCoreApplication::aboutToQuit, this,
         [this] { guarded("window position", [this] { keep_window_place(); }); });
