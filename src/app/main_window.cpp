@@ -86,13 +86,15 @@ void JolkingDorvel::restore_window_place()
             root->move(*position);
             // A layer surface is placed by its margins alone; any other window is left as moved.
             place_layer_surface(root, *position, QGuiApplication::screenAt(*position));
-            new EventWatch(root, QEvent::Paint, true, [this, corner = *position] {
+            // Once the window manager has framed it, its frame goes to the kept corner.
+            const auto frame_to_corner = [this, corner = *position] {
                 guarded("window position", [&] {
-                    // Qt's own idea of the frame may still be none (KWin): the content is moved.
                     if (const auto to = content_move_after_map(shown_window(root), corner))
                         root->windowHandle()->setPosition(*to);
                 });
-            });
+            };
+            new EventWatch(root, QEvent::Paint, true, frame_to_corner);
+            on_frame_extents(root, frame_to_corner);
         }
     }
     if (!problem.isEmpty())
