@@ -11,7 +11,8 @@
 # that cannot start here is reported and skipped. Not part of the tests.
 #
 # Usage: scripts/check_restarts.sh [build folder] [window manager...]
-#   window managers: openbox xfwm4 marco kwin_x11 muffin mutter (default: all of them)
+#   window managers: openbox xfwm4 marco kwin_x11 muffin mutter-x11 (mutter's X11 mode), mutter
+#   (headless, Dorvel through XWayland); default: all of them
 #   STARTS=10 sets the starts per window manager.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -83,9 +84,9 @@ fi
 build="${1:-build}"
 shift || true
 managers=("$@")
-((${#managers[@]})) || managers=(openbox xfwm4 marco kwin_x11 muffin mutter)
-scripts/setup.sh xfwm4 openbox marco mate-settings-daemon-common kwin-x11 muffin mutter xwayland \
-    xterm xdotool x11-utils dbus-daemon
+((${#managers[@]})) || managers=(openbox xfwm4 marco kwin_x11 muffin mutter-x11 mutter)
+scripts/setup.sh xfwm4 openbox marco mate-settings-daemon-common kwin-x11 kwin-style-breeze muffin \
+    cinnamon-settings-daemon mutter xwayland xterm xdotool x11-utils dbus-daemon
 [ -x "$build/JolkingDorvelv6" ] || scripts/build.sh "$build"
 build="$(cd "$build" && pwd)"
 

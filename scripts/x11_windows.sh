@@ -46,8 +46,8 @@ x_display_of() {
 }
 
 # start_desktop NAME WORK: a display with the window manager NAME on it (xfwm4 openbox marco
-# kwin_x11 muffin on Xvfb, on the first free display from :110 to :129; mutter headless, its
-# clients through XWayland), for a session inside dbus-run-session. Exports DISPLAY, appends
+# kwin_x11 muffin mutter-x11 on Xvfb, on the first free display from :110 to :129; mutter
+# headless, its clients through XWayland), for a session inside dbus-run-session. Exports DISPLAY, appends
 # the processes it started to the array `started`, logs to WORK/wm.log. Returns 2, saying why
 # on standard output, when it cannot start here.
 start_desktop() {
@@ -82,6 +82,7 @@ start_desktop() {
             marco) marco --no-composite --sm-disable >"$work/wm.log" 2>&1 & ;;
             kwin_x11) KWIN_COMPOSE=N kwin_x11 >"$work/wm.log" 2>&1 & ;;
             muffin) muffin --x11 --sm-disable >"$work/wm.log" 2>&1 & ;;
+            mutter-x11) mutter --x11 --sm-disable >"$work/wm.log" 2>&1 & ;;
             *) echo "unknown window manager"; return 2 ;;
         esac
         started+=($!)

@@ -19,35 +19,25 @@ namespace {
 // How long the window must rest after a move before its place is written: a drag writes once.
 constexpr int MOVE_SETTLE_MS = 1000;
 
-// Calls work, queued, after each event of one type that the watched window gets, or after the
-// first alone.
-class EventWatch : public QObject
+// Calls moved whenever the watched window moves.
+class MoveWatch : public QObject
 {
 public:
-    EventWatch(QWidget *window, QEvent::Type type, bool once, std::function<void()> work)
+    MoveWatch(QWidget *window, std::function<void()> moved)
         : QObject(window)
-        , type(type)
-        , once(once)
-        , work(std::move(work))
+        , moved(std::move(moved))
     {
         window->installEventFilter(this);
     }
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (event->type() == type) {
-            QTimer::singleShot(0, parent(), work);
-            if (once) {
-                watched->removeEventFilter(this);
-                deleteLater();
-            }
-        }
+        if (event->type() == QEvent::Move)
+            moved();
         return QObject::eventFilter(watched, event);
     }
 
 private:
-    QEvent::Type type;
-    bool once;
-    std::function<void()> work;
+    std::function<void()> moved;
 };
 
 std::vector<ScreenArea> connected_screens()
@@ -87,14 +77,12 @@ void JolkingDorvel::restore_window_place()
             // A layer surface is placed by its margins alone; any other window is left as moved.
             place_layer_surface(root, *position, QGuiApplication::screenAt(*position));
             // Once the window manager has framed it, its frame goes to the kept corner.
-            const auto frame_to_corner = [this, corner = *position] {
+            on_frame_extents(root, [this, corner = *position] {
                 guarded("window position", [&] {
                     if (const auto to = content_move_after_map(shown_window(root), corner))
                         root->windowHandle()->setPosition(*to);
                 });
-            };
-            new EventWatch(root, QEvent::Paint, true, frame_to_corner);
-            on_frame_extents(root, frame_to_corner);
+            });
         }
     }
     if (!problem.isEmpty())
@@ -127,7 +115,7 @@ void JolkingDorvel::follow_window_place()
     settle->setInterval(MOVE_SETTLE_MS);
     QObject::connect(settle, &QTimer::timeout, this,
         [this] { guarded("window position", [this] { keep_window_place(); }); });
-    new EventWatch(root, QEvent::Move, false, [settle] { settle->start(); });
+    new MoveWatch(root, [settle] { settle->start(); });
     // However the program ends short of a crash: Quit, closing the window, or a signal.
     QObject::connect(qApp, &QCoreApplication::aboutToQuit, this,
         [this] { guarded("window position", [this] { keep_window_place(); }); });
