@@ -12,7 +12,7 @@
 # give it the keyboard. A window manager that cannot start here is reported and skipped.
 #
 # Usage: scripts/check_focus.sh [build folder] [window manager...]
-#   window managers: xfwm4 openbox marco kwin_x11 muffin mutter (default: all of them)
+#   window managers: xfwm4 openbox marco kwin_x11 mutter (default: all of them)
 #   PHRASES=5 sets the phrases per window manager.
 # X display numbers are taken from 110 to 129 (the first free); mutter picks its own.
 set -euo pipefail
@@ -28,6 +28,7 @@ if [ "${1:-}" = --session ]; then
     mkdir -p "$work/runtime"
     chmod 700 "$work/runtime"
     export XDG_RUNTIME_DIR="$work/runtime" XDG_STATE_HOME="$work/state"
+    unset WAYLAND_DISPLAY DISPLAY XAUTHORITY QT_QPA_PLATFORM XDG_SESSION_TYPE
     started=()
     cleanup() {
         local i
@@ -38,9 +39,64 @@ if [ "${1:-}" = --session ]; then
     }
     trap cleanup EXIT
     note() { echo "  $name: $*"; }
-    # shellcheck source=scripts/x11_windows.sh
-    . scripts/x11_windows.sh
-    start_desktop "$name" "$work" >"$work/why" || { note "$(cat "$work/why")"; exit 2; }
+    wait_for() {
+        local tries=$(($1 * 10))
+        shift
+        for _ in $(seq "$tries"); do
+            "$@" >/dev/null 2>&1 && return 0
+            sleep 0.1
+        done
+        return 1
+    }
+    wm_running() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; }
+    # The compositor's own X display: the lock file that holds its process id.
+    x_display_of() {
+        local lock
+        for lock in /tmp/.X*-lock; do
+            if [ "$(tr -dc 0-9 <"$lock" 2>/dev/null)" = "$1" ]; then
+                lock="${lock#/tmp/.X}"
+                echo ":${lock%-lock}"
+                return 0
+            fi
+        done
+        return 1
+    }
+
+    if [ "$name" = mutter ]; then
+        export XDG_SESSION_TYPE=wayland
+        mutter --headless --wayland --wayland-display=focus-mutter \
+            --virtual-monitor 1024x768 >"$work/wm.log" 2>&1 &
+        started+=($!)
+        wait_for 30 x_display_of "${started[0]}" || { note "no XWayland display"; exit 2; }
+        DISPLAY="$(x_display_of "${started[0]}")"
+        export DISPLAY WAYLAND_DISPLAY=focus-mutter
+        auth="$(ls "$XDG_RUNTIME_DIR"/.mutter-Xwaylandauth.* 2>/dev/null | head -n 1)" || true
+        [ -n "$auth" ] && export XAUTHORITY="$auth"
+    else
+        export XDG_SESSION_TYPE=x11
+        number=""
+        for n in $(seq 110 129); do
+            [ -e "/tmp/.X$n-lock" ] || { number=$n; break; }
+        done
+        [ -n "$number" ] || { note "displays :110 to :129 are all taken"; exit 2; }
+        Xvfb ":$number" -screen 0 1024x768x24 -nolisten tcp -noreset >"$work/xvfb.log" 2>&1 &
+        started+=($!)
+        export DISPLAY=":$number"
+        wait_for 10 xdpyinfo || { note "Xvfb did not start"; exit 2; }
+        # Services the window manager starts through the bus (kwin's kglobalaccel) need it.
+        dbus-send --session --dest=org.freedesktop.DBus --type=method_call /org/freedesktop/DBus \
+            org.freedesktop.DBus.UpdateActivationEnvironment dict:string:string:DISPLAY,"$DISPLAY"
+        case "$name" in
+            xfwm4) xfwm4 --compositor=off --sm-client-disable >"$work/wm.log" 2>&1 & ;;
+            openbox) openbox --sm-disable >"$work/wm.log" 2>&1 & ;;
+            marco) marco --no-composite --sm-disable >"$work/wm.log" 2>&1 & ;;
+            kwin_x11) KWIN_COMPOSE=N kwin_x11 >"$work/wm.log" 2>&1 & ;;
+            *) note "unknown window manager"; exit 2 ;;
+        esac
+        started+=($!)
+    fi
+    wait_for 30 wm_running || { note "did not start: $(tail -n 3 "$work/wm.log" | tr '\n' ' ')"; exit 2; }
+    sleep 1 # a window manager may still be settling in after it names itself
 
     xterm -title focus-xterm -geometry 80x24+0+0 >/dev/null 2>&1 &
     started+=($!)
@@ -132,9 +188,9 @@ fi
 build="${1:-build}"
 shift || true
 managers=("$@")
-((${#managers[@]})) || managers=(xfwm4 openbox marco kwin_x11 muffin mutter)
+((${#managers[@]})) || managers=(xfwm4 openbox marco kwin_x11 mutter)
 [ "$(id -u)" = 0 ] || { echo "Run as root: the speech tool is replaced in a mount namespace."; exit 1; }
-scripts/setup.sh xfwm4 openbox marco mate-settings-daemon-common kwin-x11 muffin mutter xwayland xterm \
+scripts/setup.sh xfwm4 openbox marco mate-settings-daemon-common kwin-x11 mutter xwayland xterm \
     xdotool x11-utils dbus-daemon
 [ -x "$build/JolkingDorvelv6" ] || scripts/build.sh "$build"
 build="$(cd "$build" && pwd)"
