@@ -15,6 +15,9 @@
 using Screens = std::vector<ScreenArea>;
 Q_DECLARE_METATYPE(KeptPlace)
 Q_DECLARE_METATYPE(Screens)
+Q_DECLARE_METATYPE(ShownWindow)
+Q_DECLARE_METATYPE(std::optional<QPoint>)
+Q_DECLARE_METATYPE(std::optional<KeptPlace>)
 
 namespace {
 
@@ -98,6 +101,50 @@ private slots:
         QCOMPARE(position.has_value(), restored);
         if (position)
             QCOMPARE(*position, kept.frame.topLeft());
+    }
+
+    // Where the shown window is, as each platform reports it: what is kept, and whether the
+    // window put back at (300, 200) is moved again once it shows.
+    void follows_the_platform_data()
+    {
+        QTest::addColumn<ShownWindow>("window");
+        QTest::addColumn<std::optional<QPoint>>("move_content_to");
+        QTest::addColumn<std::optional<KeptPlace>>("kept");
+
+        const QSize size(250, 219);
+        const auto framed = [&](QPoint content, QMargins frame) {
+            const QRect inside(content, size);
+            return ShownWindow { PlaceReport::Frame, inside, inside.marginsAdded(frame), {},
+                FULL_HD, "DP-1" };
+        };
+        const QMargins title_bar(1, 20, 1, 1);
+        QTest::newRow("the frame known only once mapped: moved by its extents")
+            << framed({ 300, 200 }, title_bar) << std::optional(QPoint(301, 220))
+            << std::optional(KeptPlace { { 299, 180, 252, 240 }, "DP-1" });
+        QTest::newRow("the frame known before mapping: already there")
+            << framed({ 301, 220 }, title_bar) << std::optional<QPoint>()
+            << std::optional(KeptPlace { { 300, 200, 252, 240 }, "DP-1" });
+        QTest::newRow("no frame") << framed({ 300, 200 }, {}) << std::optional<QPoint>()
+                                  << std::optional(KeptPlace { { { 300, 200 }, size }, "DP-1" });
+        QTest::newRow("moved away before the frame was known")
+            << framed({ 500, 400 }, title_bar) << std::optional<QPoint>()
+            << std::optional(KeptPlace { { 499, 380, 252, 240 }, "DP-1" });
+        QTest::newRow("a layer surface: its margins on its screen")
+            << ShownWindow { PlaceReport::LayerMargins, { { 0, 0 }, size }, { { 0, 0 }, size },
+                   { 300, 200, 0, 0 }, RIGHT_OF_FULL_HD, "HDMI-1" }
+            << std::optional<QPoint>()
+            << std::optional(KeptPlace { { { 2220, 200 }, size }, "HDMI-1" });
+        QTest::newRow("a Wayland toplevel: nothing known") << ShownWindow {
+            PlaceReport::Nothing, { { 0, 0 }, size }, { { 0, 0 }, size }, {}, FULL_HD, "DP-1"
+        } << std::optional<QPoint>() << std::optional<KeptPlace>();
+    }
+    void follows_the_platform()
+    {
+        QFETCH(ShownWindow, window);
+        QFETCH(std::optional<QPoint>, move_content_to);
+        QFETCH(std::optional<KeptPlace>, kept);
+        QCOMPARE(content_move_after_map(window, { 300, 200 }), move_content_to);
+        QCOMPARE(place_to_keep(window), kept);
     }
 
     void reads_the_file_data()

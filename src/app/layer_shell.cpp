@@ -89,6 +89,13 @@ void place_layer_surface(QWidget *window, QPoint top_left, QScreen *screen)
     layer->setMargins(layer_margins(top_left, screen->geometry(), size));
 }
 
+std::optional<QMargins> layer_surface_margins(QWidget *window)
+{
+    if (LayerShellQt::Window *layer = layer_of(window))
+        return layer->margins();
+    return std::nullopt;
+}
+
 #else
 
 bool layer_shell_built()
@@ -102,5 +109,10 @@ bool make_layer_surface(QWidget *)
 }
 
 void place_layer_surface(QWidget *, QPoint, QScreen *) { }
+
+std::optional<QMargins> layer_surface_margins(QWidget *)
+{
+    return std::nullopt;
+}
 
 #endif

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <QMargins>
 #include <QPoint>
+
+#include <optional>
 
 class QScreen;
 class QWidget;
@@ -18,3 +21,6 @@ bool make_layer_surface(QWidget *window);
 // Puts a window made a layer surface with its top-left corner at top_left (desktop
 // coordinates), on screen; for a kept window position. Nothing for any other window.
 void place_layer_surface(QWidget *window, QPoint top_left, QScreen *screen);
+
+// The margins of a window made a layer surface, which are its place; nothing for any other.
+std::optional<QMargins> layer_surface_margins(QWidget *window);

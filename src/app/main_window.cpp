@@ -10,6 +10,7 @@
 #include <QMainWindow>
 #include <QScreen>
 #include <QTimer>
+#include <QWindow>
 
 #include <iostream>
 
@@ -47,6 +48,22 @@ std::vector<ScreenArea> connected_screens()
     return screens;
 }
 
+ShownWindow shown_window(QWidget *root)
+{
+    const QScreen *screen = root->screen();
+    ShownWindow shown { PlaceReport::Frame, root->geometry(), root->windowHandle()->frameGeometry(),
+        {}, screen->geometry(), screen->name() };
+    if (const auto frame = window_manager_frame(root))
+        shown.frame = shown.content.marginsAdded(*frame);
+    if (const auto margins = layer_surface_margins(root)) {
+        shown.report = PlaceReport::LayerMargins;
+        shown.layer_margins = *margins;
+    } else if (QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) {
+        shown.report = PlaceReport::Nothing;
+    }
+    return shown;
+}
+
 } // namespace
 
 void JolkingDorvel::restore_window_place()
@@ -59,6 +76,13 @@ void JolkingDorvel::restore_window_place()
             root->move(*position);
             // A layer surface is placed by its margins alone; any other window is left as moved.
             place_layer_surface(root, *position, QGuiApplication::screenAt(*position));
+            // Once the window manager has framed it, its frame goes to the kept corner.
+            on_frame_extents(root, [this, corner = *position] {
+                guarded("window position", [&] {
+                    if (const auto to = content_move_after_map(shown_window(root), corner))
+                        root->windowHandle()->setPosition(*to);
+                });
+            });
         }
     }
     if (!problem.isEmpty())
@@ -71,11 +95,11 @@ void JolkingDorvel::keep_window_place()
     if (services.window_place_file.isEmpty() || root->windowHandle() == nullptr
         || root->screen() == nullptr)
         return;
-    const KeptPlace place { root->frameGeometry(), root->screen()->name() };
-    if (kept_place && *kept_place == place)
+    const std::optional<KeptPlace> place = place_to_keep(shown_window(root));
+    if (!place || (kept_place && *kept_place == *place))
         return;
     try {
-        write_kept_place(services.window_place_file, place);
+        write_kept_place(services.window_place_file, *place);
         kept_place = place;
     } catch (const std::exception &error) {
         std::cerr << error.what() << std::endl;

@@ -118,6 +118,31 @@ std::optional<QPoint> restored_position(
     return std::nullopt;
 }
 
+std::optional<KeptPlace> place_to_keep(const ShownWindow &window)
+{
+    switch (window.report) {
+    case PlaceReport::Frame:
+        return KeptPlace { window.frame, window.screen_name };
+    case PlaceReport::LayerMargins:
+        return KeptPlace { { window.screen.topLeft()
+                                   + QPoint(
+                                       window.layer_margins.left(), window.layer_margins.top()),
+                               window.frame.size() },
+            window.screen_name };
+    case PlaceReport::Nothing:
+        break;
+    }
+    return std::nullopt;
+}
+
+std::optional<QPoint> content_move_after_map(const ShownWindow &window, QPoint kept_corner)
+{
+    if (window.report != PlaceReport::Frame || window.frame.topLeft() == kept_corner
+        || window.content.topLeft() != kept_corner)
+        return std::nullopt;
+    return kept_corner + (window.content.topLeft() - window.frame.topLeft());
+}
+
 QMargins layer_margins(QPoint top_left, QRect screen, QSize window)
 {
     const int left

@@ -48,6 +48,37 @@ void write_kept_place(const QString &path, const KeptPlace &place);
 std::optional<QPoint> restored_position(
     const KeptPlace &kept, QSize window_size, const std::vector<ScreenArea> &screens);
 
+// What the platform says of where a window on the screen is.
+enum class PlaceReport {
+    Frame, // its frame in desktop coordinates, once the window manager has framed it (X11)
+    LayerMargins, // a layer surface: its margins from its screen's top-left corner
+    Nothing, // a plain Wayland window: Qt has 0,0 for it wherever it is
+};
+
+// The main window as the platform reports it.
+struct ShownWindow
+{
+    PlaceReport report = PlaceReport::Frame;
+    QRect content; // the window without the window manager's frame
+    QRect frame; // with it
+    QMargins layer_margins;
+    QRect screen; // the geometry of its screen
+    QString screen_name;
+};
+
+// The place to keep: its frame; for a layer surface, its margins counted from its screen's
+// corner, with the frame's size. Nothing where the platform cannot say, so that the kept place
+// stays as it was.
+std::optional<KeptPlace> place_to_keep(const ShownWindow &window);
+
+// Once the window put back at kept_corner shows: where to move its content so that its frame's
+// corner is there, or nothing. Before a window first maps, its window manager's frame is not
+// known and Qt puts the content at the corner; most managers then add their frame above and
+// left of it. So the window is moved again once the frame is known, unless its corner is there
+// already, the window was moved since, or it is placed in another way (a layer surface, by its
+// margins) or where it is cannot be known.
+std::optional<QPoint> content_move_after_map(const ShownWindow &window, QPoint kept_corner);
+
 // A layer surface is placed by its anchors and margins only: anchored to the screen's top and
 // left edges, its margins are its top-left corner counted from the screen's. The corner is kept
 // so that the whole window stays on that screen (the top-left corner wins on a screen smaller

@@ -1,28 +1,13 @@
 #include "base/failure.h"
+#include "base/x11_helpers.h"
 #include "quiet/quiet_sources.h"
 
 #include <QMetaObject>
 #include <QSocketNotifier>
 
-#include <xcb/xcb.h>
-
-#include <cstdlib>
-#include <cstring>
+#include <algorithm>
 
 namespace {
-
-template <typename T> using Reply = std::unique_ptr<T, decltype(&std::free)>;
-template <typename T> Reply<T> reply(T *raw)
-{
-    return { raw, &std::free };
-}
-
-xcb_atom_t intern(xcb_connection_t *c, const char *name)
-{
-    const auto answer = reply(
-        xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(strlen(name)), name), nullptr));
-    return answer ? answer->atom : xcb_atom_t(XCB_ATOM_NONE);
-}
 
 // Selects property changes on window, or nothing.
 void watch_properties(xcb_connection_t *c, xcb_window_t window, bool watch)
@@ -66,9 +51,9 @@ FullscreenWatch::FullscreenWatch(const QByteArray &display,
     for (int i = 0; i < screen_number && screens.rem > 0; ++i)
         xcb_screen_next(&screens);
     x->root = screens.data->root;
-    x->active_window = intern(x->c, "_NET_ACTIVE_WINDOW");
-    x->state = intern(x->c, "_NET_WM_STATE");
-    x->fullscreen = intern(x->c, "_NET_WM_STATE_FULLSCREEN");
+    x->active_window = x_atom(x->c, "_NET_ACTIVE_WINDOW");
+    x->state = x_atom(x->c, "_NET_WM_STATE");
+    x->fullscreen = x_atom(x->c, "_NET_WM_STATE_FULLSCREEN");
     watch_properties(x->c, x->root, true);
     readable = new QSocketNotifier(xcb_get_file_descriptor(x->c), QSocketNotifier::Read, this);
     connect(readable, &QSocketNotifier::activated, this,
@@ -85,7 +70,7 @@ void FullscreenWatch::read_events()
 {
     bool active_moved = false;
     bool state_changed = false;
-    while (auto event = reply(xcb_poll_for_event(x->c))) {
+    while (auto event = x_reply(xcb_poll_for_event(x->c))) {
         if ((event->response_type & 0x7f) != XCB_PROPERTY_NOTIFY)
             continue; // errors about windows that went away, among others
         const auto *notify = reinterpret_cast<const xcb_property_notify_event_t *>(event.get());
@@ -114,11 +99,8 @@ void FullscreenWatch::read_events()
 
 void FullscreenWatch::follow_active_window()
 {
-    const auto answer = reply(xcb_get_property_reply(x->c,
-        xcb_get_property(x->c, 0, x->root, x->active_window, XCB_ATOM_WINDOW, 0, 1), nullptr));
-    xcb_window_t now = 0;
-    if (answer && xcb_get_property_value_length(answer.get()) >= int(sizeof(xcb_window_t)))
-        now = *static_cast<const xcb_window_t *>(xcb_get_property_value(answer.get()));
+    const std::vector<uint32_t> named = x_values(x->c, x->root, x->active_window, XCB_ATOM_WINDOW);
+    const xcb_window_t now = named.empty() ? 0 : named[0];
     if (now == active)
         return;
     if (active != 0 && active != x->root)
@@ -132,15 +114,8 @@ void FullscreenWatch::evaluate()
 {
     bool fullscreen = false;
     if (active != 0 && !is_own(active)) {
-        const auto answer = reply(xcb_get_property_reply(
-            x->c, xcb_get_property(x->c, 0, active, x->state, XCB_ATOM_ATOM, 0, 64), nullptr));
-        if (answer) {
-            const auto *atoms
-                = static_cast<const xcb_atom_t *>(xcb_get_property_value(answer.get()));
-            const int count = xcb_get_property_value_length(answer.get()) / int(sizeof(xcb_atom_t));
-            for (int i = 0; i < count; ++i)
-                fullscreen = fullscreen || atoms[i] == x->fullscreen;
-        }
+        const std::vector<uint32_t> states = x_values(x->c, active, x->state, XCB_ATOM_ATOM);
+        fullscreen = std::find(states.begin(), states.end(), x->fullscreen) != states.end();
     }
     if (fullscreen != reported) {
         reported = fullscreen;
