@@ -24,7 +24,9 @@ std::optional<QStringList> parse_phrases(const QByteArray &bytes, qsizetype *bad
 {
     // Every line end as one line feed. A line end is never inside a UTF-8 sequence, so the
     // bytes split into lines as the text does.
-    const QByteArray text = QByteArray(bytes).replace("\r\n", "\n").replace('\r', '\n');
+    QByteArray text = bytes;
+    if (text.contains('\r'))
+        text.replace("\r\n", "\n").replace('\r', '\n');
     QString decoded;
     if (!is_utf8(text, &decoded)) {
         if (bad_line) {
