@@ -49,7 +49,7 @@ OpenedFile open_regular_file(const QString &path, int flags)
     OpenedFile opened;
     const QByteArray name = QFile::encodeName(path);
     // Looked at first, so that the reason given for a FIFO is what it is, whatever the open
-    // would have said.
+    // would have said; the type is checked again on the descriptor, which is what counts.
     if (::stat(name.constData(), &opened.status) == 0) {
         if (!S_ISREG(opened.status.st_mode)) {
             opened.error = NOT_REGULAR;

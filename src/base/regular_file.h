@@ -32,7 +32,7 @@ struct OpenedFile
 };
 
 // Opens path with flags as for open(2), O_NONBLOCK and O_CLOEXEC added; O_CREAT makes a file of
-// mode 0666 less the umask. The type is checked again on the descriptor.
+// mode 0666 less the umask.
 OpenedFile open_regular_file(const QString &path, int flags);
 
 // Reads up to count bytes from fd into bytes, as many as there are; -1 on a read error.

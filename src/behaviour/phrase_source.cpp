@@ -1,19 +1,28 @@
 #include "behaviour/phrase_source.h"
 
+#include <QFileInfo>
+
 #include <mutex>
 
 struct PhraseSource::State
 {
     QString path;
+    QString shipped; // followed while path does not exist; empty: path alone
     Report report;
     std::mutex lock; // guards loaded: held only to copy or swap it
     std::shared_ptr<const LoadedPhrases> loaded;
+
+    QString followed() const
+    {
+        return shipped.isEmpty() || QFileInfo::exists(path) ? path : shipped;
+    }
 };
 
-PhraseSource::PhraseSource(const QString &path, Report report)
+PhraseSource::PhraseSource(const QString &path, Report report, const QString &shipped)
     : state(std::make_shared<State>())
 {
     state->path = path;
+    state->shipped = shipped;
     state->report = std::move(report);
     current();
 }
@@ -27,9 +36,10 @@ std::shared_ptr<const LoadedPhrases> PhraseSource::current() const
         std::lock_guard guard(state->lock);
         loaded = state->loaded;
     }
-    if (loaded && loaded->version == file_version(state->path))
+    const QString path = state->followed();
+    if (loaded && loaded->version == file_version(path))
         return loaded;
-    auto fresh = std::make_shared<const LoadedPhrases>(load_phrase_file(state->path));
+    auto fresh = std::make_shared<const LoadedPhrases>(load_phrase_file(path));
     bool repeated = false;
     {
         std::lock_guard guard(state->lock);

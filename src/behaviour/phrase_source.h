@@ -23,8 +23,10 @@ public:
 
     // No file, no phrases.
     PhraseSource() = default;
-    // Reads path at once, reporting any problem.
-    PhraseSource(const QString &path, Report report);
+    // Reads path at once, reporting any problem. With shipped given, the source follows shipped
+    // while path does not exist, and path again once it does (the user's own phrases in place of
+    // the ones shipped with the program).
+    PhraseSource(const QString &path, Report report, const QString &shipped = {});
 
     // The phrases as the file holds them now.
     std::shared_ptr<const LoadedPhrases> current() const;
