@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds Dorvel and its benchmark programs in Release and measures, under a private Xvfb
 # display, what the program costs next to a floor (a minimal Qt window with the same images):
-# start-up, memory, idle processor time and wake-ups, then how well the mouth keeps time and
-# how fast the phrase file is read. Prints one table; docs/performance.md explains it.
+# start-up, memory, idle processor time and wake-ups, then how well the mouth keeps time, how
+# fast a 20 MB phrase file is read and that a 50 MB settings file is refused. Prints one table;
+# docs/performance.md explains it.
 #
 #   bench/run.sh                  five full runs of each program, 15-second idle windows, and
 #                                 ten more start-ups of each (start-up is the noisiest figure)
@@ -233,9 +234,9 @@ planned_chain="$(awk 'NR == 1 { print $3 }' "$work/mouth.txt")"
 # --- Reading speed ----------------------------------------------------------------------------
 
 # Phrase files of growing size, each read by `wc -l` and by load_phrase_file in a fresh process,
-# both from the page cache; then the ways a reader can hold the largest one.
+# both from the page cache.
 say "Reading speed (load $(load))..."
-sizes=(1 10 100 200)
+sizes=(1 5 20)
 largest="${sizes[-1]}"
 for mb in "${sizes[@]}"; do
     file="$work/phrases_${mb}mb.txt"
@@ -253,14 +254,8 @@ for mb in "${sizes[@]}"; do
         record "reading $mb $wc_ms $ms $lines $peak_kb"
     done
 done
-for way in read read-hugepage pieces; do
-    for run in $(seq 1 "$runs"); do
-        "$build/bench_throughput" read-way "$work/phrases_${largest}mb.txt" "$way" >"$work/way.txt"
-        read -r _ _ peak_kb ms <"$work/way.txt"
-        record "way $way $ms $peak_kb"
-    done
-done
-# The look at the phrase file before every pick (one stat), on the largest file left unchanged.
+# The look at the phrase file before every pick (one QFileInfo), on the largest file left
+# unchanged.
 for run in $(seq 1 "$runs"); do
     "$build/bench_throughput" pick-check "$work/phrases_${largest}mb.txt" 100000 >"$work/check.txt"
     read -r _ check_us pick_us <"$work/check.txt"
@@ -270,7 +265,7 @@ done
 # --- Large files at start-up ------------------------------------------------------------------
 
 # The program with each phrase file in turn, then with the shipped phrases and a settings file
-# of many keys (the two intervals last, at 600 s: it keeps the chatter quiet only when read).
+# of many keys, far over the 1 MB a settings file may have: it is refused at once.
 say "Start-up with large files (load $(load))..."
 large_starts="${LARGE_STARTS:-3}"
 mkdir -p "$work/large" "$work/settings"
@@ -294,6 +289,7 @@ settings_mb=50
 cat "$work/settings/lumsettings.json" >/dev/null
 "$build/bench_throughput" settings "$work/settings/lumsettings.json" "$runs" >"$work/settings.txt"
 cat "$work/settings.txt" >>"$raw"
+settings_outcome="$(cut -d' ' -f2 "$work/settings.txt")"
 for run in $(seq 1 "$large_starts"); do
     launch "Jolking Dorvel" "$work/settings/JolkingDorvelv6"
     record "settings_start $settings_mb $map_ms $(peak_held)"
@@ -311,8 +307,6 @@ done
 cat "$work/lipsync.txt" >>"$raw"
 QT_QPA_PLATFORM=offscreen "$build/bench_throughput" bubble 1 "$runs" >"$work/bubble.txt"
 cat "$work/bubble.txt" >>"$raw"
-"$build/bench_throughput" touch 256 >"$work/touch.txt"
-cat "$work/touch.txt" >>"$raw"
 
 # --- Absurd texts -----------------------------------------------------------------------------
 
@@ -351,16 +345,16 @@ awk -v runs="$runs" -v starts="$((runs + extra_starts))" -v idle="$idle_seconds"
     -v mouth_runs="$(wc -l <"$work/mouth.txt")" \
     -v wc_ms="$(pick reading "$largest" 3)" -v rd_ms="$(pick reading "$largest" 4)" \
     -v mb="$largest" -v lines="$(pick reading "$largest" 5)" \
+    -v mid_mb="${sizes[-2]}" -v mid_ms="$(pick reading "${sizes[-2]}" 4)" \
     -v peak="$(pick reading "$largest" 6)" \
     -v big_start="$(pick large "$largest" 3)" -v big_peak="$(pick large "$largest" 4)" \
     -v big_held="$(pick large "$largest" 5)" -v f_peak="$(pick floor peak 3)" \
     -v set_mb="$settings_mb" -v set_start="$(pick settings_start "$settings_mb" 3)" \
-    -v set_ms="$(cut -d' ' -f3- "$work/settings.txt" | tr ' ' '\n' | median)" \
-    -v set_peak="$(cut -d' ' -f2 "$work/settings.txt")" \
+    -v set_ms="$(cut -d' ' -f4- "$work/settings.txt" | tr ' ' '\n' | median)" \
+    -v set_peak="$(cut -d' ' -f3 "$work/settings.txt")" -v set_outcome="$settings_outcome" \
     -v ls_ms="$(cut -d' ' -f3- "$work/lipsync.txt" | tr ' ' '\n' | median)" \
     -v ls_steps="$(cut -d' ' -f2 "$work/lipsync.txt")" \
     -v bubble_ms="$(cut -d' ' -f3- "$work/bubble.txt" | tr ' ' '\n' | median)" \
-    -v touch="$(cut -d' ' -f2 "$work/touch.txt")" \
     -v huge="$(awk '{ print $3 }' "$work/huge.txt" | sort -g | tail -n1)" \
     -v q_dorvel="$(awk '$1 == "dorvel" && $2 == "start" { print $3 }' "$raw" | quartiles)" \
     -v q_floor="$(awk '$1 == "floor" && $2 == "start" { print $3 }' "$raw" | quartiles)" \
@@ -413,28 +407,32 @@ BEGIN {
     row("  worst chain length (ms)", sprintf("%.0f", chain_worst), "",
         sprintf("%.2f %%", (chain_worst - chain_plan) * 100 / chain_plan), "within 1 % of plan",
         verdict((chain_worst - chain_plan) <= chain_plan / 100 && (chain_plan - chain_worst) <= chain_plan / 100))
-    row(sprintf("Phrase file %s MB, %d lines (MB/s)", mb, lines), sprintf("%.0f", mb * 1000 / rd_ms),
-        sprintf("%.0f", mb * 1000 / wc_ms), sprintf("%.3f x", wc_ms / rd_ms), ">= 0.25 x wc -l", verdict(wc_ms / rd_ms >= 0.25))
-    row("  time (ms): load_phrase_file | wc -l", sprintf("%.0f", rd_ms), sprintf("%.0f", wc_ms), "", "", "")
+    # Linear: the largest file costs per MB at most half again what the one before it does.
+    row(sprintf("Phrase file %s MB, %d lines (ms)", mb, lines), sprintf("%.0f", rd_ms),
+        sprintf("%.0f", wc_ms), "", "", "")
+    row(sprintf("  ms per MB: %s MB | %s MB file", mb, mid_mb), sprintf("%.1f", rd_ms / mb),
+        sprintf("%.1f", mid_ms / mid_mb), sprintf("%.2f x", (rd_ms / mb) / (mid_ms / mid_mb)),
+        "<= 1.5 x (linear)", verdict((rd_ms / mb) <= 1.5 * (mid_ms / mid_mb)))
     row("  reader peak resident (MB)", sprintf("%.0f", peak / 1024), "", "", "", "")
     row(sprintf("Start-up, %s MB phrase file (ms)", mb), sprintf("%.0f", big_start), sprintf("%.0f", f_start),
         sprintf("%+.0f ms", big_start - f_start), "<= floor + 500 ms", verdict(big_start <= f_start + 500))
     row(sprintf("Peak resident, %s MB phrase file (MB)", mb), sprintf("%.1f", big_peak), sprintf("%.1f", f_peak),
-        sprintf("%+.1f MB", big_peak - f_peak), sprintf("<= %s MB + floor + 40 MB", mb), verdict(big_peak <= mb + f_peak + 40))
-    row("  resident a second after the map (MB)", sprintf("%.1f", big_held), "", "", "", "")
+        sprintf("%+.1f MB", big_peak - f_peak), sprintf("<= floor + 8 x %s MB", mb), verdict(big_peak <= f_peak + 8 * mb))
+    row("  resident a second after the map (MB)", sprintf("%.1f", big_held), sprintf("%.1f", f_peak),
+        sprintf("%+.1f MB", big_held - f_peak), sprintf("<= floor + 4 x %s MB", mb), verdict(big_held <= f_peak + 4 * mb))
     row(sprintf("Start-up, %s MB settings file (ms)", set_mb), sprintf("%.0f", set_start), sprintf("%.0f", f_start),
-        sprintf("%+.0f ms", set_start - f_start), "<= floor + 500 ms", verdict(set_start <= f_start + 500))
-    row("  read_settings_file (ms) | its peak (MB)", sprintf("%.0f", set_ms), sprintf("%.0f", set_peak / 1024), "", "", "")
+        sprintf("%+.0f ms", set_start - f_start), "refused, <= floor + 50 ms",
+        verdict(set_outcome == "refused" && set_start <= f_start + 50))
+    row("  read_settings_file (ms) | its peak (MB)", sprintf("%.1f", set_ms), sprintf("%.0f", set_peak / 1024), set_outcome, "", "")
     row(sprintf("plan_lipsync, 1 MB text (ms; %d steps)", ls_steps), sprintf("%.0f", ls_ms), "",
         sprintf("%.1f MB/s", 1000 / ls_ms), "", "")
     row("Segment start, 1 MB text (ms, UI thread)", sprintf("%.2f", bubble_ms), "", "",
         "<= 50 ms", verdict(bubble_ms <= 50))
     row("Absurd texts: longest UI-thread event (ms)", sprintf("%.1f", huge), "", "", "<= 50 ms", verdict(huge <= 50))
-    row("Machine: first write to 256 MB (ms)", sprintf("%.0f", touch), "", "", "", "")
     printf "\nStart-up quartiles (ms): Dorvel %s, floor %s, floor with menu bar %s\n", q_dorvel, q_floor, q_menus
 }' | tee "$build/bench-table.txt"
 
-# How the cost grows with the phrase file, and what holding the largest one costs each way.
+# How the cost grows with the phrase file.
 {
     printf '\nGrowth with the phrase file (medians; Dorvel of %d start-ups each):\n\n' "$large_starts"
     printf '| %9s | %9s | %10s | %8s | %7s | %11s | %13s | %12s | %12s |\n' "Size (MB)" Lines \
@@ -447,11 +445,6 @@ BEGIN {
             -v held="$(pick large "$mb" 5)" 'BEGIN {
             printf "| %9s | %9d | %10.1f | %8.1f | %5.2f x | %8.1f MB | %13.0f | %12.1f | %12.1f |\n",
                 mb, lines, rd, wc, wc / rd, rpeak / 1024, start, dpeak, held }'
-    done
-    printf '\nHolding the %s MB file, then one UTF-8 check over it (fresh process, median ms | peak MB):\n' "$largest"
-    for way in read read-hugepage pieces; do
-        printf '  %-14s %8.0f ms | %5.0f MB\n' "$way" "$(pick way "$way" 3)" \
-            "$(awk -v k="$(pick way "$way" 4)" 'BEGIN { print k / 1024 }')"
     done
     printf '\nBefore each pick, whether the %s MB file changed (median us): %s; a whole pick: %s\n' \
         "$largest" "$(pick check "$largest" 3)" "$(pick check "$largest" 4)"

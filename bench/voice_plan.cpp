@@ -68,7 +68,7 @@ int main(int argc, char **argv)
     if (kind == "times") {
         texts = time_texts();
     } else if (kind == "phrases") {
-        texts = load_phrase_file(arguments[1]).phrases.to_list();
+        texts = load_phrase_file(arguments[1]).phrases;
     } else {
         QFile file(arguments[1]);
         if (!file.open(QIODevice::ReadOnly)) {

@@ -8,7 +8,6 @@ set -euo pipefail
 packages=(
     cmake g++ make
     qt6-base-dev qt6-base-dev-tools libgl-dev
-    libsimdjson-dev       # strict JSON for the settings file, UTF-8 checks for the phrases
     espeak-ng             # the speech tool on Linux
     fonts-liberation2     # metric-compatible stand-in for Arial
     fonts-dejavu-core     # the sans-serif font of the menus and windows (else a monospace one)

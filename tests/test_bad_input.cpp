@@ -112,7 +112,7 @@ private:
 
 QStringList read_phrases(const QString &path)
 {
-    return load_phrase_file(path).phrases.to_list();
+    return load_phrase_file(path).phrases;
 }
 
 } // namespace
@@ -254,7 +254,7 @@ private slots:
         // defaults. Nothing is waited on: not a FIFO, not an endless device.
         QTest::addColumn<QString>("file");
         QTest::addColumn<QString>("kind"); // "fifo", "zero" (a link to /dev/zero), "folder",
-                                           // "huge" (64 MB and a byte), or else the file's text
+                                           // "huge" (1 MB and a byte), or else the file's text
         QTest::addColumn<QString>("why");
         const QString phrases = "phrases_v6.txt";
         const QString settings = "lumsettings.json";
@@ -268,8 +268,8 @@ private slots:
                                                               << "it is not a regular file";
         QTest::newRow("settings file is a folder") << settings << "folder"
                                                    << "it is not a regular file";
-        QTest::newRow("settings file over 64 MB") << settings << "huge"
-                                                  << "it is larger than 64 MB";
+        QTest::newRow("settings file over 1 MB") << settings << "huge"
+                                                 << "it is larger than 1 MB";
         QTest::newRow("settings not JSON") << settings << "min = 5"
                                            << "it is not JSON";
         QTest::newRow("settings holding a list") << settings << "[1, 2]"
@@ -305,7 +305,7 @@ private slots:
                 QFile written(path);
                 QVERIFY(written.open(QIODevice::WriteOnly));
                 if (kind == "huge")
-                    QVERIFY(written.resize((qint64(64) << 20) + 1)); // sparse: costs no disk
+                    QVERIFY(written.resize((qint64(1) << 20) + 1)); // sparse: costs no disk
                 else
                     written.write(kind.toUtf8());
             }

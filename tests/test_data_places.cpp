@@ -184,8 +184,7 @@ void TestDataPlaces::reads_the_phrases()
         write_file(config.filePath(u"phrases_v6.txt"_s), "own\n");
     const DataPlaces places
         = choose_data_places(program.path(), program_dir_writable, true, { config.path(), {} });
-    const PhraseSource source(
-        places.phrases_file, {}, PHRASE_COPY_LIMIT, {}, places.shipped_phrases);
+    const PhraseSource source(places.phrases_file, {}, places.shipped_phrases);
     QCOMPARE(source.to_list(), QStringList { read });
 }
 
@@ -199,7 +198,7 @@ void TestDataPlaces::follows_a_user_file_that_comes_and_goes()
     QStringList problems;
     const PhraseSource source(
         places.phrases_file, [&](const QString &problem) { problems << problem; },
-        PHRASE_COPY_LIMIT, {}, places.shipped_phrases);
+        places.shipped_phrases);
     QCOMPARE(source.to_list(), QStringList { u"shipped"_s });
     // Made while the program runs (Edit Phrases… or by hand), then edited: both are followed.
     write_file(places.phrases_file, "own\n");

@@ -2,18 +2,17 @@
 #include "behaviour/phrase_source.h"
 #include "support/file_obstacles.h"
 
+#include <QDateTime>
 #include <QFile>
 #include <QRandomGenerator>
 #include <QRegularExpression>
+#include <QSaveFile>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <atomic>
+#include <mutex>
 #include <thread>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
@@ -30,17 +29,11 @@ private slots:
     void load_reads_file();
     void load_falls_back_data();
     void load_falls_back();
-    void large_file_reads_as_line_by_line();
-    void file_cut_short_after_it_was_indexed();
+    void large_file_reads_as_the_whole_text_splits();
     void a_fifo_is_refused_at_once();
-    void picks_follow_the_file_data();
     void picks_follow_the_file();
-    void a_file_just_written_is_read_again_until_it_settles();
-    void a_file_dated_in_the_future_settles_once_it_keeps_its_version();
-    void a_file_rewritten_during_a_pick_gives_a_whole_line_data();
-    void a_file_rewritten_during_a_pick_gives_a_whole_line();
-    void picks_during_rewrites_are_whole_lines_data();
-    void picks_during_rewrites_are_whole_lines();
+    void a_file_rewritten_during_a_pick_gives_a_line_of_the_old_one();
+    void picks_while_new_files_are_saved_are_whole_lines();
 
 private:
     QTemporaryDir scratch;
@@ -109,9 +102,9 @@ void TestPhraseFile::parse()
     QFETCH(QByteArray, bytes);
     QFETCH(QStringList, expected);
 
-    const std::optional<PhraseStore> phrases = parse_phrases(bytes);
+    const std::optional<QStringList> phrases = parse_phrases(bytes);
     QVERIFY(phrases.has_value());
-    QCOMPARE(phrases->to_list(), expected);
+    QCOMPARE(*phrases, expected);
 }
 
 void TestPhraseFile::parse_rejects_invalid_utf8_data()
@@ -137,7 +130,7 @@ void TestPhraseFile::load_reads_file()
 {
     const QString path = write_file(u"phrases.txt"_s, "Hello\r\n\r\n  Bye \n");
 
-    QCOMPARE(load_phrase_file(path).phrases.to_list(), (QStringList { u"Hello"_s, u"Bye"_s }));
+    QCOMPARE(load_phrase_file(path).phrases, (QStringList { u"Hello"_s, u"Bye"_s }));
 }
 
 void TestPhraseFile::load_falls_back_data()
@@ -169,16 +162,16 @@ void TestPhraseFile::load_falls_back()
     QFETCH(QString, why);
 
     const LoadedPhrases loaded = load_phrase_file(path);
-    QCOMPARE(loaded.phrases.to_list(), QStringList { FALLBACK_PHRASE });
+    QCOMPARE(loaded.phrases, QStringList { FALLBACK_PHRASE });
     QCOMPARE(loaded.problem,
         why.isEmpty() ? QString() : u"Cannot use the phrase file "_s + path + u": "_s + why);
 }
 
-void TestPhraseFile::large_file_reads_as_line_by_line()
+void TestPhraseFile::large_file_reads_as_the_whole_text_splits()
 {
-    // Several megabytes of short and long lines, every line end, blank lines and white space
-    // beyond ASCII: read in pieces and indexed sparsely, it must give what decoding the whole
-    // text and splitting it gives.
+    // Several megabytes of short and very long lines, every line end, blank lines and white
+    // space beyond ASCII: it must give what decoding the whole text and splitting it at any
+    // line end gives.
     const char *const pieces[] = { "Hello", "  Grüß dich  ", "\u00A0\u3000", "", "\t",
         "Пора пить чай... или кофе?", "\U0001F600 x", "\u2028", "a\u0085b" };
     const char *const ends[] = { "\n", "\r\n", "\r" };
@@ -186,7 +179,7 @@ void TestPhraseFile::large_file_reads_as_line_by_line()
     QByteArray bytes;
     while (bytes.size() < 9'000'000) {
         bytes += pieces[random.bounded(int(std::size(pieces)))];
-        // Now and then a line longer than the pieces a large file is read in.
+        // Now and then a line of hundreds of kilobytes.
         if (random.bounded(500) == 0)
             bytes += QByteArray(random.bounded(600'000), 'w');
         bytes += ends[random.bounded(int(std::size(ends)))];
@@ -201,28 +194,7 @@ void TestPhraseFile::large_file_reads_as_line_by_line()
     const LoadedPhrases loaded = load_phrase_file(write_file(u"large.txt"_s, bytes));
     QCOMPARE(loaded.problem, QString());
     QCOMPARE(loaded.phrases.size(), expected.size());
-    QCOMPARE(loaded.phrases.to_list(), expected);
-}
-
-void TestPhraseFile::file_cut_short_after_it_was_indexed()
-{
-    QByteArray bytes;
-    for (int line = 0; line < 10000; ++line)
-        bytes += "Phrase number " + QByteArray::number(line) + '\n';
-    const QString path = write_file(u"cut.txt"_s, bytes);
-    const LoadedPhrases loaded = load_phrase_file(path, 0);
-    QVERIFY(loaded.read_at_pick);
-    QCOMPARE(loaded.phrases.at(9999), u"Phrase number 9999"_s);
-
-    QVERIFY(QFile::resize(path, 100));
-
-    // A phrase past the cut cannot be read; one before it still can, and a store made now with
-    // the old size does not count.
-    QCOMPARE(loaded.phrases.at(9999), std::nullopt);
-    QCOMPARE(loaded.phrases.at(0), u"Phrase number 0"_s);
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
-    QVERIFY(fd >= 0);
-    QVERIFY(!PhraseStore::from_file(fd, std::size_t(bytes.size())));
+    QCOMPARE(loaded.phrases, expected);
 }
 
 namespace {
@@ -232,11 +204,10 @@ namespace {
 // written.
 void age(const QString &path, int seconds_ago)
 {
-    timespec times[2] {};
-    clock_gettime(CLOCK_REALTIME, &times[0]);
-    times[0].tv_sec -= seconds_ago;
-    times[1] = times[0];
-    QVERIFY(utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0) == 0);
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadWrite));
+    QVERIFY(file.setFileTime(
+        QDateTime::currentDateTime().addSecs(-seconds_ago), QFileDevice::FileModificationTime));
 }
 
 // Every phrase a source can give at this moment: each index drawn once.
@@ -257,9 +228,6 @@ QStringList every_pick(const PhraseSource &source)
     }
 }
 
-const qint64 COPIED = PHRASE_COPY_LIMIT;
-const qint64 READ_AT_PICK = 0;
-
 } // namespace
 
 void TestPhraseFile::a_fifo_is_refused_at_once()
@@ -270,23 +238,15 @@ void TestPhraseFile::a_fifo_is_refused_at_once()
     FifoWatch watch({ QFile::encodeName(fifo) });
     const LoadedPhrases loaded = load_phrase_file(fifo);
     QVERIFY2(watch.in_time(), "the loader waited on the FIFO");
-    QCOMPARE(loaded.phrases.to_list(), QStringList { FALLBACK_PHRASE });
+    QCOMPARE(loaded.phrases, QStringList { FALLBACK_PHRASE });
     QCOMPARE(
         loaded.problem, u"Cannot use the phrase file "_s + fifo + u": it is not a regular file"_s);
-}
-
-void TestPhraseFile::picks_follow_the_file_data()
-{
-    QTest::addColumn<qint64>("copy_limit");
-    QTest::newRow("copied") << COPIED;
-    QTest::newRow("read at each pick") << READ_AT_PICK;
 }
 
 void TestPhraseFile::picks_follow_the_file()
 {
     // One file edited every way while the source is in use; after each edit, every pick is a
     // whole line of the file as it then is, and a file that does not count is reported once.
-    QFETCH(qint64, copy_limit);
     const QString path = scratch.filePath(u"live.txt"_s);
     QFile::remove(path);
     int seconds_ago = 3600;
@@ -299,8 +259,7 @@ void TestPhraseFile::picks_follow_the_file()
     };
     write("Alpha one\nBravo two\nCharlie three\n", QIODevice::WriteOnly);
     QStringList reports;
-    const PhraseSource source(
-        path, [&](const QString &problem) { reports.append(problem); }, copy_limit);
+    const PhraseSource source(path, [&](const QString &problem) { reports.append(problem); });
     QCOMPARE(
         every_pick(source), (QStringList { u"Alpha one"_s, u"Bravo two"_s, u"Charlie three"_s }));
 
@@ -350,72 +309,15 @@ void TestPhraseFile::picks_follow_the_file()
     QCOMPARE(reports.size(), 1);
 }
 
-void TestPhraseFile::a_file_just_written_is_read_again_until_it_settles()
+void TestPhraseFile::a_file_rewritten_during_a_pick_gives_a_line_of_the_old_one()
 {
-    // A file's times move in clock ticks: an edit in the same tick as the one before it, of the
-    // same size, leaves no trace in them. So a file modified a moment ago is read again at each
-    // use, and only one left alone for a while is trusted by its description.
-    const QString path = write_file(u"recent.txt"_s, "Just written\n");
-    const PhraseSource source(path, {});
-    const auto first = source.current();
-    QVERIFY(!first->settled);
-    QVERIFY(source.current() != first);
-
-    age(path, 60);
-    const auto settled = source.current();
-    QVERIFY(settled->settled);
-    QCOMPARE(source.current(), settled);
-}
-
-void TestPhraseFile::a_file_dated_in_the_future_settles_once_it_keeps_its_version()
-{
-    // Its times never fall 2 s behind the clock, so they cannot tell that it has settled: the
-    // same version at two looks 2 s apart does.
-    const QString path = write_file(u"future.txt"_s, "From the future\n");
-    age(path, -3600);
-    qint64 steady = 0;
-    const PhraseSource source(path, {}, PHRASE_COPY_LIMIT, [&] { return steady; });
-    const auto first = source.current();
-    QVERIFY(!first->settled);
-    steady += 1'000'000'000;
-    const auto second = source.current();
-    QVERIFY(second != first);
-    QVERIFY(!second->settled);
-    steady += 1'000'000'000;
-    const auto settled = source.current();
-    QVERIFY(settled->settled);
-    steady += 5'000'000'000;
-    QCOMPARE(source.current(), settled);
-    QCOMPARE(source.pick([](qint64 low, qint64) { return low; }), u"From the future"_s);
-
-    // A change is still noticed, and the new version starts its own wait.
-    write_file(u"future.txt"_s, "Changed\n");
-    age(path, -3600);
-    const auto changed = source.current();
-    QCOMPARE(changed->phrases.to_list(), QStringList { u"Changed"_s });
-    QVERIFY(!changed->settled);
-}
-
-void TestPhraseFile::a_file_rewritten_during_a_pick_gives_a_whole_line_data()
-{
-    QTest::addColumn<qint64>("copy_limit");
-    QTest::addColumn<QString>("said");
-    // A copy still holds the version looked at before the pick; the file shows the new bytes at
-    // the old offsets ("D" of "Delta"), so that pick is made again from the new version.
-    QTest::newRow("copied") << COPIED << u"Bravo two"_s;
-    QTest::newRow("read at each pick") << READ_AT_PICK << u"Delta"_s;
-}
-
-void TestPhraseFile::a_file_rewritten_during_a_pick_gives_a_whole_line()
-{
-    QFETCH(qint64, copy_limit);
-    QFETCH(QString, said);
+    // The draw falls between the look at the file and the pick: the file is rewritten in place
+    // right there, longer, without truncating it first. The pick is made from the phrases read
+    // before, whole, never from bytes of the new file at the old places.
     const QString path = write_file(u"during.txt"_s, "Alpha one\nBravo two\n");
     age(path, 3600);
-    const PhraseSource source(path, {}, copy_limit);
+    const PhraseSource source(path, {});
     bool rewritten = false;
-    // The draw falls between the look at the file and the read of the phrase: the file is
-    // rewritten in place right there, longer, without truncating it first.
     const auto phrase = source.pick([&](qint64, qint64) {
         if (!rewritten) {
             rewritten = true;
@@ -428,20 +330,15 @@ void TestPhraseFile::a_file_rewritten_during_a_pick_gives_a_whole_line()
         return 1;
     });
     QVERIFY(rewritten);
-    QCOMPARE(phrase, said);
+    QCOMPARE(phrase, u"Bravo two"_s);
+    QCOMPARE(source.pick([](qint64, qint64) { return 1; }), u"Delta"_s);
 }
 
-void TestPhraseFile::picks_during_rewrites_are_whole_lines_data()
+void TestPhraseFile::picks_while_new_files_are_saved_are_whole_lines()
 {
-    picks_follow_the_file_data();
-}
-
-void TestPhraseFile::picks_during_rewrites_are_whole_lines()
-{
-    // Two threads pick (as the chatter task and Jolk Now do) while the file is rewritten in
-    // place over and over, each version at a size of its own: every phrase said is a whole line
-    // of one version, never a mix of two or bytes past a new end.
-    QFETCH(qint64, copy_limit);
+    // Two threads pick (as the chatter task and Jolk Now do) while new versions of the file are
+    // saved in its place over and over, each at a size of its own: every phrase said is a whole
+    // line of one version, and the phrases swapped under the picks are never torn.
     const QString path = scratch.filePath(u"busy.txt"_s);
     const auto version = [](int number) {
         QByteArray bytes;
@@ -452,12 +349,11 @@ void TestPhraseFile::picks_during_rewrites_are_whole_lines()
     };
     QFile::remove(path);
     write_file(u"busy.txt"_s, version(0));
-    const PhraseSource source(path, {}, copy_limit);
+    const PhraseSource source(path, {});
     const QRegularExpression whole(uR"(^version (\d+) line \d+ =* end$)"_s);
 
     std::atomic<bool> stop { false };
     std::atomic<int> picks { 0 };
-    std::atomic<int> said { 0 }; // picks that gave a line of the file
     QStringList bad;
     std::mutex bad_lock;
     const auto picker = [&] {
@@ -466,29 +362,21 @@ void TestPhraseFile::picks_during_rewrites_are_whole_lines()
             const auto phrase = source.pick(
                 [&](qint64 low, qint64 high) { return random.bounded(low, high + 1); });
             ++picks;
-            said += phrase && *phrase != FALLBACK_PHRASE;
             const auto match = phrase ? whole.match(*phrase) : QRegularExpressionMatch();
-            // A file that keeps changing while it is read may give the one built-in phrase.
-            if (phrase && *phrase != FALLBACK_PHRASE
-                && (!match.hasMatch() || match.captured(1).toInt() % 7 != phrase->count(u'='))) {
+            if (!match.hasMatch() || match.captured(1).toInt() % 7 != phrase->count(u'=')) {
                 std::lock_guard guard(bad_lock);
-                bad.append(*phrase);
+                bad.append(phrase.value_or(u"(none)"_s));
             }
         }
     };
     std::thread first(picker);
     std::thread second(picker);
     for (int number = 1; number < 300; ++number) {
-        QFile file(path);
-        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        QSaveFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
         file.write(version(number));
-        file.close();
-        // Dated back, as an edit a while ago: a version read is then kept for later picks, so
-        // the next rewrite happens under picks that use it.
-        age(path, 3600 - number);
+        QVERIFY(file.commit());
     }
-    // Some picks come after the last rewrite: by then the file has stopped changing, and a
-    // version that kept changing while it was read must not be held against it.
     const int written = picks;
     while (picks < std::max(200, written + 20))
         std::this_thread::yield();
@@ -496,7 +384,8 @@ void TestPhraseFile::picks_during_rewrites_are_whole_lines()
     first.join();
     second.join();
     QVERIFY2(bad.isEmpty(), qPrintable(bad.join(u" | "_s)));
-    QVERIFY(said > 0);
+    QCOMPARE(
+        source.pick([](qint64 low, qint64) { return low; }), u"version 299 line 0 ===== end"_s);
 }
 
 QTEST_GUILESS_MAIN(TestPhraseFile)

@@ -4,6 +4,7 @@
 #include "settings/settings_save.h"
 #include "support/file_obstacles.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -50,6 +51,32 @@ private slots:
         QCOMPARE(QDir(dir.filePath("a/b")).entryList(QDir::Files), QStringList { "settings.json" });
     }
 
+    void removes_what_a_killed_save_left()
+    {
+        // A save killed before its new file took the old one's place leaves it beside the file;
+        // the next save removes it, but not the new file of a save that may still be under way.
+        QTemporaryDir dir;
+        const QString path = dir.filePath("settings.json");
+        const auto leave = [&](const QString &name, int seconds_ago) {
+            QFile file(dir.filePath(name));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("{\"min_interval\": 1");
+            QVERIFY(file.flush());
+            QVERIFY(file.setFileTime(QDateTime::currentDateTime().addSecs(-seconds_ago),
+                QFileDevice::FileModificationTime));
+        };
+        leave("settings.json.Ab3dE9", 3600);
+        leave("settings.json.Zz0000", 1);
+        leave("settings.json.bak", 3600); // not the name of a save's new file
+        leave("other.json.Ab3dE9", 3600);
+        write_settings_file(path, 7, 8);
+        QStringList left = QDir(dir.path()).entryList(QDir::Files);
+        left.sort();
+        QCOMPARE(left,
+            (QStringList { "other.json.Ab3dE9", "settings.json", "settings.json.Zz0000",
+                "settings.json.bak" }));
+    }
+
     void keeps_the_link_and_the_permissions()
     {
         QTemporaryDir dir;
@@ -86,8 +113,7 @@ private slots:
         QTest::newRow("folder above it not allowed")
             << "sub/deeper/settings.json"
             << "immutable"
-            << "cannot create the folder %1/sub/deeper: cannot make %1/sub: Operation not "
-               "permitted";
+            << "cannot create the folder %1/sub/deeper: Operation not permitted";
         QTest::newRow("folder in the file's place") << "settings.json"
                                                     << "folder"
                                                     << "it is a folder";

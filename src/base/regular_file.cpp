@@ -1,6 +1,7 @@
 #include "base/regular_file.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 #include <cerrno>
 #include <cstring>
@@ -19,6 +20,29 @@ QString system_error(const char *what)
 const QString NOT_REGULAR = QStringLiteral("it is not a regular file");
 
 } // namespace
+
+FileBytes read_regular_file(const QString &path, qint64 max_size)
+{
+    FileBytes read;
+    const QFileInfo info(path);
+    if (!info.exists()) {
+        read.missing = true;
+        return read;
+    }
+    if (!info.isFile()) {
+        read.error = NOT_REGULAR;
+        return read;
+    }
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        read.error = QStringLiteral("cannot open it: ") + file.errorString();
+        return read;
+    }
+    read.bytes = max_size < 0 ? file.readAll() : file.read(max_size + 1);
+    if (file.error() != QFileDevice::NoError)
+        read.error = QStringLiteral("cannot read it: ") + file.errorString();
+    return read;
+}
 
 OpenedFile open_regular_file(const QString &path, int flags)
 {

@@ -1,13 +1,26 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 #include <sys/stat.h>
 
-// Opening the program's files without waiting. A FIFO, a device or a socket where a data file
+// Reading the program's files without waiting. A FIFO, a device or a socket where a data file
 // should be would block an open or a read for good (or, like /dev/zero, never end), so every
-// file the program reads or appends to is looked at before it is opened, opened without
-// blocking, and refused unless it is a regular file.
+// file the program reads or appends to is looked at before it is opened and refused unless it
+// is a regular file.
+
+struct FileBytes
+{
+    QByteArray bytes;
+    bool missing = false; // no file at the path
+    QString error; // why it was refused: "it is not a regular file", "cannot open it: ..."
+};
+
+// The bytes of the regular file at path, at most max_size + 1 of them when max_size is not
+// negative (more than max_size: the file is larger than that).
+FileBytes read_regular_file(const QString &path, qint64 max_size = -1);
+
 struct OpenedFile
 {
     int fd = -1; // owned by the caller; -1 when the file was refused

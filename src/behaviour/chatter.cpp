@@ -10,7 +10,7 @@ PhraseSource JolkingDorvel::load_phrases() const
     // Why the character has only its one built-in phrase, at start or after an edit.
     return PhraseSource(
         services.places.phrases_file,
-        [this](const QString &problem) { report_file_problem(problem); }, PHRASE_COPY_LIMIT, {},
+        [this](const QString &problem) { report_file_problem(problem); },
         services.places.shipped_phrases);
 }
 

@@ -20,9 +20,8 @@ std::optional<IntervalSettings> parse_settings(const QByteArray &bytes, QString 
 // The exact bytes written for two values.
 QByteArray format_settings(qint64 min_interval, qint64 max_interval);
 
-// A settings file larger than this does not count: nothing sane is that large, and a link to an
-// endless file must not be read until memory runs out.
-inline constexpr qint64 MAX_SETTINGS_FILE_SIZE = qint64(64) << 20;
+// A settings file larger than this does not count: two intervals need a few dozen bytes.
+inline constexpr qint64 MAX_SETTINGS_FILE_SIZE = qint64(1) << 20;
 
 // nullopt when no file exists at path or it does not count; otherwise what it holds. For a file
 // that exists but does not count, *problem is one line naming the file and why ("Cannot use the
