@@ -158,6 +158,7 @@ JolkingDorvel::JolkingDorvel(Services services_)
     bubble->setFont(QFont(QStringLiteral("Arial"), 11));
     bubble->setStyleSheet(BUBBLE_STYLE);
     bubble->hide();
+    follow_words_on_show();
     sleeping_label = new QLabel(content);
     sleeping_label->hide();
     setup_menu();
