@@ -129,7 +129,11 @@ if [ "${1:-}" = --session ]; then
             # As in a Plasma session: the desktop's name, and the installed copy's desktop file
             # where KWin looks for the protocols a program may use.
             export XDG_CURRENT_DESKTOP=KDE
+            # KWin reads desktop files through KDE's service cache, which it makes in its cache
+            # folder; KWIN_UTILS says which entry it found for a program.
+            mkdir -p "$work/cache"
             XDG_DATA_DIRS="$top/installed/share:/usr/local/share:/usr/share" \
+                XDG_CACHE_HOME="$work/cache" QT_LOGGING_RULES="KWIN_UTILS.debug=true" \
                 kwin_wayland --virtual --xwayland --socket=dorvel-kwin --width=1280 \
                 --height=800 --no-lockscreen --no-global-shortcuts \
                 >"$work/compositor.log" 2>&1 &
