@@ -133,7 +133,7 @@ if [ "${1:-}" = --session ]; then
             # folder; KWIN_UTILS says which entry it found for a program.
             mkdir -p "$work/cache"
             XDG_DATA_DIRS="$top/installed/share:/usr/local/share:/usr/share" \
-                XDG_CACHE_HOME="$work/cache" QT_LOGGING_RULES="KWIN_UTILS.debug=true" \
+                XDG_CACHE_HOME="$work/cache" QT_LOGGING_RULES="KWIN_UTILS.debug=true;kf.service.*.debug=true" \
                 kwin_wayland --virtual --xwayland --socket=dorvel-kwin --width=1280 \
                 --height=800 --no-lockscreen --no-global-shortcuts \
                 >"$work/compositor.log" 2>&1 &
@@ -511,6 +511,7 @@ RULES
 
     # on_top_now: whether Dorvel's X11 window holds _NET_WM_STATE_ABOVE.
     on_top_now() { xprop -id "$dorvel_x" _NET_WM_STATE | grep -q _NET_WM_STATE_ABOVE; }
+    off_top_now() { ! on_top_now; }
 
     # film_case: another X11 window active over Dorvel; after each of six phrases, whether the
     # keyboard is still that window's. Then that window fullscreen (a film): Dorvel's on-top
@@ -539,7 +540,8 @@ RULES
         done
         wmctrl -i -r "$cover_x" -b add,fullscreen
         speech_settles || note "the speech did not settle"
-        if on_top_now; then during="kept"; else during="dropped"; fi
+        # The last phrase's bubble goes 1.5 s after its last mouth shape; then Dorvel steps back.
+        if wait_for 3 off_top_now; then during="dropped"; else during="kept"; fi
         during="$during; $(above_by_stacking "$dorvel_x")"
         t0="$(date +%s.%N)"
         sleep 8
@@ -636,6 +638,10 @@ mkdir -p "$out"
 
 user="$(id -un)"
 if [ "$(id -u)" -eq 0 ]; then
+    # Where X servers put their sockets: in a fresh root it may be missing or root's alone, and
+    # mutter, run as the session user, then cannot start XWayland.
+    mkdir -p /tmp/.X11-unix
+    chmod 1777 /tmp/.X11-unix
     user="${DORVEL_DESKTOP_USER:-dorveldesk}"
     id "$user" >/dev/null 2>&1 || useradd --create-home --shell /usr/sbin/nologin "$user"
 fi
