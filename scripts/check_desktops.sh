@@ -524,12 +524,16 @@ RULES
             return
         }
         platform="$(platform_of "$dorvel_pid")"
-        dorvel_x="$(x_window '^Jolking Dorvel$')" || true
+        # The programs' own windows, by class: mutter 48 draws the frames in an X client of its
+        # own, whose frame windows carry the same titles.
+        dorvel_x="$(timeout 10 xdotool search --sync --onlyvisible --classname '^JolkingDorvelv6$' \
+            | head -n 1)" || true
         display -title Cover -geometry 1280x800+0+0 -size 1280x800 "xc:#$cover" \
             >"$work/cover.log" 2>&1 &
         local cover_pid=$!
         started+=("$cover_pid")
-        cover_x="$(x_window '^Cover$')" || note "no cover window"
+        cover_x="$(timeout 10 xdotool search --sync --onlyvisible --classname '^display$' \
+            | head -n 1)" || note "no cover window"
         timeout 5 xdotool windowactivate --sync "$cover_x" 2>/dev/null || true
         for _ in $(seq 6); do
             t0="$(date +%s.%N)"
@@ -541,7 +545,13 @@ RULES
         wmctrl -i -r "$cover_x" -b add,fullscreen
         speech_settles || note "the speech did not settle"
         # The last phrase's bubble goes 1.5 s after its last mouth shape; then Dorvel steps back.
-        if wait_for 3 off_top_now; then during="dropped"; else during="kept"; fi
+        t0="$(date +%s.%N)"
+        if wait_for 8 off_top_now; then
+            during="dropped $(awk -v b="$t0" -v a="$(date +%s.%N)" \
+                'BEGIN { printf "%.1f", a - b }') s after the speech ended"
+        else
+            during="kept"
+        fi
         during="$during; $(above_by_stacking "$dorvel_x")"
         t0="$(date +%s.%N)"
         sleep 8
