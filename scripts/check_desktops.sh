@@ -130,10 +130,14 @@ if [ "${1:-}" = --session ]; then
             # where KWin looks for the protocols a program may use.
             export XDG_CURRENT_DESKTOP=KDE
             # KWin reads desktop files through KDE's service cache, which it makes in its cache
-            # folder; KWIN_UTILS says which entry it found for a program.
-            mkdir -p "$work/cache"
+            # folder from the applications menu; a Plasma session ships that menu, here a
+            # minimal one stands in. KWIN_UTILS says which entry it found for a program.
+            mkdir -p "$work/cache" "$work/xdg/menus"
+            printf '<Menu><Name>Applications</Name><DefaultAppDirs/><Include><All/></Include></Menu>\n' \
+                >"$work/xdg/menus/applications.menu"
             XDG_DATA_DIRS="$top/installed/share:/usr/local/share:/usr/share" \
-                XDG_CACHE_HOME="$work/cache" QT_LOGGING_RULES="KWIN_UTILS.debug=true;kf.service.*.debug=true" \
+                XDG_CONFIG_DIRS="$work/xdg:/etc/xdg" XDG_CACHE_HOME="$work/cache" \
+                QT_LOGGING_RULES="KWIN_UTILS.debug=true" \
                 kwin_wayland --virtual --xwayland --socket=dorvel-kwin --width=1280 \
                 --height=800 --no-lockscreen --no-global-shortcuts \
                 >"$work/compositor.log" 2>&1 &
@@ -552,6 +556,7 @@ RULES
         else
             during="kept"
         fi
+        sleep 0.5 # the window manager restacks
         during="$during; $(above_by_stacking "$dorvel_x")"
         t0="$(date +%s.%N)"
         sleep 8
