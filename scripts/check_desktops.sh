@@ -798,7 +798,7 @@ printf '| %s ' "Output at scale 2" QT_QPA_PLATFORM "Dorvel ran on" "Window in de
     "Menu titles: difference from a direct 2x drawing"
 echo "|"
 echo "|---|---|---|---|---|"
-grep '^SCALED|' "$results" | while IFS='|' read -r _ name scale mode platform size sharp; do
+{ grep '^SCALED|' "$results" || true; } | while IFS='|' read -r _ name scale mode platform size sharp; do
     echo "| $name | $(label "$mode") | $platform | $size | $sharp |"
 done
 
