@@ -99,8 +99,4 @@ void JolkingDorvel::keep_on_top(bool words_on_show)
     if (QWindow *window = root->windowHandle())
         window->setFlag(Qt::WindowStaysOnTopHint, on);
     ask_for_above(root, on);
-    // mutter leaves a window that is no longer above where it was, over the film, until the
-    // film is raised again: the window goes behind it now.
-    if (!on && root->isVisible())
-        root->lower();
 }
