@@ -9,6 +9,11 @@
 # with a DISPLAY that names no X server (the fallback); under sway also with the other window
 # tiled. Then weston and sway run with an output at scale 2, where Dorvel's window is captured
 # on X11 and on native Wayland, to show what XWayland costs on scaled outputs.
+# Under KWin (kwin_wayland --virtual, with XWayland, XDG_CURRENT_DESKTOP=KDE) and mutter also a
+# film: an X11 window made fullscreen and active over Dorvel, which must step back from on top
+# and keep quiet, and come back on top when it ends, the keyboard never taken meanwhile; under
+# KWin a native Wayland fullscreen foot over the installed copy (its desktop file found through
+# XDG_DATA_DIRS), which must keep it quiet, and what an uninstalled copy says instead.
 #
 # Prints a Markdown table per part (the ones in docs/desktops.md) and keeps the captures and
 # logs in <build folder>/desktop-check/. Takes about a minute and a half; not part of CI.
@@ -16,12 +21,12 @@
 # missing (sway refuses root).
 # Usage: scripts/check_desktops.sh [build folder [session...]]
 #   build folder: default build/, built first when out of date
-#   sessions: any of openbox mutter weston sway; by default all of them
+#   sessions: any of openbox mutter weston sway kwin; by default all of them
 set -euo pipefail
 
 # ---------------------------------------------------------------------------------------------
 # One session, run as the session user inside its own D-Bus session bus:
-#   check.sh --session <openbox|mutter|weston|sway> <scale> <work folder>
+#   check.sh --session <openbox|mutter|weston|sway|kwin> <scale> <work folder>
 # Prints "ROW|..." and "SCALED|..." lines for the report; its notes go to standard error.
 # ---------------------------------------------------------------------------------------------
 if [ "${1:-}" = --session ]; then
@@ -32,7 +37,8 @@ if [ "${1:-}" = --session ]; then
     mkdir -p "$work/runtime" "$work/shots"
     chmod 700 "$work/runtime"
     export XDG_RUNTIME_DIR="$work/runtime"
-    unset WAYLAND_DISPLAY DISPLAY XAUTHORITY QT_QPA_PLATFORM SWAYSOCK XDG_SESSION_TYPE
+    unset WAYLAND_DISPLAY DISPLAY XAUTHORITY QT_QPA_PLATFORM SWAYSOCK XDG_SESSION_TYPE \
+        XDG_CURRENT_DESKTOP
     background=204060 # the desktop's colour, where the session lets it be set
     cover=ff00ff      # the other window: one colour all over
 
@@ -119,6 +125,24 @@ if [ "${1:-}" = --session ]; then
                 --virtual-monitor 1280x800 >"$work/compositor.log" 2>&1 &
             started+=($!)
             ;;
+        kwin)
+            # As in a Plasma session: the desktop's name, and the installed copy's desktop file
+            # where KWin looks for the protocols a program may use.
+            export XDG_CURRENT_DESKTOP=KDE
+            # KWin reads desktop files through KDE's service cache, which it makes in its cache
+            # folder from the applications menu; a Plasma session ships that menu, here a
+            # minimal one stands in. KWIN_UTILS says which entry it found for a program.
+            mkdir -p "$work/cache" "$work/xdg/menus"
+            printf '<Menu><Name>Applications</Name><DefaultAppDirs/><Include><All/></Include></Menu>\n' \
+                >"$work/xdg/menus/applications.menu"
+            XDG_DATA_DIRS="$top/installed/share:/usr/local/share:/usr/share" \
+                XDG_CONFIG_DIRS="$work/xdg:/etc/xdg" XDG_CACHE_HOME="$work/cache" \
+                QT_LOGGING_RULES="KWIN_UTILS.debug=true" \
+                kwin_wayland --virtual --xwayland --socket=dorvel-kwin --width=1280 \
+                --height=800 --no-lockscreen --no-global-shortcuts \
+                >"$work/compositor.log" 2>&1 &
+            started+=($!)
+            ;;
         weston)
             printf '[core]\nxwayland=true\n[shell]\npanel-position=none\n' >"$work/weston.ini"
             printf 'background-color=0xff%s\n' "$background" >>"$work/weston.ini"
@@ -165,7 +189,8 @@ RULES
         wait_for 20 x_display_of "$compositor_pid" >/dev/null || { note "no X display"; exit 1; }
         DISPLAY="$(x_display_of "$compositor_pid")"
         export DISPLAY
-        auth="$(ls "$XDG_RUNTIME_DIR"/.mutter-Xwaylandauth.* 2>/dev/null | head -n 1)" || true
+        auth="$(ls "$XDG_RUNTIME_DIR"/.mutter-Xwaylandauth.* "$XDG_RUNTIME_DIR"/xauth_* \
+            2>/dev/null | head -n 1)" || true
         [ -n "$auth" ] && export XAUTHORITY="$auth"
         if [ "$name" = sway ]; then
             SWAYSOCK="$(ls "$XDG_RUNTIME_DIR"/sway-ipc.*.sock)"
@@ -488,6 +513,97 @@ RULES
         stop_dorvel
     }
 
+    # on_top_now: whether Dorvel's X11 window holds _NET_WM_STATE_ABOVE.
+    on_top_now() { xprop -id "$dorvel_x" _NET_WM_STATE | grep -q _NET_WM_STATE_ABOVE; }
+    off_top_now() { ! on_top_now; }
+
+    # film_case: another X11 window active over Dorvel; after each of six phrases, whether the
+    # keyboard is still that window's. Then that window fullscreen (a film): Dorvel's on-top
+    # state and place in the stacking order, and 8 s without a timed phrase; fullscreen off:
+    # how soon Dorvel is on top again, above the window, and speaks.
+    film_case() {
+        local platform taken=0 spoke=0 t0 during quiet back again
+        start_dorvel film "$top/program-chatty/JolkingDorvelv6" || {
+            echo "FILM|$name|did not start||||||"
+            return
+        }
+        platform="$(platform_of "$dorvel_pid")"
+        # The programs' own windows, by class: mutter 48 draws the frames in an X client of its
+        # own, whose frame windows carry the same titles.
+        dorvel_x="$(timeout 10 xdotool search --sync --onlyvisible --classname '^JolkingDorvelv6$' \
+            | head -n 1)" || true
+        display -title Cover -geometry 1280x800+0+0 -size 1280x800 "xc:#$cover" \
+            >"$work/cover.log" 2>&1 &
+        local cover_pid=$!
+        started+=("$cover_pid")
+        cover_x="$(timeout 10 xdotool search --sync --onlyvisible --classname '^display$' \
+            | head -n 1)" || note "no cover window"
+        timeout 5 xdotool windowactivate --sync "$cover_x" 2>/dev/null || true
+        for _ in $(seq 6); do
+            t0="$(date +%s.%N)"
+            wait_for 20 spoke_since "$t0" || break
+            spoke=$((spoke + 1))
+            sleep 0.5
+            [ "$(xdotool getactivewindow 2>/dev/null)" = "$cover_x" ] || taken=$((taken + 1))
+        done
+        wmctrl -i -r "$cover_x" -b add,fullscreen
+        speech_settles || note "the speech did not settle"
+        # The last phrase's bubble goes 1.5 s after its last mouth shape; then Dorvel steps back.
+        t0="$(date +%s.%N)"
+        if wait_for 8 off_top_now; then
+            during="dropped $(awk -v b="$t0" -v a="$(date +%s.%N)" \
+                'BEGIN { printf "%.1f", a - b }') s after the speech ended"
+        else
+            during="kept"
+        fi
+        sleep 0.5 # the window manager restacks
+        during="$during; $(above_by_stacking "$dorvel_x")"
+        t0="$(date +%s.%N)"
+        sleep 8
+        if spoke_since "$t0"; then quiet="no: a phrase started"; else quiet="yes, 8 s"; fi
+        wmctrl -i -r "$cover_x" -b remove,fullscreen
+        t0="$(date +%s.%N)"
+        if wait_for 5 on_top_now; then
+            back="on top after $(awk -v b="$t0" -v a="$(date +%s.%N)" \
+                'BEGIN { printf "%.1f", a - b }') s; $(above_by_stacking "$dorvel_x")"
+        else
+            back="not on top within 5 s"
+        fi
+        t0="$(date +%s.%N)"
+        if wait_for 15 spoke_since "$t0"; then again="yes"; else again="no phrase within 15 s"; fi
+        note "film: $platform; keyboard taken $taken of $spoke; fullscreen: $during, quiet $quiet; then $back; spoke: $again"
+        echo "FILM|$name|$platform|taken after $taken of $spoke phrases|$during|$quiet|$back|$again"
+        stop_pid "$cover_pid"
+        stop_dorvel
+    }
+
+    # kwin_foot_case: a native Wayland foot, fullscreen, over the installed copy: 8 s without a
+    # timed phrase, then foot gone, phrases again. What the uninstalled copy says of KWin's list.
+    kwin_foot_case() {
+        local copy="$1" program="$top/program-chatty/JolkingDorvelv6" t0 quiet again said
+        [ "$copy" = installed ] && program="$top/installed/bin/JolkingDorvelv6"
+        start_dorvel "kwin-$copy" "$program" QT_LOGGING_RULES="jolking.quiet=true" || {
+            echo "KFOOT|$copy|did not start|||"
+            return
+        }
+        foot --app-id=cover-foot --fullscreen sh -c 'sleep 600' >"$work/foot.log" 2>&1 &
+        local foot_pid=$!
+        started+=("$foot_pid")
+        sleep 2
+        speech_settles || note "the speech did not settle"
+        t0="$(date +%s.%N)"
+        sleep 8
+        if spoke_since "$t0"; then quiet="no: a phrase started"; else quiet="yes, 8 s"; fi
+        stop_pid "$foot_pid"
+        t0="$(date +%s.%N)"
+        if wait_for 15 spoke_since "$t0"; then again="yes"; else again="no phrase within 15 s"; fi
+        said="$(grep -m1 -E "fullscreen windows \(Wayland\)|KWin's windows" \
+            "$work/dorvel-kwin-$copy.log" | cut -c1-200)"
+        note "kwin, $copy copy: quiet $quiet; then $again; says: $said"
+        echo "KFOOT|$copy|$quiet|$again|${said:--}"
+        stop_dorvel
+    }
+
     if [ "$scale" = 1 ]; then
         run_case own
         if [ "$name" != openbox ]; then
@@ -495,6 +611,13 @@ RULES
             [ "$name" = sway ] && run_case own tiled
             fallback_case
             [ "$name" = sway ] && foot_case
+        fi
+        if [ "$name" = kwin ] || [ "$name" = mutter ]; then
+            film_case
+        fi
+        if [ "$name" = kwin ]; then
+            kwin_foot_case installed
+            kwin_foot_case uninstalled
         fi
     else
         compare_scaled
@@ -512,10 +635,12 @@ sessions=("$@") # by default, every session
 # What the chosen sessions need, and no more.
 needed=(passwd procps xwayland xvfb xauth xdotool x11-utils x11-xserver-utils imagemagick qt6-wayland
     dbus-daemon jq)
-for name in openbox mutter weston sway; do
+for name in openbox mutter weston sway kwin; do
     ((${#sessions[@]} == 0)) || [[ " ${sessions[*]} " == *" $name "* ]] || continue
     case "$name" in
         sway) needed+=(sway swaybg grim foot wtype) ;;
+        kwin) needed+=(kwin-wayland foot wmctrl) ;;
+        mutter) needed+=(mutter wmctrl) ;;
         *) needed+=("$name") ;;
     esac
 done
@@ -528,6 +653,10 @@ mkdir -p "$out"
 
 user="$(id -un)"
 if [ "$(id -u)" -eq 0 ]; then
+    # Where X servers put their sockets: in a fresh root it may be missing or root's alone, and
+    # mutter, run as the session user, then cannot start XWayland.
+    mkdir -p /tmp/.X11-unix
+    chmod 1777 /tmp/.X11-unix
     user="${DORVEL_DESKTOP_USER:-dorveldesk}"
     id "$user" >/dev/null 2>&1 || useradd --create-home --shell /usr/sbin/nologin "$user"
 fi
@@ -558,6 +687,7 @@ end_session() {
 trap 'end_session; rm -rf "$tmp"' EXIT
 trap 'exit 1' INT TERM HUP
 
+wanted() { ((${#sessions[@]} == 0)) || [[ " ${sessions[*]} " == *" $1 "* ]]; }
 cp "$0" "$tmp/check.sh"
 for kind in chatty quiet; do
     mkdir -p "$tmp/program-$kind/Dorvels"
@@ -567,6 +697,11 @@ done
 # Chatty speaks every second or two; quiet only greets.
 echo '{"min_interval": 1, "max_interval": 2}' >"$tmp/program-chatty/lumsettings.json"
 echo '{"min_interval": 3600, "max_interval": 3600}' >"$tmp/program-quiet/lumsettings.json"
+if wanted kwin; then
+    # An installed copy, whose desktop file KWin reads (through XDG_DATA_DIRS); chatty too.
+    cmake --install "$build" --prefix "$tmp/installed" >/dev/null
+    cp "$tmp/program-chatty/lumsettings.json" "$tmp/installed/lib/jolking-dorvel/"
+fi
 chmod -R a+rX "$tmp"
 chown -R "$user" "$tmp"
 
@@ -596,8 +731,7 @@ run_session() {
     done
 }
 
-wanted() { ((${#sessions[@]} == 0)) || [[ " ${sessions[*]} " == *" $1 "* ]]; }
-for name in openbox mutter weston sway; do
+for name in openbox mutter weston sway kwin; do
     wanted "$name" || continue
     echo "== $name" >&2
     run_session "$name" 1
@@ -638,12 +772,33 @@ if grep -q '^FOOT|' "$results"; then
         echo "| $release, $(sway --version | sed 's/ version//') | $platform | $share | $typed | $quiet | $again |"
     done
 fi
+if grep -q '^FILM|' "$results"; then
+    echo
+    printf '| %s ' Session "Dorvel ran on" "Keyboard, with another window active" \
+        "That window fullscreen: Dorvel's on-top state; stacking" "Quiet?" \
+        "Fullscreen off" "Spoke again"
+    echo "|"
+    echo "|---|---|---|---|---|---|---|"
+    grep '^FILM|' "$results" | while IFS='|' read -r _ name platform keyboard during quiet back again; do
+        echo "| $name | $platform | $keyboard | $during | $quiet | $back | $again |"
+    done
+fi
+if grep -q '^KFOOT|' "$results"; then
+    echo
+    printf '| %s ' "Copy (KWin)" "A native Wayland foot fullscreen: quiet?" "foot gone: spoke?" \
+        "The quiet category says"
+    echo "|"
+    echo "|---|---|---|---|"
+    grep '^KFOOT|' "$results" | while IFS='|' read -r _ copy quiet again said; do
+        echo "| $copy | $quiet | $again | $said |"
+    done
+fi
 echo
 printf '| %s ' "Output at scale 2" QT_QPA_PLATFORM "Dorvel ran on" "Window in device pixels" \
     "Menu titles: difference from a direct 2x drawing"
 echo "|"
 echo "|---|---|---|---|---|"
-grep '^SCALED|' "$results" | while IFS='|' read -r _ name scale mode platform size sharp; do
+{ grep '^SCALED|' "$results" || true; } | while IFS='|' read -r _ name scale mode platform size sharp; do
     echo "| $name | $(label "$mode") | $platform | $size | $sharp |"
 done
 

@@ -16,6 +16,7 @@ packages=(
     dbus-daemon libglib2.0-bin    # a private session bus and schemas for the tests of quiet
     trayer                        # an X tray that comes and goes, for the tray's test
     libwayland-dev        # the Wayland compositor's layer shell and window list
+    plasma-wayland-protocols      # KWin's window list
 )
 
 if [ "${1:-}" = --print ]; then

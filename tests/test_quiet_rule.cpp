@@ -46,6 +46,40 @@ private slots:
         QCOMPARE(quiet_verdict(sources), (QuietVerdict { quiet, reason }));
     }
 
+    void on_top_data()
+    {
+        QTest::addColumn<QuietSources>("sources");
+        QTest::addColumn<bool>("words_on_show");
+        QTest::addColumn<bool>("on_top");
+        const auto row = [](const char *name, QuietSources sources, bool words, bool on_top) {
+            QTest::newRow(name) << sources << words << on_top;
+        };
+        row("nothing on", {}, false, true);
+        row("a fullscreen X11 window", { .fullscreen_active = true }, false, false);
+        row("a fullscreen Wayland window", { .toplevel_fullscreen = true }, false, false);
+        row("seen both ways", { .fullscreen_active = true, .toplevel_fullscreen = true }, false,
+            false);
+        row("words asked for over the film", { .fullscreen_active = true }, true, true);
+        row("words over a Wayland film", { .toplevel_fullscreen = true }, true, true);
+        // Quiet for other reasons, nothing to step back from: a film in a window, a locked
+        // screen, Do Not Disturb.
+        row("a video or call in a window", { .idle_inhibited = true }, false, true);
+        row("every other source",
+            { .screen_locked = true,
+                .notifications_inhibited = true,
+                .banners_hidden = true,
+                .idle_inhibited = true },
+            false, true);
+    }
+
+    void on_top()
+    {
+        QFETCH(QuietSources, sources);
+        QFETCH(bool, words_on_show);
+        QFETCH(bool, on_top);
+        QCOMPARE(stays_on_top(sources, words_on_show), on_top);
+    }
+
     void gnome_session_data()
     {
         QTest::addColumn<QString>("current_desktop");

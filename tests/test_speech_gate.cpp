@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QMainWindow>
 #include <QTemporaryDir>
+#include <QWindow>
 
 #include <iostream>
 #include <sstream>
@@ -248,6 +249,44 @@ private slots:
         QVERIFY(app->root->isMinimized());
         say_from_task(*app.app, "two");
         QVERIFY(!app->root->isMinimized());
+        QVERIFY(app->root->isVisible());
+    }
+
+    // A film in front: the window steps back from always-on-top, the words the user asks for
+    // bring it forward while they show, and it is back on top when the film ends; all on the
+    // one native window, never made anew.
+    void steps_back_for_a_fullscreen_window()
+    {
+        RunningApp app;
+        app->show_overlay();
+        QWindow *window = app->root->windowHandle();
+        QVERIFY(window != nullptr);
+        const WId id = app->root->winId();
+        const auto on_top = [&] {
+            const bool native = window->flags().testFlag(Qt::WindowStaysOnTopHint);
+            // The widget says the same, so nothing sets the old state again.
+            return app->root->windowFlags().testFlag(Qt::WindowStaysOnTopHint) == native
+                ? QVariant(native)
+                : QVariant("the widget and its window disagree");
+        };
+        QCOMPARE(on_top(), QVariant(true));
+        app->set_quiet_source(&QuietSources::fullscreen_active, true);
+        QCOMPARE(on_top(), QVariant(false));
+        app->set_quiet_source(&QuietSources::toplevel_fullscreen, true);
+        app->set_quiet_source(&QuietSources::fullscreen_active, false);
+        QCOMPARE(on_top(), QVariant(false)); // the Wayland one is still in front
+        app->show_overlay();
+        QCOMPARE(on_top(), QVariant(true));
+        app->bubble->show();
+        QCOMPARE(on_top(), QVariant(true));
+        app->bubble->hide(); // the words are over
+        QCOMPARE(on_top(), QVariant(false));
+        app->set_quiet_source(&QuietSources::idle_inhibited, true);
+        QCOMPARE(on_top(), QVariant(false));
+        app->set_quiet_source(&QuietSources::toplevel_fullscreen, false);
+        QCOMPARE(on_top(), QVariant(true));
+        QCOMPARE(app->root->windowHandle(), window);
+        QCOMPARE(app->root->winId(), id);
         QVERIFY(app->root->isVisible());
     }
 

@@ -1,5 +1,6 @@
 // The fullscreen rule over a Wayland compositor's window list, fed the foreign-toplevel
-// protocol's events in the orders sway sends them, and the layer surface's placement.
+// protocol's events in the orders sway sends them and KWin's window list's events in the
+// orders KWin sends them, and the layer surface's placement.
 #include "app/window_memory.h"
 #include "quiet/toplevel_tracker.h"
 
@@ -11,17 +12,43 @@ namespace {
 
 const QString OWN = "io.github.jolkingdorvel.JolkingDorvel";
 
-// Replays events written one per line as "<event> <window> [arguments]":
-//   app_id 1 foot | state 1 activated fullscreen | done 1 | closed 1 | forget
-// and gives the verdict after each, '1' for a fullscreen window in front, '0' otherwise.
-QString replay(const QStringList &events)
+// KWin's state bits by name, as org_kde_plasma_window_management numbers them.
+std::uint32_t plasma_flags(const QStringList &names)
 {
-    ToplevelTracker tracker([](const QString &app_id) { return app_id == OWN; });
+    static const QStringList BITS { "active", "minimized", "maximized", "fullscreen", "keep_above",
+        "keep_below", "on_all_desktops", "demands_attention", "closeable", "minimizable",
+        "maximizable", "fullscreenable" };
+    std::uint32_t flags = 0;
+    for (const QString &name : names) {
+        if (!BITS.contains(name))
+            qFatal("unknown state %s", qPrintable(name));
+        flags |= 1u << BITS.indexOf(name);
+    }
+    return flags;
+}
+
+// Replays events written one per line as "<event> <window> [arguments]":
+//   wlroots: app_id 1 foot | state 1 activated fullscreen | done 1 | closed 1 | forget
+//   KWin: app_id_changed 1 foot | state_changed 1 active fullscreen | initial_state 1 |
+//         unmapped 1
+// and gives the verdict after each, '1' for a fullscreen window in front, '0' otherwise.
+QString replay(
+    const QStringList &events, ToplevelTracker::List list = ToplevelTracker::List::wlroots)
+{
+    ToplevelTracker tracker([](const QString &app_id) { return app_id == OWN; }, list);
     QString verdicts;
     for (const QString &event : events) {
         const QStringList words = event.split(u' ', Qt::SkipEmptyParts);
         const ToplevelTracker::Handle window = words.value(1).toULongLong();
-        if (words[0] == "app_id") {
+        if (words[0] == "app_id_changed") {
+            tracker.app_id(window, words.value(2));
+        } else if (words[0] == "state_changed") {
+            tracker.plasma_state(window, plasma_flags(words.mid(2)));
+        } else if (words[0] == "initial_state") {
+            tracker.done(window);
+        } else if (words[0] == "unmapped") {
+            tracker.closed(window);
+        } else if (words[0] == "app_id") {
             tracker.app_id(window, words.value(2));
         } else if (words[0] == "state") {
             std::vector<std::uint32_t> states;
@@ -103,6 +130,50 @@ private slots:
         QFETCH(QStringList, events);
         QFETCH(QString, verdicts);
         QCOMPARE(replay(events), verdicts);
+    }
+
+    void follows_kwins_window_list_data()
+    {
+        QTest::addColumn<QStringList>("events");
+        QTest::addColumn<QString>("verdicts");
+        // A window already there when the list is bound, or newly mapped: its description,
+        // then initial_state; KWin always sends the capabilities along with the state.
+        QTest::newRow("film goes fullscreen and back") << QStringList { "app_id_changed 1 mpv",
+            "state_changed 1 active closeable fullscreenable", "initial_state 1",
+            "state_changed 1 active fullscreen closeable fullscreenable",
+            "state_changed 1 active closeable fullscreenable" }
+                                                       << "00010";
+        QTest::newRow("nothing counts before initial_state") << QStringList {
+            "state_changed 1 active fullscreen", "app_id_changed 1 mpv", "initial_state 1"
+        } << "001";
+        QTest::newRow("focus moves to another window") << QStringList { "app_id_changed 1 mpv",
+            "state_changed 1 active fullscreen", "initial_state 1", "app_id_changed 2 foot",
+            "state_changed 2", "initial_state 2", "state_changed 1 fullscreen",
+            "state_changed 2 active" } << "00111100";
+        QTest::newRow("kept above and fullscreen, a film over everything")
+            << QStringList { "state_changed 1 active fullscreen keep_above", "initial_state 1" }
+            << "01";
+        QTest::newRow("minimized, fullscreen but not active")
+            << QStringList { "state_changed 1 minimized fullscreen", "initial_state 1" } << "00";
+        QTest::newRow("our own window never counts") << QStringList { "app_id_changed 1 " + OWN,
+            "state_changed 1 active fullscreen", "initial_state 1" }
+                                                     << "000";
+        QTest::newRow("an app_id that turns out to be ours") << QStringList {
+            "state_changed 1 active fullscreen", "initial_state 1", "app_id_changed 1 " + OWN
+        } << "010";
+        QTest::newRow("unmapped while fullscreen")
+            << QStringList { "state_changed 1 active fullscreen", "initial_state 1", "unmapped 1" }
+            << "010";
+        QTest::newRow("unmapped before its initial state")
+            << QStringList { "state_changed 1 active fullscreen", "unmapped 1", "initial_state 1" }
+            << "000";
+    }
+
+    void follows_kwins_window_list()
+    {
+        QFETCH(QStringList, events);
+        QFETCH(QString, verdicts);
+        QCOMPARE(replay(events, ToplevelTracker::List::plasma), verdicts);
     }
 
     void layer_margins_data()

@@ -180,6 +180,7 @@ void JolkingDorvel::create_layers()
     bubble->setFont(QFont(QStringLiteral("Arial"), 11));
     bubble->setStyleSheet(BUBBLE_STYLE);
     bubble->hide();
+    follow_words_on_show();
     sleeping_label = new QLabel(content);
     sleeping_label->hide();
     sleep_timer = new QTimer(this);

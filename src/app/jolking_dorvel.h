@@ -108,6 +108,10 @@ public:
     void set_quiet_source(bool QuietSources::*source, bool on);
     // Whether an X window is one of ours.
     bool is_own_window(quint32 window) const;
+    // Marks the main window always-on-top or takes the mark away, as stays_on_top says.
+    void keep_on_top(bool words_on_show);
+    // Calls keep_on_top whenever the bubble is shown or hidden; once, at construction.
+    void follow_words_on_show();
 
     // --- Tray icon ---
     // Shows the tray icon where the desktop has a tray, or on X11, where a tray may come later

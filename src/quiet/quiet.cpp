@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <QDBusConnection>
+#include <QLabel>
 #include <QWidget>
 
 namespace {
@@ -65,6 +66,7 @@ void JolkingDorvel::set_quiet_source(bool QuietSources::*source, bool on)
     quiet_sources.*source = on;
     const bool now = quiet_verdict(quiet_sources).quiet;
     update_tray();
+    keep_on_top(!bubble->isHidden());
     if (now == quiet)
         return;
     {

@@ -20,6 +20,11 @@ QuietVerdict quiet_verdict(const QuietSources &sources)
     return { !reasons.isEmpty(), reasons.join(QStringLiteral(", ")) };
 }
 
+bool stays_on_top(const QuietSources &sources, bool words_on_show)
+{
+    return words_on_show || !(sources.fullscreen_active || sources.toplevel_fullscreen);
+}
+
 bool is_gnome_session(const QString &current_desktop)
 {
     const QStringList names = current_desktop.split(u':');

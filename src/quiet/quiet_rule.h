@@ -11,7 +11,7 @@ struct QuietSources
     bool banners_hidden = false; // GNOME's Do Not Disturb: notification banners turned off
     bool fullscreen_active = false; // the active window is another program's, fullscreen
     bool idle_inhibited = false; // a program keeps the session from going idle (a film, a call)
-    // On native Wayland (wlroots): the activated toplevel is another program's, fullscreen.
+    // On native Wayland (wlroots, KWin): the activated toplevel is another program's, fullscreen.
     bool toplevel_fullscreen = false;
     friend bool operator==(const QuietSources &, const QuietSources &) = default;
 };
@@ -26,6 +26,12 @@ struct QuietVerdict
 };
 
 QuietVerdict quiet_verdict(const QuietSources &sources);
+
+// Whether the main window keeps its always-on-top state. Not while another program's fullscreen
+// window is in front (a film, a game, a slide show), which some window managers (mutter) would
+// otherwise cover with the character; words on show bring it forward all the same (while such a
+// window keeps the chatter quiet, only the user asks for words).
+bool stays_on_top(const QuietSources &sources, bool words_on_show);
 
 // Whether the session is GNOME's, from the desktop names of XDG_CURRENT_DESKTOP (a list split
 // by colons, "ubuntu:GNOME" on some). GNOME's notification setting is followed only there, where

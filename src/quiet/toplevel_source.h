@@ -11,10 +11,11 @@
 class QSocketNotifier;
 
 // A fullscreen window in front, on a Wayland compositor that lists its windows through
-// wlroots' foreign-toplevel protocol (sway, Hyprland, river, labwc, ...): the activated
+// wlroots' foreign-toplevel protocol (sway, Hyprland, river, labwc, ...) or KWin's own list
+// (org_kde_plasma_window_management, where the build has its protocol file): the activated
 // toplevel is fullscreen and not one of ours. Uses a Wayland connection of its own, read on
 // this thread whenever its socket has something to read: no wake-up while nothing changes.
-// Missing when no compositor answers or it does not offer the protocol.
+// Missing when no compositor answers or it offers neither list to this program.
 class ToplevelWatch : public QObject
 {
 public:
@@ -29,6 +30,7 @@ public:
     void changed();
     void lost(const QString &why);
 
+    const std::function<bool(const QString &)> is_own;
     ToplevelTracker tracker;
 
 private:

@@ -2,23 +2,46 @@
 
 #include <algorithm>
 
-ToplevelTracker::ToplevelTracker(std::function<bool(const QString &)> is_own_)
+ToplevelTracker::ToplevelTracker(std::function<bool(const QString &)> is_own_, List list_)
     : is_own(std::move(is_own_))
+    , list(list_)
 { }
+
+ToplevelTracker::Window &ToplevelTracker::changing(Handle window)
+{
+    // A change starts from what the window was at its last done.
+    const auto known = current.find(window);
+    return pending.try_emplace(window, known == current.end() ? Window {} : known->second)
+        .first->second;
+}
+
+void ToplevelTracker::changed(Handle window)
+{
+    if (list == List::plasma && current.contains(window))
+        done(window);
+}
 
 void ToplevelTracker::app_id(Handle window, const QString &id)
 {
-    // A change starts from what the window was at its last done.
-    auto [entry, added] = pending.try_emplace(window, current[window]);
-    entry->second.app_id = id;
+    changing(window).app_id = id;
+    changed(window);
 }
 
 void ToplevelTracker::state(Handle window, const std::uint32_t *states, std::size_t count)
 {
-    auto [entry, added] = pending.try_emplace(window, current[window]);
+    Window &entry = changing(window);
     const std::uint32_t *end = states + count;
-    entry->second.activated = std::find(states, end, ACTIVATED) != end;
-    entry->second.fullscreen = std::find(states, end, FULLSCREEN) != end;
+    entry.activated = std::find(states, end, ACTIVATED) != end;
+    entry.fullscreen = std::find(states, end, FULLSCREEN) != end;
+    changed(window);
+}
+
+void ToplevelTracker::plasma_state(Handle window, std::uint32_t flags)
+{
+    Window &entry = changing(window);
+    entry.activated = (flags & PLASMA_ACTIVE) != 0;
+    entry.fullscreen = (flags & PLASMA_FULLSCREEN) != 0;
+    changed(window);
 }
 
 void ToplevelTracker::done(Handle window)

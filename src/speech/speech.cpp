@@ -67,8 +67,7 @@ void JolkingDorvel::say(const QString &text)
 
 void JolkingDorvel::show_overlay()
 {
-    if (!root->windowFlags().testFlag(Qt::WindowStaysOnTopHint))
-        root->setWindowFlag(Qt::WindowStaysOnTopHint, true);
+    keep_on_top(true); // words on show, even over a film the user watches
     root->setWindowState(root->windowState() & ~Qt::WindowMinimized);
     // Brought to the front, but the keyboard stays with whatever the user is typing in.
     bring_forward_without_focus();
