@@ -4,7 +4,6 @@
 #include "app/single_instance.h"
 #include "base/failure.h"
 #include "base/startup_marks.h"
-#include "speech/tool_reaper.h"
 
 #include <QApplication>
 
@@ -34,8 +33,6 @@ std::optional<int> answer_arguments(int &argc, char *argv[])
 int main(int argc, char *argv[])
 {
     startup_mark("main");
-    // Forked while the program has one thread; without it, the first run tries again.
-    start_tool_reaper();
     QCoreApplication::setApplicationName(QStringLiteral("Jolking Dorvel"));
     QCoreApplication::setApplicationVersion(QStringLiteral(DORVEL_VERSION));
     if (const auto exit_code = answer_arguments(argc, argv))
