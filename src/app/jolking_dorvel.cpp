@@ -4,7 +4,6 @@
 #include "app/platform_choice.h"
 #include "app/resources.h"
 #include "base/failure.h"
-#include "base/handoff.h"
 #include "base/startup_marks.h"
 #include "behaviour/chatter_rules.h"
 #include "speech/tool_run.h"
@@ -120,7 +119,6 @@ JolkingDorvel::JolkingDorvel()
 JolkingDorvel::JolkingDorvel(Services services_)
     : services(std::move(services_))
 {
-    install_ui_handoff();
     // The images decode on other cores while the data files are read and the window is built;
     // each file becomes one pixmap here, on the UI thread. On a screen with more device pixels
     // to the point, each is its double-size drawing.
