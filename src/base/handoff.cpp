@@ -5,7 +5,21 @@
 #include <QThread>
 
 #include <exception>
+#include <mutex>
 #include <stdexcept>
+
+namespace {
+
+// Qt's queue orders each hand-over, but the thread checker cannot see inside Qt (Debian's Qt is
+// not built with it): the hand-over also passes through this mutex, held only while passing.
+std::mutex passing;
+
+void pass()
+{
+    std::lock_guard lock(passing);
+}
+
+} // namespace
 
 void run_on_ui(const std::function<void()> &work)
 {
@@ -18,16 +32,20 @@ void run_on_ui(const std::function<void()> &work)
     }
     // An exception must not cross the UI loop: it is carried back to the caller.
     std::exception_ptr failure;
+    pass();
     QMetaObject::invokeMethod(
         app,
         [&] {
+            pass();
             try {
                 work();
             } catch (...) {
                 failure = std::current_exception();
             }
+            pass();
         },
         Qt::BlockingQueuedConnection);
+    pass();
     if (failure)
         std::rethrow_exception(failure);
 }
