@@ -9,7 +9,10 @@ scripts/setup.sh clang libclang-rt-14-dev
 export ASAN_OPTIONS="detect_leaks=1:strict_string_checks=1:detect_stack_use_after_return=1"
 export LSAN_OPTIONS="suppressions=$PWD/tests/sanitizers/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
-export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$PWD/tests/sanitizers/tsan.supp"
+# Qt's frames that the thread checker cannot see into are named, with why, in tsan.supp. A
+# QProcess with a child modifier forks from a threaded test; the child only sets its group and
+# runs exec, so the checker's refusal of threads after such a fork does not apply.
+export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:die_after_fork=0:suppressions=$PWD/tests/sanitizers/tsan.supp"
 
 echo "== address and undefined-behaviour checkers: every test"
 scripts/build.sh build-asan -DDORVEL_SANITIZE=address,undefined -DDORVEL_WERROR=ON

@@ -15,9 +15,9 @@
 # hangs within its limit, by Ctrl+Q, by SIGTERM and by stopping the X server, starting it again
 # each time, once by Ctrl+Q while a tool is being stopped (where one comes in time), and by
 # Ctrl+Q and by SIGTERM while a measuring run holds its output open. After each end, once the
-# tool's limit has passed, it counts the stray processes (tools, their children and the
-# program's one reaper, all found by a marker in the environment they inherit from the program):
-# there must be none, the reaper having ended once the last tool's group had gone.
+# tool's limit and its grace have passed, it counts the stray processes (tools, their children
+# and the timeout that leads each run, all found by a marker in the environment they inherit
+# from the program): there must be none.
 #
 # In both modes the program's temporary folder (TMPDIR) is one of the run's own; after each end
 # it must be empty.
@@ -131,8 +131,8 @@ done
 mapped=$(xdotool search --onlyvisible --name "^Jolking Dorvel$" | head -n 1 || true)
 tool_failed=0
 if ((hanging)); then
-    # The program starts with a marker in its environment that names this run's folder; its
-    # reaper, the tools and their children inherit it, and nothing else has it. (Process ids
+    # The program starts with a marker in its environment that names this run's folder; the
+    # tools, their children and timeout inherit it, and nothing else has it. (Process ids
     # and groups are no marker: on a busy machine an old tool's id soon names another's job.)
     # One grep over every environment, so that the count "at the end" is taken at once (a
     # loop over the processes took 12 s on a busy machine, longer than a measuring run's limit).
@@ -164,18 +164,19 @@ if ((hanging)); then
         end_status="did not end"
     }
     # After an end: the strays at once (tools within their limit may finish), then once the
-    # last tool's limit (20 s for these short pieces) has passed, when there must be none.
-    # Those this run left are killed by pid.
+    # last tool's limit (20 s for these short pieces) and its grace (2 s) have passed, and a
+    # second more for the whole seconds of the start times, when there must be none. Those this
+    # run left are killed by pid.
     stray_total=0
     temporary_total=0
     count_after_end() {
         local how=$1 status=$2 last_start at_end left files
         last_start=$(cat "$work/tool-calls" "$work/measure-calls" | awk '$3 > m { m = $3 } END { print m + 0 }')
         at_end=$(stray_processes | wc -l)
-        while (($(date +%s) < last_start + 22)); do sleep 0.5; done
+        while (($(date +%s) < last_start + 23)); do sleep 0.5; done
         left=$(stray_processes)
         files=$(temporary_files)
-        echo "end by $how: program exit $status; processes of tools and the reaper: $at_end at the end, $(echo -n "$left" | grep -c . || true) after the tools' limit; files left in the temporary folder: $files"
+        echo "end by $how: program exit $status; processes of tools: $at_end at the end, $(echo -n "$left" | grep -c . || true) after the tools' limit; files left in the temporary folder: $files"
         stray_total=$((stray_total + $(echo -n "$left" | grep -c . || true)))
         temporary_total=$((temporary_total + files))
         [ -z "$left" ] || ps -o pid=,ppid=,pgid=,stat=,etimes=,args= -p "$(echo $left | tr ' ' ,)" | sed 's/^/    left: /' || true
@@ -250,7 +251,7 @@ if ((hanging)); then
             exit low > 0 ? 0 : 1
         }' "$work/tool-calls" || { echo "FAIL: a minute without speech"; tool_failed=1; }
     echo "stray processes after the tools' limits, over 6 ends: $stray_total"
-    ((stray_total == 0)) || { echo "FAIL: a tool or the reaper outlived the tools' limit"; tool_failed=1; }
+    ((stray_total == 0)) || { echo "FAIL: a tool outlived the tools' limit"; tool_failed=1; }
     echo "files left in the temporary folder, over 6 ends: $temporary_total"
     ((temporary_total == 0)) || { echo "FAIL: files left in the temporary folder"; tool_failed=1; }
     cp "$work/error.log" "${SOAK_ERROR_LOG:-/tmp/dorvel-soak-error.log}" 2>/dev/null || true

@@ -43,7 +43,7 @@ int run(int argc, char *argv[])
     const QString script = "echo $$ > \"$0\"; trap 'touch \"$1\"' TERM; "
                            "while :; do sleep 0.02; done";
     services.run_speech_tool = [=](const SpeechCommand &, std::chrono::milliseconds) {
-        return run_and_wait({ "/bin/sh", { "-c", script, pid_file, asked } }, { 1000ms, 600s });
+        return run_and_wait({ "/bin/sh", { "-c", script, pid_file, asked } }, { 200ms, 600s });
     };
     services.sleep = [](double) { QThread::msleep(1); };
     // The chatter never pauses for long.

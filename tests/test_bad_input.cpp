@@ -16,6 +16,7 @@
 #include <QTemporaryDir>
 #include <QTemporaryFile>
 
+#include <algorithm>
 #include <optional>
 
 #include <fcntl.h>
@@ -46,14 +47,14 @@ public:
     }
     ~RecordingTool() { QDir::setCurrent(previous); }
 
-    // Makes the application speak through this tool, its time limit divided by shorten.
-    std::function<void(Services &)> installer(int shorten = 1) const
+    // Makes the application speak through this tool, its time limit cut to at most `most`.
+    std::function<void(Services &)> installer(std::chrono::milliseconds most = 600s) const
     {
-        return [tool = path, shorten](Services &services) {
-            services.run_speech_tool
-                = [tool, shorten](const SpeechCommand &command, std::chrono::milliseconds limit) {
-                      return run_and_wait({ tool, command.arguments }, { limit / shorten, 100ms });
-                  };
+        return [tool = path, most](Services &services) {
+            services.run_speech_tool = [tool, most](const SpeechCommand &command,
+                                           std::chrono::milliseconds limit) {
+                return run_and_wait({ tool, command.arguments }, { std::min(limit, most), 100ms });
+            };
         };
     }
 
@@ -406,12 +407,12 @@ private slots:
     {
         QTest::addColumn<QByteArray>("then");
         QTest::addColumn<QString>("line");
-        // The limit of 20 s shortened to 1 s: a tool that never ends is stopped.
+        // The limit of 20 s cut to 0.3 s: a tool that never ends is stopped.
         QTest::newRow("never ends")
-            << QByteArray("exec sleep 600") << "stopped: still running after 1 s";
+            << QByteArray("exec sleep 600") << "stopped: still running after 0.3 s";
         QTest::newRow("ignores the request to stop")
             << QByteArray("trap '' TERM; exec sleep 600")
-            << "stopped: still running after 1 s, killed when it did not end";
+            << "stopped: still running after 0.3 s, killed when it did not end";
         QTest::newRow("crashes") << QByteArray("kill -SEGV $$")
                                  << "failed: ended by signal 11 (Segmentation fault)";
         QTest::newRow("fails") << QByteArray("exit 1") << "failed: exit status 1";
@@ -422,7 +423,7 @@ private slots:
         QFETCH(QByteArray, then);
         QFETCH(QString, line);
         const RecordingTool tool(then);
-        RunningApp app(std::nullopt, tool.installer(20));
+        RunningApp app(std::nullopt, tool.installer(300ms));
         app->say("Hello... world");
         QVERIFY(wait_until_quiet(*app.app, 20000));
         // Both segments were tried, with their pauses, and the gate opened again.

@@ -1,5 +1,7 @@
-// The UI hand-off, checked around the UI loop's own life: requests made before the loop runs,
-// requests from several tasks, work done directly on the UI thread, and failures.
+// The UI hand-off, checked around the UI loop's own life: requests made before the loop runs
+// and after it has ended, requests from several tasks, work done directly on the UI thread, and
+// failures.
+#include "base/failure.h"
 #include "base/handoff.h"
 
 #include <QCoreApplication>
@@ -29,7 +31,6 @@ int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
     QThread *ui = QThread::currentThread();
-    install_ui_handoff();
 
     // On the UI thread the work runs at once, without waiting for the loop.
     bool direct = false;
@@ -78,6 +79,13 @@ int main(int argc, char *argv[])
     check(on_ui, "requests run on the UI thread");
     check(passed_on == "no window", "a failure in the work reaches the task");
 
-    std::printf("%d passed, %d failed\n", 5 - failures, failures);
-    return failures == 0 ? 0 : 1;
+    // Once the loop has ended, a request is never run: its task waits for good.
+    std::atomic<bool> late_ran { false };
+    std::thread([&] { run_on_ui([&] { late_ran = true; }); }).detach();
+    QThread::msleep(100);
+    check(!late_ran, "a request made after the loop has ended is not run");
+
+    std::printf("%d passed, %d failed\n", 6 - failures, failures);
+    // The waiting task is abandoned, as the program abandons its tasks.
+    end_process(failures == 0 ? 0 : 1);
 }

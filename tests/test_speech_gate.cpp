@@ -402,6 +402,55 @@ private slots:
                 .repeated(2));
     }
 
+    void error_log_stays_within_its_bound_data()
+    {
+        QTest::addColumn<QByteArray>("old");
+        QTest::addColumn<bool>("whole"); // the old log kept whole
+        const qsizetype bound = 1 << 20;
+        const QByteArray line = "Cannot start the speech tool\n";
+        const auto lines = [](qsizetype size) {
+            QByteArray log;
+            for (int i = 0; log.size() < size; ++i)
+                log += "earlier line " + QByteArray::number(i) + '\n';
+            return log.left(size - 1) + '\n';
+        };
+        QTest::newRow("room for the line") << lines(bound - line.size()) << true;
+        QTest::newRow("one byte too many") << lines(bound - line.size() + 1) << false;
+        QTest::newRow("far past the bound, as an older copy left it") << lines(3 * bound) << false;
+        QTest::newRow("one line of a megabyte") << QByteArray(bound, 'x') << false;
+    }
+
+    void error_log_stays_within_its_bound()
+    {
+        QFETCH(QByteArray, old);
+        QFETCH(bool, whole);
+        const InOwnFolder cwd;
+        QFile log(cwd.filePath("error.log"));
+        QVERIFY(log.open(QIODevice::WriteOnly));
+        log.write(old);
+        log.close();
+        RunningApp app;
+        app.world->fail_speech_with("Cannot start the speech tool");
+        app->say("One");
+        QVERIFY(wait_until_quiet(*app.app));
+        QVERIFY(log.open(QIODevice::ReadOnly));
+        const QByteArray now = log.readAll();
+        const QByteArray line = "Cannot start the speech tool\n";
+        if (whole) {
+            QCOMPARE(now, old + line);
+            return;
+        }
+        // The newest whole lines of at most half the bound stay, and the newer half of the log.
+        QVERIFY(now.endsWith(line));
+        const QByteArray kept = now.chopped(line.size());
+        QVERIFY(kept.size() <= (1 << 19));
+        QVERIFY(old.endsWith(kept));
+        QVERIFY(kept.isEmpty() || old[old.size() - kept.size() - 1] == '\n');
+        if (old.contains('\n'))
+            QVERIFY2(kept.size() > std::min<qsizetype>(old.size() / 2, 1 << 19) - 30,
+                qPrintable(QString::number(kept.size())));
+    }
+
     void an_unwritable_log_ends_the_task_but_opens_the_gate()
     {
         const InOwnFolder cwd;

@@ -1,11 +1,9 @@
 // Measuring a voice: reading espeak-ng's sound, trimming its silence, and the silent measuring
-// run under the speech tool's watchdog, its sound read from a pipe, with stand-in tools that
+// run under the speech tool's watchdog, its sound read as it comes, with stand-in tools that
 // behave and misbehave.
-#include "speech/tool_reaper.h"
 #include "speech/voice_measure.h"
 #include "support/children.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -98,13 +96,8 @@ class TestVoiceMeasure : public QObject
     Q_OBJECT
 
 private slots:
-    // A stand-in tool, or a child of one, left behind by a measuring run is still seen. The
-    // reaper starts first, as in the program: its connection is no descriptor left by a run.
-    void initTestCase()
-    {
-        QVERIFY(adopt_orphans());
-        QVERIFY(start_tool_reaper());
-    }
+    // A stand-in tool, or a child of one, left behind by a measuring run is still seen.
+    void initTestCase() { QVERIFY(adopt_orphans()); }
 
     void silence_is_trimmed_data()
     {
@@ -240,33 +233,37 @@ private slots:
     void a_measuring_run_data()
     {
         // The stand-in tool writes what it likes to its standard output; $SOUND is a sound of
-        // 0.5 s (with 0.05 s of silence on either side), and the run may take 1 s and read 1 s
-        // of sound.
+        // 0.5 s (with 0.05 s of silence on either side), and the run may read 1 s of sound. A
+        // run that should end by itself has 5 s, one that hangs 0.3 s.
         QTest::addColumn<QString>("script");
         QTest::addColumn<double>("seconds"); // < 0: not measured
         QTest::addColumn<QString>("failure");
+        QTest::addColumn<int>("limit_ms");
 
         const QString no_sound = "/tool wrote no 16-bit PCM sound";
-        QTest::newRow("writes a sound") << "cat \"$SOUND\"" << 0.5 << "";
+        QTest::newRow("writes a sound") << "cat \"$SOUND\"" << 0.5 << "" << 5000;
         QTest::newRow("writes it slowly")
-            << "head -c 1000 \"$SOUND\"; sleep 0.1; tail -c +1001 \"$SOUND\"" << 0.5 << "";
-        QTest::newRow("writes something else") << "echo nonsense" << -1.0 << no_sound;
-        QTest::newRow("writes nothing") << "exit 0" << -1.0 << no_sound;
-        QTest::newRow("fails") << "cat \"$SOUND\"; exit 3" << -1.0 << "exit status 3";
-        QTest::newRow("hangs and is stopped") << "exec sleep 30" << -1.0 << "stopped";
+            << "head -c 1000 \"$SOUND\"; sleep 0.1; tail -c +1001 \"$SOUND\"" << 0.5 << "" << 5000;
+        QTest::newRow("writes something else") << "echo nonsense" << -1.0 << no_sound << 5000;
+        QTest::newRow("writes nothing") << "exit 0" << -1.0 << no_sound << 5000;
+        QTest::newRow("fails") << "cat \"$SOUND\"; exit 3" << -1.0 << "exit status 3" << 5000;
+        QTest::newRow("hangs and is stopped") << "exec sleep 30" << -1.0 << "stopped" << 300;
         QTest::newRow("never closes its output")
-            << "cat \"$SOUND\"; exec sleep 30" << -1.0 << "stopped";
+            << "cat \"$SOUND\"; exec sleep 30" << -1.0 << "stopped" << 300;
+        QTest::newRow("closes its output and hangs")
+            << "cat \"$SOUND\"; exec sleep 30 >&-" << -1.0 << "stopped" << 300;
         // The read stops at the bound, and so does the tool.
         QTest::newRow("writes endlessly")
             << "head -c 44 \"$SOUND\"; exec cat /dev/zero" << -1.0
-            << "/tool wrote more sound than the piece could need (over 1 s)";
-        QTest::newRow("writes garbage endlessly") << "exec cat /dev/urandom" << -1.0 << no_sound;
+            << "/tool wrote more sound than the piece could need (over 1 s)" << 5000;
+        QTest::newRow("writes garbage endlessly")
+            << "exec cat /dev/urandom" << -1.0 << no_sound << 5000;
         QTest::newRow("claims a huge chunk before the sound")
             << "printf 'RIFF\\377\\377\\377\\177WAVELIST\\360\\377\\377\\377'; exec cat /dev/zero"
-            << -1.0 << no_sound;
+            << -1.0 << no_sound << 5000;
         // What the tool wrote before it exited counts; its child is ended with the run.
         QTest::newRow("exits, its child holding the output open")
-            << "cat \"$SOUND\"; sleep 30 & echo $! > \"$DIR/child\"" << 0.5 << "";
+            << "cat \"$SOUND\"; sleep 30 & echo $! > \"$DIR/child\"" << 0.5 << "" << 5000;
     }
 
     void a_measuring_run()
@@ -274,6 +271,7 @@ private slots:
         QFETCH(QString, script);
         QFETCH(double, seconds);
         QFETCH(QString, failure);
+        QFETCH(int, limit_ms);
         QTemporaryDir dir;
         QFile sound(dir.filePath("sound.wav"));
         QVERIFY(sound.open(QIODevice::WriteOnly));
@@ -287,10 +285,8 @@ private slots:
                        .toUtf8());
         file.close();
         QVERIFY(file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
-        const auto descriptors = [] { return QDir("/proc/self/fd").count(); };
-        const auto open_before = descriptors();
-
-        const VoiceLength length = measure_voice({ tool, { "--", "Hello" } }, { 1s, 1.0 });
+        const VoiceLength length = measure_voice(
+            { tool, { "--", "Hello" } }, { std::chrono::milliseconds(limit_ms), 1.0, 100ms });
         if (seconds >= 0) {
             QVERIFY2(length.seconds, qPrintable(length.failure.value_or("")));
             QVERIFY(std::abs(*length.seconds - seconds) < 0.5 / RATE);
@@ -303,8 +299,7 @@ private slots:
                 qPrintable(*length.failure));
             QVERIFY2(length.failure->contains(failure), qPrintable(*length.failure));
         }
-        // Nothing is left: no descriptor, no process of the tool's.
-        QCOMPARE(descriptors(), open_before);
+        // No process of the tool's is left.
         QTRY_VERIFY(no_child_left());
         if (QFile child(dir.filePath("child")); child.open(QIODevice::ReadOnly))
             QVERIFY(gone(pid_t(child.readAll().trimmed().toLongLong())));

@@ -4,7 +4,6 @@
 #include "app/platform_choice.h"
 #include "app/resources.h"
 #include "base/failure.h"
-#include "base/handoff.h"
 #include "behaviour/chatter_rules.h"
 #include "speech/tool_run.h"
 
@@ -112,7 +111,6 @@ JolkingDorvel::JolkingDorvel()
 JolkingDorvel::JolkingDorvel(Services services_)
     : services(std::move(services_))
 {
-    install_ui_handoff();
     phrases = load_phrases();
     load_settings();
     create_window();

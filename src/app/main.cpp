@@ -3,7 +3,6 @@
 #include "app/platform_choice.h"
 #include "app/single_instance.h"
 #include "base/failure.h"
-#include "speech/tool_reaper.h"
 
 #include <QApplication>
 
@@ -32,8 +31,6 @@ std::optional<int> answer_arguments(int &argc, char *argv[])
 
 int main(int argc, char *argv[])
 {
-    // Forked while the program has one thread; without it, the first run tries again.
-    start_tool_reaper();
     QCoreApplication::setApplicationName(QStringLiteral("Jolking Dorvel"));
     QCoreApplication::setApplicationVersion(QStringLiteral(DORVEL_VERSION));
     if (const auto exit_code = answer_arguments(argc, argv))

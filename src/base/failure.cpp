@@ -2,8 +2,14 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <iostream>
 #include <stdexcept>
+
+QString system_message(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
 
 void report_failure(const char *where, const std::exception_ptr &failure)
 {

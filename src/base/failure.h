@@ -1,7 +1,12 @@
 #pragma once
 
+#include <QString>
+
 #include <exception>
 #include <utility>
+
+// The system's text for an errno value.
+QString system_message(int error);
 
 // Reports a failure that escaped a UI handler or a background task on standard error.
 void report_failure(const char *where, const std::exception_ptr &failure);

@@ -8,7 +8,3 @@
 // are never run and their callers wait for good (the program is ending). An exception thrown
 // by the work reaches the caller. Never call it while holding a lock the UI thread may take.
 void run_on_ui(const std::function<void()> &work);
-
-// Prepares the hand-off; call once on the UI thread after the application object exists and
-// before any task may hand work over.
-void install_ui_handoff();

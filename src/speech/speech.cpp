@@ -16,12 +16,12 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QMainWindow>
+#include <QSaveFile>
 #include <QTimer>
 
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
-#include <cstring>
 #include <stdexcept>
 
 #include <fcntl.h>
@@ -30,6 +30,25 @@
 namespace {
 
 constexpr int HISTORY_LENGTH = 10;
+
+// The most error.log holds: a line that would take it past this first drops its oldest half.
+constexpr qint64 ERROR_LOG_BOUND = 1 << 20;
+
+// Keeps the newer half of the log, and no more than half the bound, in whole lines; the reason
+// when it cannot.
+QString drop_oldest_half(const QString &path)
+{
+    QFile old(path);
+    if (!old.open(QIODevice::ReadOnly))
+        return old.errorString();
+    const QByteArray bytes = old.readAll();
+    const qsizetype middle = std::max(bytes.size() / 2, bytes.size() - ERROR_LOG_BOUND / 2);
+    const qsizetype newer = bytes.indexOf('\n', middle) + 1;
+    QSaveFile kept(path);
+    if (kept.open(QIODevice::WriteOnly))
+        kept.write(newer > 0 ? bytes.mid(newer) : QByteArray());
+    return kept.commit() ? QString() : kept.errorString();
+}
 
 } // namespace
 
@@ -220,16 +239,22 @@ void JolkingDorvel::append_error_log(const QString &message) const
     // The per-user folder may not exist yet; a failure to make it shows as the open's failure.
     QDir().mkpath(QFileInfo(path).absolutePath());
     const QByteArray line = message.toUtf8() + '\n';
-    // Never a wait: a FIFO or a device in the log's place is refused, not opened for writing.
-    OpenedFile log = open_regular_file(path, O_WRONLY | O_APPEND | O_CREAT);
-    QString why = log.error;
-    if (log.fd >= 0) {
-        // One write of the whole line: appended lines from two copies of the program stay whole.
-        const ssize_t written = ::write(log.fd, line.constData(), std::size_t(line.size()));
-        if (written != line.size())
-            why = written < 0 ? QString::fromLocal8Bit(std::strerror(errno))
-                              : QStringLiteral("only part of the line was written");
-        ::close(log.fd);
+    QString why;
+    if (const QFileInfo info(path); info.isFile() && info.size() + line.size() > ERROR_LOG_BOUND)
+        why = drop_oldest_half(path);
+    if (why.isEmpty()) {
+        // Never a wait: a FIFO or a device in the log's place is refused, not opened for writing.
+        const OpenedFile log = open_regular_file(path, O_WRONLY | O_APPEND | O_CREAT);
+        why = log.error;
+        if (log.fd >= 0) {
+            // One write of the whole line: appended lines from two copies of the program stay
+            // whole.
+            const ssize_t written = ::write(log.fd, line.constData(), std::size_t(line.size()));
+            if (written != line.size())
+                why = written < 0 ? system_message(errno)
+                                  : QStringLiteral("only part of the line was written");
+            ::close(log.fd);
+        }
     }
     if (!why.isEmpty())
         throw std::runtime_error(QStringLiteral("cannot write %1 (%2); the line was: %3")

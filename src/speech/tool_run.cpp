@@ -1,115 +1,67 @@
 #include "speech/tool_run.h"
 
-#include "speech/tool_reaper.h"
+#include "base/failure.h"
 
-#include <QByteArray>
+#include <QFile>
+#include <QThread>
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cmath>
 #include <csignal>
 #include <cstring>
 #include <mutex>
-#include <poll.h>
 #include <set>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <system_error>
-#include <thread>
 #include <unistd.h>
-#include <vector>
-
-#ifdef __linux__
-#include <sys/syscall.h>
-#endif
-
-extern char **environ;
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
 
-QString system_message(int error)
+#ifdef Q_OS_LINUX
+const QString TIMEOUT = QStringLiteral("/usr/bin/timeout");
+constexpr int TIMED_OUT = 124; // timeout's status once its limit has passed
+
+// Seconds as timeout reads them. It takes 0 for no limit, so the shortest is a millisecond.
+QString timeout_seconds(milliseconds span)
 {
-    return QString::fromStdString(std::generic_category().message(error));
+    return QString::number(double(std::max<qint64>(span.count(), 1)) / 1000.0, 'f', 3);
 }
-
-// Runs the watchdog has sent SIGTERM to and not yet reaped. A pid leaves the set before it is
-// reaped, so every pid in it still names our own child.
-std::mutex given_up_lock;
-std::set<pid_t> given_up;
-
-// A descriptor that becomes readable when the child exits, where the system has one.
-int open_exit_descriptor(pid_t pid)
-{
-#if defined(__linux__) && defined(SYS_pidfd_open)
-    return int(::syscall(SYS_pidfd_open, pid, 0));
-#else
-    (void)pid;
-    return -1;
 #endif
+
+// Waits for a QProcess no longer than what is left of the deadline.
+int wait_ms(const QDeadlineTimer &deadline)
+{
+    return int(std::clamp<qint64>(deadline.remainingTime(), 0, INT_MAX));
 }
 
-// Waits until the child has exited or the deadline has passed, without reaping it. Returns
-// whether it has exited. Where no exit descriptor exists it looks every 10 ms.
-bool wait_for_exit(pid_t pid, int exit_fd, Clock::time_point deadline)
+// The groups of runs that have been sent SIGTERM and not yet ended.
+std::mutex given_up_lock;
+std::set<qint64> given_up;
+
+void mark_given_up(qint64 group, bool given)
 {
-    for (;;) {
-        siginfo_t info {};
-        if (::waitid(P_PID, id_t(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid != 0)
-            return true;
-        const auto left = std::chrono::ceil<milliseconds>(deadline - Clock::now());
-        if (left <= milliseconds(0))
-            return false;
-        if (exit_fd >= 0) {
-            pollfd ready { exit_fd, POLLIN, 0 };
-            ::poll(&ready, 1, int(std::min<milliseconds::rep>(left.count(), 1 << 30)));
-        } else {
-            std::this_thread::sleep_for(std::min(left, milliseconds(10)));
-        }
-    }
+    std::lock_guard lock(given_up_lock);
+    if (given)
+        given_up.insert(group);
+    else
+        given_up.erase(group);
 }
 
-// Reaps the child; the status as waitpid gives it, or the errno when it cannot.
-std::pair<int, int> reap(pid_t pid)
+// Whatever is left of a group whose leader has exited has the grace to end after SIGTERM and
+// is then killed. The group's id names no other group while one of its members lives.
+void end_leftovers(qint64 group, milliseconds grace)
 {
-    int status = 0;
-    while (::waitpid(pid, &status, 0) < 0) {
-        if (errno != EINTR)
-            return { 0, errno };
-    }
-    return { status, 0 };
-}
-
-// Once the tool has been reaped, whatever is left of its group, which was asked to end, has
-// the grace to do so and is then killed. The group's id cannot name another group while one of
-// its members lives, as the reaper also relies on.
-void end_leftovers(pid_t group, milliseconds grace)
-{
-    const auto deadline = Clock::now() + grace;
-    while (::kill(-group, 0) == 0) {
-        if (Clock::now() >= deadline) {
-            ::kill(-group, SIGKILL);
+    const QDeadlineTimer deadline(grace);
+    ::kill(-pid_t(group), SIGTERM);
+    while (::kill(-pid_t(group), 0) == 0) {
+        if (deadline.hasExpired()) {
+            ::kill(-pid_t(group), SIGKILL);
             return;
         }
-        std::this_thread::sleep_for(milliseconds(10));
+        QThread::msleep(10);
     }
-}
-
-QString describe_end(const QString &program, int status)
-{
-    if (WIFSIGNALED(status)) {
-        const int signal = WTERMSIG(status);
-        const char *name = ::strsignal(signal);
-        return QStringLiteral("Speech tool %1 failed: ended by signal %2 (%3)")
-            .arg(program)
-            .arg(signal)
-            .arg(QString::fromLocal8Bit(name ? name : "unknown"));
-    }
-    return QStringLiteral("Speech tool %1 failed: exit status %2")
-        .arg(program)
-        .arg(WEXITSTATUS(status));
 }
 
 } // namespace
@@ -120,106 +72,116 @@ milliseconds tool_time_limit(double planned_seconds)
     return milliseconds(std::llround(seconds * 1000.0));
 }
 
-std::variant<StartedTool, QString> start_tool(
-    const SpeechCommand &command, milliseconds run_limit, const posix_spawn_file_actions_t *actions)
+ToolRun::ToolRun(const SpeechCommand &command, const ToolLimits &limits, bool read_output)
+    : command(command)
+    , limits(limits)
 {
-    std::vector<QByteArray> encoded;
-    encoded.reserve(command.arguments.size() + 1);
-    encoded.push_back(command.program.toUtf8());
-    for (const QString &argument : command.arguments)
-        encoded.push_back(argument.toUtf8());
-    for (const QByteArray &argument : encoded) {
-        if (argument.contains('\0'))
-            return QStringLiteral("Cannot start %1: an argument holds a NUL character")
-                .arg(command.program);
-    }
-    std::vector<char *> argv;
-    for (QByteArray &argument : encoded)
-        argv.push_back(argument.data());
-    argv.push_back(nullptr);
-
-    posix_spawnattr_t attributes;
-    ::posix_spawnattr_init(&attributes);
-    ::posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
-    ::posix_spawnattr_setpgroup(&attributes, 0); // a group of its own, led by the tool
-    StartedTool tool;
-    tool.started = Clock::now();
-    const WatchedStart start = spawn_watched(
-        [&](pid_t &group) {
-            return ::posix_spawn(&group, argv[0], actions, &attributes, argv.data(), environ);
-        },
-        tool.pid, tool.started, run_limit);
-    ::posix_spawnattr_destroy(&attributes);
-    if (start.spawn_error != 0)
-        return QStringLiteral("Cannot start %1: %2")
-            .arg(command.program, system_message(start.spawn_error));
-    if (start.reaper_error != 0) {
-        // Never a tool without the reaper: this one goes at once.
-        ::kill(-tool.pid, SIGKILL);
-        reap(tool.pid);
-        return QStringLiteral("Cannot start %1: %2")
-            .arg(command.program, system_message(start.reaper_error));
-    }
-    tool.exit_fd = open_exit_descriptor(tool.pid);
-    return tool;
+    tool.setProcessChannelMode(
+        read_output ? QProcess::ForwardedErrorChannel : QProcess::ForwardedChannels);
+    tool.setStandardInputFile(QProcess::nullDevice());
+    // The tool leads a group of its own (or timeout does, and the tool is in its group).
+    tool.setChildProcessModifier([] { ::setpgid(0, 0); });
 }
 
-std::optional<QString> wait_for_tool(
-    const StartedTool &tool, const QString &program, const ToolLimits &limits)
+ToolRun::~ToolRun()
 {
-    const pid_t pid = tool.pid;
-    std::optional<QString> stopped;
-    if (!wait_for_exit(pid, tool.exit_fd, tool.started + limits.run_limit)) {
-        {
-            std::lock_guard lock(given_up_lock);
-            given_up.insert(pid);
-            ::kill(-pid, SIGTERM);
-        }
-        bool killed = false;
-        if (!wait_for_exit(pid, tool.exit_fd, Clock::now() + limits.grace))
+    if (tool.state() != QProcess::NotRunning)
+        finish(true);
+}
+
+std::optional<QString> ToolRun::start()
+{
+    const auto cannot = [&](const QString &why) {
+        return QStringLiteral("Cannot start %1: %2").arg(command.program, why);
+    };
+    for (const QString &part : QStringList(command.program) + command.arguments) {
+        if (part.contains(QChar(0)))
+            return cannot(QStringLiteral("an argument holds a NUL character"));
+    }
+    // Looked for here, not by timeout: a missing tool gets this program's own line.
+    if (::access(QFile::encodeName(command.program).constData(), X_OK) != 0) {
+        const int error = errno;
+        return cannot(system_message(error));
+    }
+    limit = QDeadlineTimer(limits.run_limit);
+#ifdef Q_OS_LINUX
+    tool.start(TIMEOUT,
+        QStringList { QStringLiteral("--kill-after=") + timeout_seconds(limits.grace),
+            timeout_seconds(limits.run_limit), command.program }
+            + command.arguments);
+#else
+    tool.start(command.program, command.arguments);
+#endif
+    if (!tool.waitForStarted(-1))
+        return cannot(tool.errorString());
+    group = tool.processId();
+    return std::nullopt;
+}
+
+std::optional<QString> ToolRun::finish(bool stop_now)
+{
+    if (group <= 0)
+        return std::nullopt; // never started: no group to signal
+    // A QProcess that has finished no longer waits: the state tells whether it still runs.
+    const auto running = [&] { return tool.state() != QProcess::NotRunning; };
+    bool stopped = running() && (stop_now || !tool.waitForFinished(wait_ms(limit)));
+    bool killed = false;
+    if (stopped) {
+        mark_given_up(group, true);
+#ifdef Q_OS_LINUX
+        // At the limit timeout asks the group to stop itself. Once signalled, timeout would send
+        // SIGKILL at its own limit, without the grace: only a run stopped early is asked here.
+        if (stop_now)
+#endif
+            ::kill(-pid_t(group), SIGTERM);
+        if (!tool.waitForFinished(wait_ms(QDeadlineTimer(limits.grace)))) {
             killed = true;
-        const double limit_seconds = double(limits.run_limit.count()) / 1000.0;
-        stopped = QStringLiteral("Speech tool %1 stopped: still running after %2 s%3")
-                      .arg(program)
-                      .arg(limit_seconds)
-                      .arg(killed ? QStringLiteral(", killed when it did not end") : QString());
+            ::kill(-pid_t(group), SIGKILL);
+            tool.waitForFinished(-1);
+        }
+        mark_given_up(group, false);
+        ::kill(-pid_t(group), SIGKILL); // the tool's own children go with it
+    } else {
+        end_leftovers(group, limits.grace);
     }
-    {
-        // Out of the set before it is reaped: its pid may be reused once it is. Until then the
-        // tool, a zombie at worst, holds its group's id, so the group can be signalled safely.
-        std::lock_guard lock(given_up_lock);
-        given_up.erase(pid);
-        if (stopped)
-            ::kill(-pid, SIGKILL); // the tool's own children go with it
-        else
-            ::kill(-pid, SIGTERM); // what the tool started and left behind, if anything
-    }
-    const auto [status, wait_error] = reap(pid);
-    if (tool.exit_fd >= 0)
-        ::close(tool.exit_fd);
-    if (!stopped)
-        end_leftovers(pid, limits.grace);
-    forget_tool_group(pid);
-    if (wait_error != 0)
-        return QStringLiteral("Cannot wait for %1: %2").arg(program, system_message(wait_error));
+    const bool crashed = tool.exitStatus() == QProcess::CrashExit;
+    const int status = tool.exitCode(); // the signal's number when it crashed
+#ifdef Q_OS_LINUX
+    // Timeout's limit came a moment before ours.
+    stopped = stopped || (!crashed && status == TIMED_OUT && limit.hasExpired());
+#endif
+    // Or its SIGKILL came before ours.
+    killed = killed || (stopped && crashed && status == SIGKILL);
     if (stopped)
-        return stopped;
-    if (WIFEXITED(status) && WEXITSTATUS(status) == 0)
-        return std::nullopt;
-    return describe_end(program, status);
+        return QStringLiteral("Speech tool %1 stopped: still running after %2 s%3")
+            .arg(command.program)
+            .arg(double(limits.run_limit.count()) / 1000.0)
+            .arg(killed ? QStringLiteral(", killed when it did not end") : QString());
+    if (crashed) {
+        const char *name = ::strsignal(status);
+        return QStringLiteral("Speech tool %1 failed: ended by signal %2 (%3)")
+            .arg(command.program)
+            .arg(status)
+            .arg(QString::fromLocal8Bit(name ? name : "unknown"));
+    }
+    if (status != 0)
+        return QStringLiteral("Speech tool %1 failed: exit status %2")
+            .arg(command.program)
+            .arg(status);
+    return std::nullopt;
 }
 
 std::optional<QString> run_and_wait(const SpeechCommand &command, const ToolLimits &limits)
 {
-    auto started = start_tool(command, limits.run_limit);
-    if (const QString *failure = std::get_if<QString>(&started))
-        return *failure;
-    return wait_for_tool(std::get<StartedTool>(started), command.program, limits);
+    ToolRun run(command, limits);
+    if (auto failure = run.start())
+        return failure;
+    return run.finish();
 }
 
 void end_given_up_tools()
 {
     std::lock_guard lock(given_up_lock);
-    for (const pid_t pid : given_up)
-        ::kill(-pid, SIGKILL);
+    for (const qint64 group : given_up)
+        ::kill(-pid_t(group), SIGKILL);
 }

@@ -2,13 +2,12 @@
 
 #include "speech/speech_command.h"
 
+#include <QDeadlineTimer>
+#include <QProcess>
 #include <QString>
 
 #include <chrono>
 #include <optional>
-#include <spawn.h>
-#include <sys/types.h>
-#include <variant>
 
 // How long a speech tool may run before it is stopped, and how long it is given to end after
 // the polite request before it is killed.
@@ -22,38 +21,54 @@ struct ToolLimits
 // mouth time when that is longer.
 std::chrono::milliseconds tool_time_limit(double planned_seconds);
 
-// A tool started by start_tool: the leader of a process group of its own, so that whatever it
-// starts in turn is signalled with it. The reaper (speech/tool_reaper.h) watches the group until
-// the run has been waited for: should the program end while the tool runs, the tool may finish,
-// but its whole group is ended once the run's limit has passed since the start.
-struct StartedTool
+// One run of a speech tool, in a process group of its own so that whatever it starts is
+// signalled with it. On Linux coreutils' timeout leads the group and runs the tool: should this
+// program end in any way while the tool runs, timeout still sends SIGTERM at the run's limit and
+// SIGKILL once the grace has passed. On macOS the tool is started directly, and a tool of a
+// program that was killed runs until it ends by itself.
+//
+// The tool's exit status passes through timeout. Timeout's own status 124 (its limit passed) is
+// read as the run having been stopped, but only once the limit has passed: before it, 124 is the
+// tool's. Its statuses 125 to 127 (it could not run the tool) are reported as the tool's exit
+// status would be; timeout says why on standard error. A missing tool is found before the run.
+class ToolRun
 {
-    pid_t pid = -1; // also the id of its process group
-    std::chrono::steady_clock::time_point started;
-    int exit_fd = -1; // readable once the tool has exited, where the system has one
+public:
+    // With read_output, the tool's standard output is kept for process() to read; otherwise it
+    // shares this program's, as its standard error always does.
+    ToolRun(const SpeechCommand &command, const ToolLimits &limits, bool read_output = false);
+    ToolRun(const ToolRun &) = delete;
+    ToolRun &operator=(const ToolRun &) = delete;
+    // A run that was started and not finished is stopped at once.
+    ~ToolRun();
+
+    // The line for error.log when the tool cannot be started (missing, not executable, or an
+    // argument holding a NUL); nothing once it runs.
+    std::optional<QString> start();
+
+    // Waits for the tool to exit, or with stop_now stops it at once. A run that outlasts its
+    // limit is sent SIGTERM, then SIGKILL once the grace has passed, to its whole group. A run
+    // that was not stopped ends with its group: whatever the exited tool left in it (a wrapper's
+    // child) is sent SIGTERM, then SIGKILL once the grace has passed. Returns one line for
+    // error.log when the tool was stopped, or ended on a signal or with a non-zero status.
+    std::optional<QString> finish(bool stop_now = false);
+
+    QProcess &process() { return tool; }
+    // Until the run's limit, counted from the start.
+    const QDeadlineTimer &deadline() const { return limit; }
+
+private:
+    SpeechCommand command;
+    ToolLimits limits;
+    QProcess tool;
+    QDeadlineTimer limit;
+    qint64 group = 0;
 };
 
-// Starts the program in a process group of its own, watched by the reaper (started first if
-// this process has none). It shares this program's standard output and error unless `actions`
-// say otherwise. Returns the line for error.log when the tool cannot be started, or the reaper
-// cannot be told of it (an argument holding a NUL included).
-std::variant<StartedTool, QString> start_tool(const SpeechCommand &command,
-    std::chrono::milliseconds run_limit, const posix_spawn_file_actions_t *actions = nullptr);
-
-// Waits for a started tool to exit. A run that outlasts limits.run_limit is sent SIGTERM, then
-// SIGKILL once limits.grace has passed; a run that was stopped has its whole group killed before
-// the tool is reaped, and the tool is always reaped. A run ends with its group: whatever a tool
-// that exited left in it (a wrapper's child) is sent SIGTERM, then SIGKILL once limits.grace has
-// passed; then the reaper forgets the group. Returns one line for error.log when something went
-// wrong: the tool could not be waited for, it was stopped, or it ended on a signal or with a
-// non-zero status.
-std::optional<QString> wait_for_tool(
-    const StartedTool &tool, const QString &program, const ToolLimits &limits);
-
-// start_tool, then wait_for_tool.
+// A run of the tool, from start to finish.
 std::optional<QString> run_and_wait(const SpeechCommand &command, const ToolLimits &limits);
 
 // Kills the group of every run that has been sent SIGTERM and has not ended yet, so that none
-// outlives the program. A tool that is still speaking within its limit is left alone: the reaper
-// ends it at its limit if the program has gone by then. Safe on any thread.
+// outlives the program. A tool that is still speaking within its limit is left alone. Safe on
+// any thread.
 void end_given_up_tools();

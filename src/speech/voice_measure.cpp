@@ -6,16 +6,9 @@
 #include <QtEndian>
 
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-
-#include <fcntl.h>
-#include <poll.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 namespace {
 
@@ -41,11 +34,6 @@ QString cannot_measure(const QString &why)
 {
     return QStringLiteral("Cannot measure the voice, so it is spoken at the default pace: %1")
         .arg(why);
-}
-
-QString system_message()
-{
-    return QString::fromLocal8Bit(std::strerror(errno));
 }
 
 // Where the samples of a RIFF WAVE of 16-bit PCM begin, and their format.
@@ -102,13 +90,6 @@ WavHead read_wav_head(QByteArrayView bytes)
     return {};
 }
 
-// Whether the tool has exited, without reaping it.
-bool has_exited(pid_t pid)
-{
-    siginfo_t info {};
-    return ::waitid(P_PID, id_t(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid != 0;
-}
-
 // What was read of a measuring run's sound, and why the read stopped while the tool may still
 // be writing, if it did: that is the run's failure, and the tool is stopped.
 struct SoundRead
@@ -117,18 +98,15 @@ struct SoundRead
     std::optional<QString> cut;
 };
 
-// Reads the sound from the pipe as it comes, never waiting past the run's time limit and never
-// reading more than sound_bytes_needed allows. It ends at the pipe's end, or once the tool has
-// exited and all it wrote has been read: a child of the tool that holds the pipe open is no
-// reason to wait.
-SoundRead read_sound(
-    int fd, const StartedTool &tool, const QString &program, const MeasureBounds &bounds)
+// Reads the sound as it comes, never waiting past the run's time limit and never reading much
+// more than sound_bytes_needed allows. It ends once the tool has exited and all it wrote has been
+// read: a child of the tool that holds the output open is no reason to wait.
+SoundRead read_sound(ToolRun &run, const QString &program, const MeasureBounds &bounds)
 {
-    using std::chrono::milliseconds;
+    QProcess &tool = run.process();
     SoundRead read;
-    const auto deadline = tool.started + bounds.time;
-    bool exited = false;
     for (;;) {
+        read.bytes += tool.readAllStandardOutput();
         const std::optional<qsizetype> needed
             = sound_bytes_needed(read.bytes, bounds.longest_seconds);
         // No header of a sound, or none within the first MOST_WAV_HEAD_BYTES.
@@ -142,33 +120,12 @@ SoundRead read_sound(
                            .arg(bounds.longest_seconds);
             return read;
         }
-        // One byte more than is needed tells a sound that is too long.
-        const qsizetype had = read.bytes.size();
-        const qsizetype room = std::min<qsizetype>(*needed + 1 - had, 64 * 1024);
-        read.bytes.resize(had + room);
-        const ssize_t got = ::read(fd, read.bytes.data() + had, std::size_t(room));
-        read.bytes.resize(had + std::max<qsizetype>(got, 0));
-        if (got > 0 || (got < 0 && errno == EINTR))
-            continue;
-        if (got == 0)
-            return read; // every writer has closed the pipe
-        if (errno != EAGAIN) {
-            read.cut
-                = QStringLiteral("cannot read the sound of %1: %2").arg(program, system_message());
-            return read;
-        }
-        if (exited)
-            return read;
-        const auto left
-            = std::chrono::ceil<milliseconds>(deadline - std::chrono::steady_clock::now());
-        if (left <= milliseconds(0))
-            return read; // the watchdog stops the tool
-        // Without an exit descriptor, the tool's end is looked for every 10 ms.
-        const milliseconds nap = tool.exit_fd >= 0 ? left : std::min(left, milliseconds(10));
-        pollfd ready[2] = { { fd, POLLIN, 0 }, { tool.exit_fd, POLLIN, 0 } };
-        ::poll(ready, tool.exit_fd >= 0 ? 2 : 1,
-            int(std::min<milliseconds::rep>(nap.count(), 1 << 30)));
-        exited = has_exited(tool.pid);
+        const qint64 left = run.deadline().remainingTime();
+        if (tool.state() == QProcess::NotRunning || left <= 0)
+            return read; // past the limit, the watchdog stops the tool
+        // An output closed early leaves only the tool's end to wait for.
+        if (!tool.waitForReadyRead(int(left)) && tool.state() != QProcess::NotRunning)
+            tool.waitForFinished(int(std::max<qint64>(run.deadline().remainingTime(), 0)));
     }
 }
 
@@ -241,46 +198,13 @@ std::optional<qsizetype> sound_bytes_needed(QByteArrayView head, double longest_
 
 VoiceLength measure_voice(const SpeechCommand &speak, const MeasureBounds &bounds)
 {
-    int ends[2];
-    if (::pipe(ends) != 0)
-        return { std::nullopt,
-            cannot_measure(QStringLiteral("no pipe for the sound: %1").arg(system_message())) };
-    // Plain pipe and fcntl, as on the program's macOS home (no pipe2 there): the one speech task
-    // starts every tool, so no other tool is spawned between the two calls to inherit the ends.
-    for (const int end : ends)
-        ::fcntl(end, F_SETFD, FD_CLOEXEC);
-    // Only our end waits for nothing; the tool writes as usual.
-    ::fcntl(ends[0], F_SETFL, O_NONBLOCK);
-    posix_spawn_file_actions_t actions;
-    int error = ::posix_spawn_file_actions_init(&actions);
-    if (error == 0) {
-        error = ::posix_spawn_file_actions_adddup2(&actions, ends[1], STDOUT_FILENO);
-        if (error != 0)
-            ::posix_spawn_file_actions_destroy(&actions);
-    }
-    if (error != 0) {
-        ::close(ends[0]);
-        ::close(ends[1]);
-        return { std::nullopt,
-            cannot_measure(QStringLiteral("no pipe for the sound: %1")
-                               .arg(QString::fromLocal8Bit(std::strerror(error)))) };
-    }
     const SpeechCommand silent = measuring_command(speak);
-    const auto started = start_tool(silent, bounds.time, &actions);
-    ::posix_spawn_file_actions_destroy(&actions);
-    ::close(ends[1]);
-    if (!std::holds_alternative<StartedTool>(started)) {
-        ::close(ends[0]);
+    ToolRun run(silent, { bounds.time, bounds.grace }, true);
+    if (run.start())
         return {}; // said by the run that speaks, which cannot start either
-    }
-    const StartedTool &tool = std::get<StartedTool>(started);
-    const SoundRead read = read_sound(ends[0], tool, silent.program, bounds);
-    ::close(ends[0]);
-    ToolLimits limits { bounds.time };
+    const SoundRead read = read_sound(run, silent.program, bounds);
     // When nothing more of its sound is wanted, it is stopped at once.
-    if (read.cut)
-        limits.run_limit = std::chrono::milliseconds(0);
-    const std::optional<QString> failure = wait_for_tool(tool, silent.program, limits);
+    const std::optional<QString> failure = run.finish(read.cut.has_value());
     if (read.cut)
         return { std::nullopt, cannot_measure(*read.cut) };
     if (failure)

@@ -58,15 +58,17 @@ struct VoiceLength
 // takes to write the longest segment's sound (under a second here).
 inline constexpr std::chrono::milliseconds MEASURE_TIME_LIMIT { 5000 };
 
-// What a measuring run may take: its time, and the longest voice worth reading.
+// What a measuring run may take: its time, the longest voice worth reading, and the grace a
+// tool that is stopped has to end before it is killed.
 struct MeasureBounds
 {
     std::chrono::milliseconds time;
     double longest_seconds;
+    std::chrono::milliseconds grace { std::chrono::seconds(2) };
 };
 
-// Runs the silent form of a speech command (measuring_command) under the speech tool's watchdog,
-// stopped after bounds.time, reads the sound from its standard output through a pipe as it comes,
+// Runs the silent form of a speech command (measuring_command) as a speech tool's run
+// (tool_run.h), stopped after bounds.time, reads the sound from its standard output as it comes,
 // and measures it with its leading and trailing silence trimmed. Nothing is written to a file.
 // The read never blocks past the time and stops, stopping the tool too, once the sound is longer
 // than bounds.longest_seconds or its first bytes are no sound. Runs on the calling thread: never
