@@ -7,18 +7,25 @@
 #include <QWidget>
 #include <QWindow>
 
-#include <algorithm>
-
 #ifdef DORVEL_LAYER_SHELL
 #include <LayerShellQt/Window>
 #endif
+
+namespace {
+constexpr int DEFAULT_GAP = 32; // from the screen's right edge, where nothing says where to be
+} // namespace
+
+QPoint default_layer_place(QRect screen, QSize window)
+{
+    return { screen.x() + screen.width() - window.width() - DEFAULT_GAP,
+        screen.y() + (screen.height() - window.height()) / 2 };
+}
 
 #ifdef DORVEL_LAYER_SHELL
 
 namespace {
 
 const char *const LAYER_SURFACE = "dorvel_layer_surface";
-constexpr int DEFAULT_GAP = 32; // from the screen's edges, where nothing says where to be
 
 LayerShellQt::Window *layer_of(QWidget *window)
 {
@@ -65,14 +72,9 @@ bool make_layer_surface(QWidget *window)
     layer->setCloseOnDismissed(false);
     window->setProperty(LAYER_SURFACE, true);
     if (const QScreen *screen = window->screen()) {
-        // Until a kept position says otherwise: near the screen's bottom-right corner, away from
-        // the middle, where compositors put new windows (Dorvel's own dialogs included), which
-        // the top layer would cover.
         const QRect area = screen->geometry();
         const QSize size = size_to_show(window);
-        layer->setMargins(layer_margins(area.bottomRight() - QPoint(size.width(), size.height())
-                - QPoint(DEFAULT_GAP, DEFAULT_GAP),
-            area, size));
+        layer->setMargins(layer_margins(default_layer_place(area, size), area, size));
     }
     return true;
 }
