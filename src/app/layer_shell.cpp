@@ -86,9 +86,7 @@ void place_layer_surface(QWidget *window, QPoint top_left, QScreen *screen)
         return;
     if (window->windowHandle()->screen() != screen)
         window->windowHandle()->setScreen(screen);
-    const QSize size
-        = window->isVisible() ? window->size() : window->sizeHint().expandedTo(window->size());
-    layer->setMargins(layer_margins(top_left, screen->geometry(), size));
+    layer->setMargins(layer_margins(top_left, screen->geometry(), size_to_show(window)));
 }
 
 #else
