@@ -662,7 +662,8 @@ RULES
         started+=($!)
         wait_for 10 wlrctl toplevel find app_id:cover-foot || note "no foot window"
         sleep 1
-        start_dorvel foot "$top/program-chatty/JolkingDorvelv6" XDG_STATE_HOME="$work/state-foot" || {
+        start_dorvel foot "$top/program-chatty/JolkingDorvelv6" XDG_STATE_HOME="$work/state-foot" \
+            QT_LOGGING_RULES="jolking.quiet.debug=true" || {
             echo "LABWC|On top of a maximized foot|did not start"
             return
         }

@@ -2,8 +2,10 @@
 
 #include "app/window_memory.h"
 
+#include <QEvent>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QTimer>
 #include <QWidget>
 #include <QWindow>
 
@@ -43,6 +45,43 @@ QSize size_to_show(const QWidget *window)
     return window->isVisible() || !hint.isValid() ? window->size() : hint;
 }
 
+// labwc and sway give the keyboard to a surface of the top layer that may take it on demand as
+// soon as it maps, away from the window the user is typing into. So the window maps taking
+// none, and once it is first exposed and its first frame is out (the map), it may take the
+// keyboard on demand: when the user clicks into it. The request goes with the next frame.
+class KeyboardOnDemandAfterMap : public QObject
+{
+public:
+    KeyboardOnDemandAfterMap(QWidget *window, LayerShellQt::Window *layer)
+        : QObject(window)
+        , window(window)
+        , layer(layer)
+    {
+        layer->setKeyboardInteractivity(LayerShellQt::Window::KeyboardInteractivityNone);
+        window->windowHandle()->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Expose && window->windowHandle()->isExposed()) {
+            watched->removeEventFilter(this);
+            // Queued: the frame Qt paints for this exposure is sent first.
+            QTimer::singleShot(0, this, [this] {
+                layer->setKeyboardInteractivity(
+                    LayerShellQt::Window::KeyboardInteractivityOnDemand);
+                window->update();
+                deleteLater();
+            });
+        }
+        return false;
+    }
+
+private:
+    QWidget *window;
+    LayerShellQt::Window *layer;
+};
+
 } // namespace
 
 bool layer_shell_built()
@@ -63,7 +102,7 @@ bool make_layer_surface(QWidget *window)
     layer->setLayer(LayerShellQt::Window::LayerTop);
     layer->setScope(QStringLiteral("jolking-dorvel"));
     layer->setExclusiveZone(0);
-    layer->setKeyboardInteractivity(LayerShellQt::Window::KeyboardInteractivityOnDemand);
+    new KeyboardOnDemandAfterMap(window, layer);
     layer->setAnchors(LayerShellQt::Window::Anchors(
         LayerShellQt::Window::AnchorTop | LayerShellQt::Window::AnchorLeft));
     // The screen is the window's own (QWindow::setScreen), not the compositor's pick.

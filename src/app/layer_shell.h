@@ -20,9 +20,9 @@ QPoint default_layer_place(QRect screen, QSize window);
 
 // Makes window, a top-level widget not yet shown, a surface on the compositor's "top" layer:
 // above ordinary windows, no exclusive zone (panels keep their room and other windows theirs),
-// keyboard focus only when the user clicks into it, anchored to the top-left corner of its
-// screen. False, leaving the window as it is, where it cannot be (not on native Wayland, or
-// built without the layer-shell library).
+// keyboard focus only when the user clicks into it (never as it maps), anchored to the top-left
+// corner of its screen. False, leaving the window as it is, where it cannot be (not on native
+// Wayland, or built without the layer-shell library).
 bool make_layer_surface(QWidget *window);
 
 // Puts a window made a layer surface with its top-left corner at top_left (desktop
