@@ -655,13 +655,17 @@ RULES
     # whether a line typed after each reaches foot; foot fullscreen and focused: quiet?; then
     # foot closed: does Dorvel speak again?
     labwc_foot_case() {
-        local typed=0 share quiet again t0 i
+        local typed=0 lost="" share quiet again t0 i
         (cd "$work" && exec foot --app-id=cover-foot --maximized \
             --override=colors.background=ff00ff sh -c "cat > '$work/typed.txt'") \
             >"$work/foot.log" 2>&1 &
         started+=($!)
         wait_for 10 wlrctl toplevel find app_id:cover-foot || note "no foot window"
         sleep 1
+        # The control: typing reaches foot before Dorvel starts.
+        local before="no"
+        wtype "line 0" && wtype -k Return && wait_for 3 grep -qx "line 0" "$work/typed.txt" \
+            && before="yes"
         start_dorvel foot "$top/program-chatty/JolkingDorvelv6" XDG_STATE_HOME="$work/state-foot" \
             QT_LOGGING_RULES="jolking.quiet.debug=true" || {
             echo "LABWC|On top of a maximized foot|did not start"
@@ -676,7 +680,11 @@ RULES
             wait_for 20 spoke_since "$t0" || note "no phrase $i"
             sleep 0.5
             wtype "line $i" && wtype -k Return || note "wtype failed"
-            wait_for 3 grep -qx "line $i" "$work/typed.txt" && typed=$((typed + 1))
+            if wait_for 3 grep -qx "line $i" "$work/typed.txt"; then
+                typed=$((typed + 1))
+            else
+                lost+=" $i"
+            fi
         done
         # Whether typing reaches foot at all once it is given the keyboard again, and after
         # the next phrase: the start, or every phrase?
@@ -686,7 +694,7 @@ RULES
         t0="$(date +%s.%N)"
         wait_for 20 spoke_since "$t0" && sleep 0.5 && wtype "line 5" && wtype -k Return \
             && wait_for 3 grep -qx "line 5" "$work/typed.txt" && next="yes"
-        echo "LABWC|The keyboard: lines typed into foot after each of 3 phrases that reached it|$typed of 3; with foot focused again: $refocused; after the next phrase: $next"
+        echo "LABWC|The keyboard: lines typed into foot after each of 3 phrases that reached it|before Dorvel started: $before; $typed of 3${lost:+ (not: line$lost)}; with foot focused again: $refocused; after the next phrase: $next"
         wlrctl toplevel fullscreen app_id:cover-foot && wlrctl toplevel focus app_id:cover-foot \
             || note "foot not made fullscreen"
         speech_settles || note "the speech did not settle"
