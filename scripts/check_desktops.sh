@@ -14,6 +14,10 @@
 # and keep quiet, and come back on top when it ends, the keyboard never taken meanwhile; under
 # KWin a native Wayland fullscreen foot over the installed copy (its desktop file found through
 # XDG_DATA_DIRS), which must keep it quiet, and what an uninstalled copy says instead.
+# labwc (Debian 13: Dorvel on the layer shell) runs its own checks: the kept place over two starts, the tooltip
+# and tray menu of a waybar along the bottom edge, started before or after Dorvel, on the top
+# or the bottom layer, with Dorvel at its default place or kept in the bottom-right corner;
+# Dorvel over a maximized foot, the keyboard left to foot, and quiet while foot is fullscreen.
 #
 # Prints a Markdown table per part (the ones in docs/desktops.md) and keeps the captures and
 # logs in <build folder>/desktop-check/. Takes about a minute and a half; not part of CI.
@@ -21,12 +25,12 @@
 # missing (sway refuses root).
 # Usage: scripts/check_desktops.sh [build folder [session...]]
 #   build folder: default build/, built first when out of date
-#   sessions: any of openbox mutter weston sway kwin; by default all of them
+#   sessions: any of openbox mutter weston sway kwin labwc; by default all of them
 set -euo pipefail
 
 # ---------------------------------------------------------------------------------------------
 # One session, run as the session user inside its own D-Bus session bus:
-#   check.sh --session <openbox|mutter|weston|sway|kwin> <scale> <work folder>
+#   check.sh --session <openbox|mutter|weston|sway|kwin|labwc> <scale> <work folder>
 # Prints "ROW|..." and "SCALED|..." lines for the report; its notes go to standard error.
 # ---------------------------------------------------------------------------------------------
 if [ "${1:-}" = --session ]; then
@@ -160,6 +164,16 @@ if [ "${1:-}" = --session ]; then
                 made="$(comm -13 <(echo "$before") <(ls "$work/shots") | head -n 1)"
                 [ -n "$made" ] && mv "$work/shots/$made" "$1"
             }
+            can_shoot=yes
+            ;;
+        labwc)
+            # labwc's defaults; the output's size and the desktop's colour come once it runs.
+            mkdir -p "$work/labwc"
+            : >"$work/labwc/autostart"
+            WLR_BACKENDS=headless WLR_LIBINPUT_NO_DEVICES=1 WLR_RENDERER=pixman \
+                labwc --config-dir "$work/labwc" >"$work/compositor.log" 2>&1 &
+            started+=($!)
+            shoot() { grim "$1"; }
             can_shoot=yes
             ;;
         sway)
@@ -604,6 +618,230 @@ RULES
         stop_dorvel
     }
 
+    # ---- labwc: the kept place, a bottom bar's tooltip and tray menu, on top, keyboard, quiet.
+    # Prints "LABWC|check|what was seen" lines.
+    labwc_desktop() {
+        wlr-randr --output HEADLESS-1 --custom-mode 1280x800 || note "the output kept its size"
+        swaybg -c "#$background" >"$work/swaybg.log" 2>&1 &
+        started+=($!)
+        sleep 1
+        park_pointer
+        shoot "$work/shots/labwc-desktop.png"
+    }
+
+    # drawn_box SHOT [CROP]: what differs from the empty desktop in SHOT (or in its part CROP),
+    # as WxH+X+Y. The desktop is not one colour all over here, so it is compared with a capture.
+    drawn_box() {
+        convert "$work/shots/labwc-desktop.png" "$1" -compose difference -composite \
+            -crop "${2:-1280x800+0+0}" -colorspace gray -threshold 3% -format '%@' info:
+    }
+
+    # The kept place over two starts: where Dorvel shows, what it keeps, where it shows next.
+    labwc_kept_case() {
+        local state="$work/state" first kept second
+        start_dorvel kept-1 "$top/program-quiet/JolkingDorvelv6" XDG_STATE_HOME="$state" || {
+            echo "LABWC|The kept place over two starts|did not start"
+            return
+        }
+        sleep 3 # longer than the place takes to be kept after a move
+        shoot "$work/shots/labwc-alone.png"
+        first="$(drawn_box "$work/shots/labwc-alone.png")"
+        dorvel_box="$first"
+        stop_dorvel
+        kept="$(find "$state" -name window.json -exec jq -c '[.x, .y, .width, .height]' {} \;)"
+        start_dorvel kept-2 "$top/program-quiet/JolkingDorvelv6" XDG_STATE_HOME="$state" || {
+            echo "LABWC|The kept place over two starts|first at $first; kept ${kept:-nothing}; did not start again"
+            return
+        }
+        sleep 2
+        shoot "$work/shots/labwc-kept-2.png"
+        second="$(drawn_box "$work/shots/labwc-kept-2.png")"
+        stop_dorvel
+        note "kept place: first at $first, kept ${kept:-nothing}, then at $second"
+        echo "LABWC|The kept place over two starts (no place kept before)|first start at $first; kept (x, y, width, height): ${kept:-nothing}; second start at $second"
+    }
+
+    # popup_box LOG: the last popup the bar was given (xdg_popup.configure in its protocol log),
+    # on the screen, as WxH+X+Y; the bar's surface is 32 pixels high along the bottom edge.
+    popup_box() {
+        grep -oE 'xdg_popup#[0-9]+\.configure\(-?[0-9]+, -?[0-9]+, [0-9]+, [0-9]+\)' "$1" \
+            | tail -n 1 | sed -E 's/.*\((-?[0-9]+), (-?[0-9]+), ([0-9]+), ([0-9]+)\)/\1 \2 \3 \4/' \
+            | awk '{ printf "%dx%d+%d+%d", $3, $4, $1, $2 + 768 }' || true
+    }
+
+    # changed_share BEFORE AFTER BOX: the share of BOX that changed from BEFORE to AFTER: 100
+    # when a popup opened there over the plain desktop shows whole.
+    changed_share() {
+        convert "$1" "$2" -crop "$3" +repage -compose difference -composite -colorspace gray \
+            -threshold 3% -format '%[fx:round(mean*100)]' info:
+    }
+    # popup_shows KIND BEFORE AFTER BOX: how much of the popup KIND (tooltip or menu) shows in
+    # AFTER. The first time, over the plain desktop, what changed from BEFORE; that capture is
+    # then the reference: later, the share of BOX that looks as it did there.
+    popup_shows() {
+        local reference="$work/shots/labwc-reference-$1.png"
+        if [ ! -e "$reference" ]; then
+            cp "$3" "$reference"
+            echo "$(changed_share "$2" "$3" "$4")% of it changed as it opened over the desktop ($4)"
+        else
+            echo "$((100 - $(changed_share "$reference" "$3" "$4")))% of it shows ($4)"
+        fi
+    }
+
+    # pointer_to X Y: the virtual pointer to a point of the output (from its corner first).
+    pointer_to() { wlrctl pointer move -3000 -3000 && wlrctl pointer move "$1" "$2"; }
+    # park_pointer: out of the way, where every capture but those of popups has it.
+    park_pointer() { wlrctl pointer move -3000 -3000 || note "the virtual pointer did not move"; }
+
+    # labwc_tray_case LAYER ORDER PLACE: waybar along the bottom edge on the layer LAYER, with a
+    # tray at its right end, started "before" or "after" Dorvel, which is at its default place or,
+    # with PLACE "corner", kept in the bottom-right corner. The tray icon's tooltip, then its
+    # menu (a right click): how much of each shows.
+    labwc_tray_case() {
+        local layer="$1" order="$2" place="$3" state="$work/state-tray" bar_pid icon tooltip menu
+        local label="waybar on the $layer layer, started $order Dorvel; Dorvel at the $place place"
+        rm -rf "$state"
+        if [ "$place" = corner ]; then
+            mkdir -p "$state/jolking-dorvel"
+            # The corner Dorvel used to start in: 32 pixels from the bottom-right corner.
+            local size="${dorvel_box%%+*}"
+            jq -n --argjson w "${size%x*}" --argjson h "${size#*x}" \
+                '{x: (1280 - 32 - $w), y: (800 - 32 - $h), width: $w, height: $h, screen: ""}' \
+                >"$state/jolking-dorvel/window.json"
+        fi
+        printf '{"layer": "%s", "position": "bottom", "height": 32, "modules-right": ["tray"],
+            "tray": {"icon-size": 24, "spacing": 8}}\n' "$layer" >"$work/waybar.json"
+        printf 'window#waybar { background: #303030; }\ntooltip { background: #f0f0f0; }\n' \
+            >"$work/waybar.css"
+        start_bar() {
+            WAYLAND_DEBUG=client waybar -c "$work/waybar.json" -s "$work/waybar.css" \
+                >"$work/waybar-$layer-$order-$place.log" 2>&1 &
+            bar_pid=$!
+            started+=("$bar_pid")
+            sleep 2
+        }
+        [ "$order" = before ] && start_bar
+        start_dorvel "tray-$layer-$order-$place" "$top/program-quiet/JolkingDorvelv6" \
+            XDG_STATE_HOME="$state" || {
+            echo "LABWC|$label|did not start"
+            stop_pid "$bar_pid"
+            return
+        }
+        [ "$order" = after ] && start_bar
+        sleep 2 # the greeting's bubble is gone
+        local shots="$work/shots/labwc-$layer-$order-$place"
+        # The tray icon: what is not the bar's colour in the bar; a bar started after Dorvel
+        # is given it only once Dorvel has found the bar's tray.
+        bar_icon() {
+            shoot "$shots-bar.png"
+            icon="$(convert "$shots-bar.png" -crop 1280x32+0+768 +repage -fill black \
+                -opaque '#303030' -fill white +opaque black -format '%@' info:)"
+            [ -n "$icon" ] && [ "${icon%%x*}" != 0 ]
+        }
+        if ! wait_for 10 bar_icon; then
+            echo "LABWC|$label|no tray icon in the bar within 10 s"
+        else
+            # The icon's middle: WxH+X+Y within the bar.
+            local x y
+            x="$(awk -F'[x+]' '{ print $3 + int($1 / 2) }' <<<"$icon")"
+            y="$(awk -F'[x+]' '{ print 768 + $4 + int($2 / 2) }' <<<"$icon")"
+            pointer_to "$x" "$y" || note "the virtual pointer did not move"
+            sleep 2
+            shoot "$shots-tooltip.png"
+            tooltip="$(popup_box "$work/waybar-$layer-$order-$place.log")"
+            [ -n "$tooltip" ] && tooltip="$(popup_shows tooltip "$shots-bar.png" \
+                "$shots-tooltip.png" "$tooltip")"
+            wlrctl pointer click right || note "no click"
+            sleep 2
+            shoot "$shots-menu.png"
+            menu="$(popup_box "$work/waybar-$layer-$order-$place.log")"
+            [ -n "$menu" ] && menu="$(popup_shows menu "$shots-bar.png" "$shots-menu.png" "$menu")"
+            local where # Dorvel: what differs from the desktop above the bar
+            where="$(drawn_box "$shots-bar.png" 1280x768+0+0)"
+            note "$label: Dorvel at $where; tooltip ${tooltip:-none}; menu ${menu:-none}"
+            echo "LABWC|$label|Dorvel at $where; tooltip: ${tooltip:-none seen}; menu: ${menu:-none seen}"
+        fi
+        park_pointer
+        stop_pid "$bar_pid"
+        stop_dorvel
+    }
+
+    # labwc_foot_case: a maximized foot (a native Wayland terminal), focused, then Dorvel
+    # started over it as a user would: how much of Dorvel the terminal hides; for three phrases,
+    # whether a line typed after each reaches foot; foot fullscreen and focused: quiet?; then
+    # foot closed: does Dorvel speak again?
+    labwc_foot_case() {
+        local typed=0 lost="" share quiet again t0 i
+        (cd "$work" && exec foot --app-id=cover-foot --maximized \
+            --override=colors.background=ff00ff sh -c "cat > '$work/typed.txt'") \
+            >"$work/foot.log" 2>&1 &
+        started+=($!)
+        wait_for 10 wlrctl toplevel find app_id:cover-foot || note "no foot window"
+        sleep 1
+        # The control: typing reaches foot before Dorvel starts.
+        local before="no"
+        wtype "line 0" && wtype -k Return && wait_for 3 grep -qx "line 0" "$work/typed.txt" \
+            && before="yes"
+        start_dorvel foot "$top/program-chatty/JolkingDorvelv6" XDG_STATE_HOME="$work/state-foot" \
+            QT_LOGGING_RULES="jolking.quiet.debug=true" || {
+            echo "LABWC|On top of a maximized foot|did not start"
+            return
+        }
+        shoot "$work/shots/labwc-foot-covered.png"
+        share="$(hidden_share "$work/shots/labwc-alone.png" "$work/shots/labwc-foot-covered.png" \
+            "$dorvel_box")"
+        echo "LABWC|On top of a maximized, focused foot started before it|$share% of its window hidden"
+        for i in 1 2 3; do
+            t0="$(date +%s.%N)"
+            wait_for 20 spoke_since "$t0" || note "no phrase $i"
+            sleep 0.5
+            wtype "line $i" && wtype -k Return || note "wtype failed"
+            if wait_for 3 grep -qx "line $i" "$work/typed.txt"; then
+                typed=$((typed + 1))
+            else
+                lost+=" $i"
+            fi
+        done
+        # Whether typing reaches foot at all once it is given the keyboard again, and after
+        # the next phrase: the start, or every phrase?
+        local refocused="no" next="no"
+        wlrctl toplevel focus app_id:cover-foot && sleep 0.5 && wtype "line 4" && wtype -k Return \
+            && wait_for 3 grep -qx "line 4" "$work/typed.txt" && refocused="yes"
+        t0="$(date +%s.%N)"
+        wait_for 20 spoke_since "$t0" && sleep 0.5 && wtype "line 5" && wtype -k Return \
+            && wait_for 3 grep -qx "line 5" "$work/typed.txt" && next="yes"
+        echo "LABWC|The keyboard: lines typed into foot after each of 3 phrases that reached it|before Dorvel started: $before; $typed of 3${lost:+ (not: line$lost)}; with foot focused again: $refocused; after the next phrase: $next"
+        wlrctl toplevel fullscreen app_id:cover-foot && wlrctl toplevel focus app_id:cover-foot \
+            || note "foot not made fullscreen"
+        speech_settles || note "the speech did not settle"
+        t0="$(date +%s.%N)"
+        sleep 8
+        if spoke_since "$t0"; then quiet="no: a phrase started"; else quiet="yes, 8 s without a phrase"; fi
+        # Fullscreen ends with the window.
+        wlrctl toplevel close app_id:cover-foot || note "foot not closed"
+        t0="$(date +%s.%N)"
+        if wait_for 15 spoke_since "$t0"; then
+            again="spoke after $(awk -v a="$(stat -c %.9Y "$speech")" -v b="$t0" \
+                'BEGIN { printf "%.1f", a - b }') s"
+        else
+            again="no phrase within 15 s"
+        fi
+        note "foot: $share% hidden; typed $typed of 3; quiet: $quiet; then $again"
+        echo "LABWC|foot fullscreen and focused: quiet?|$quiet; foot closed: $again"
+        stop_dorvel
+    }
+
+    if [ "$scale" = 1 ] && [ "$name" = labwc ]; then
+        labwc_desktop
+        labwc_kept_case
+        labwc_tray_case top before default
+        labwc_tray_case top before corner
+        labwc_tray_case top after corner
+        labwc_tray_case bottom before corner
+        labwc_foot_case
+        exit 0
+    fi
+
     if [ "$scale" = 1 ]; then
         run_case own
         if [ "$name" != openbox ]; then
@@ -635,12 +873,13 @@ sessions=("$@") # by default, every session
 # What the chosen sessions need, and no more.
 needed=(passwd procps xwayland xvfb xauth xdotool x11-utils x11-xserver-utils imagemagick qt6-wayland
     dbus-daemon jq)
-for name in openbox mutter weston sway kwin; do
+for name in openbox mutter weston sway kwin labwc; do
     ((${#sessions[@]} == 0)) || [[ " ${sessions[*]} " == *" $name "* ]] || continue
     case "$name" in
         sway) needed+=(sway swaybg grim foot wtype) ;;
         kwin) needed+=(kwin-wayland foot wmctrl) ;;
         mutter) needed+=(mutter wmctrl) ;;
+        labwc) needed+=(labwc swaybg waybar grim foot wtype wlrctl wlr-randr) ;;
         *) needed+=("$name") ;;
     esac
 done
@@ -731,7 +970,7 @@ run_session() {
     done
 }
 
-for name in openbox mutter weston sway kwin; do
+for name in openbox mutter weston sway kwin labwc; do
     wanted "$name" || continue
     echo "== $name" >&2
     run_session "$name" 1
@@ -758,7 +997,7 @@ printf '| %s ' Session QT_QPA_PLATFORM "Dorvel ran on" "Its on-top state" \
     "Dorvel once another window is activated" "Dorvel after it spoke again"
 echo "|"
 echo "|---|---|---|---|---|---|"
-grep '^ROW|' "$results" | while IFS='|' read -r _ name mode platform state before after; do
+{ grep '^ROW|' "$results" || true; } | while IFS='|' read -r _ name mode platform state before after; do
     echo "| $name | $(label "$mode") | $platform | ${state:--} | ${before:--} | ${after:--} |"
 done
 if grep -q '^FOOT|' "$results"; then
@@ -791,6 +1030,15 @@ if grep -q '^KFOOT|' "$results"; then
     echo "|---|---|---|---|"
     grep '^KFOOT|' "$results" | while IFS='|' read -r _ copy quiet again said; do
         echo "| $copy | $quiet | $again | $said |"
+    done
+fi
+if grep -q '^LABWC|' "$results"; then
+    echo
+    printf '| %s ' "$release, labwc $(labwc --version | sed 's/^labwc //')" "What was seen"
+    echo "|"
+    echo "|---|---|"
+    grep '^LABWC|' "$results" | while IFS='|' read -r _ check seen; do
+        echo "| $check | $seen |"
     done
 fi
 echo

@@ -2,23 +2,32 @@
 
 #include "app/window_memory.h"
 
+#include <QEvent>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QTimer>
 #include <QWidget>
 #include <QWindow>
-
-#include <algorithm>
 
 #ifdef DORVEL_LAYER_SHELL
 #include <LayerShellQt/Window>
 #endif
+
+namespace {
+constexpr int DEFAULT_GAP = 32; // from the screen's right edge, where nothing says where to be
+} // namespace
+
+QPoint default_layer_place(QRect screen, QSize window)
+{
+    return { screen.x() + screen.width() - window.width() - DEFAULT_GAP,
+        screen.y() + (screen.height() - window.height()) / 2 };
+}
 
 #ifdef DORVEL_LAYER_SHELL
 
 namespace {
 
 const char *const LAYER_SURFACE = "dorvel_layer_surface";
-constexpr int DEFAULT_GAP = 32; // from the screen's edges, where nothing says where to be
 
 LayerShellQt::Window *layer_of(QWidget *window)
 {
@@ -35,6 +44,43 @@ QSize size_to_show(const QWidget *window)
     const QSize hint = window->sizeHint();
     return window->isVisible() || !hint.isValid() ? window->size() : hint;
 }
+
+// labwc and sway give the keyboard to a surface of the top layer that may take it on demand as
+// soon as it maps, away from the window the user is typing into. So the window maps taking
+// none, and once it is first exposed and its first frame is out (the map), it may take the
+// keyboard on demand: when the user clicks into it. The request goes with the next frame.
+class KeyboardOnDemandAfterMap : public QObject
+{
+public:
+    KeyboardOnDemandAfterMap(QWidget *window, LayerShellQt::Window *layer)
+        : QObject(window)
+        , window(window)
+        , layer(layer)
+    {
+        layer->setKeyboardInteractivity(LayerShellQt::Window::KeyboardInteractivityNone);
+        window->windowHandle()->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Expose && window->windowHandle()->isExposed()) {
+            watched->removeEventFilter(this);
+            // Queued: the frame Qt paints for this exposure is sent first.
+            QTimer::singleShot(0, this, [this] {
+                layer->setKeyboardInteractivity(
+                    LayerShellQt::Window::KeyboardInteractivityOnDemand);
+                window->update();
+                deleteLater();
+            });
+        }
+        return false;
+    }
+
+private:
+    QWidget *window;
+    LayerShellQt::Window *layer;
+};
 
 } // namespace
 
@@ -56,7 +102,7 @@ bool make_layer_surface(QWidget *window)
     layer->setLayer(LayerShellQt::Window::LayerTop);
     layer->setScope(QStringLiteral("jolking-dorvel"));
     layer->setExclusiveZone(0);
-    layer->setKeyboardInteractivity(LayerShellQt::Window::KeyboardInteractivityOnDemand);
+    new KeyboardOnDemandAfterMap(window, layer);
     layer->setAnchors(LayerShellQt::Window::Anchors(
         LayerShellQt::Window::AnchorTop | LayerShellQt::Window::AnchorLeft));
     // The screen is the window's own (QWindow::setScreen), not the compositor's pick.
@@ -65,14 +111,9 @@ bool make_layer_surface(QWidget *window)
     layer->setCloseOnDismissed(false);
     window->setProperty(LAYER_SURFACE, true);
     if (const QScreen *screen = window->screen()) {
-        // Until a kept position says otherwise: near the screen's bottom-right corner, away from
-        // the middle, where compositors put new windows (Dorvel's own dialogs included), which
-        // the top layer would cover.
         const QRect area = screen->geometry();
         const QSize size = size_to_show(window);
-        layer->setMargins(layer_margins(area.bottomRight() - QPoint(size.width(), size.height())
-                - QPoint(DEFAULT_GAP, DEFAULT_GAP),
-            area, size));
+        layer->setMargins(layer_margins(default_layer_place(area, size), area, size));
     }
     return true;
 }
@@ -84,9 +125,7 @@ void place_layer_surface(QWidget *window, QPoint top_left, QScreen *screen)
         return;
     if (window->windowHandle()->screen() != screen)
         window->windowHandle()->setScreen(screen);
-    const QSize size
-        = window->isVisible() ? window->size() : window->sizeHint().expandedTo(window->size());
-    layer->setMargins(layer_margins(top_left, screen->geometry(), size));
+    layer->setMargins(layer_margins(top_left, screen->geometry(), size_to_show(window)));
 }
 
 std::optional<QMargins> layer_surface_margins(QWidget *window)
