@@ -14,7 +14,6 @@
 #include <QLabel>
 #include <QLayout>
 #include <QMainWindow>
-#include <QPixmap>
 #include <QRandomGenerator>
 #include <QScreen>
 #include <QTimer>
@@ -64,13 +63,6 @@ private:
     std::function<void()> work;
 };
 
-// The device pixel ratio of the screen the main window opens on (the primary one).
-qreal screen_ratio()
-{
-    const QScreen *screen = QGuiApplication::primaryScreen();
-    return screen != nullptr ? screen->devicePixelRatio() : 1.0;
-}
-
 const QString BUBBLE_STYLE
     = QStringLiteral("QLabel { background-color: yellow; color: black; border: 1px solid black;"
                      " padding: 5px 10px 5px 10px; }");
@@ -87,7 +79,6 @@ Services Services::system()
         return run_and_wait(command, { limit });
     };
     services.measure_voice = ::measure_voice;
-    // The speech task's pauses are cut to what is left of the utterance's time: never long.
     services.sleep = [](double seconds) {
         std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
     };
@@ -120,8 +111,7 @@ JolkingDorvel::JolkingDorvel(Services services_)
     setup_menu();
     if (layer_shell_chosen())
         make_layer_surface(root);
-    // Every window shows the icon in its title bar and in window lists; without its files, the
-    // desktop's generic icon shows instead.
+    // Without the icon's files, the desktop's generic icon shows instead.
     if (const QIcon icon = load_window_icon(services.base_dir); !icon.isNull())
         QApplication::setWindowIcon(icon);
     // The desktop's services are asked only once the window is on the screen.
@@ -143,7 +133,7 @@ void JolkingDorvel::create_window()
     auto *content = new QWidget(root);
     content->setFixedSize(250, 200);
     root->setCentralWidget(content);
-    // The menu bar sits above the content area; the window takes their joint size and keeps it.
+    // The window takes the joint size of the menu bar and the content, and keeps it.
     root->layout()->setSizeConstraint(QLayout::SetFixedSize);
     root->installEventFilter(new CloseQuits(root));
 }
@@ -198,6 +188,11 @@ void JolkingDorvel::start_tasks()
     start_task("chatter", [this] { random_chatter(); });
 }
 
+void JolkingDorvel::start_task(const char *name, std::function<void()> body)
+{
+    std::thread([name, body = std::move(body)] { guarded(name, body); }).detach();
+}
+
 JolkingDorvel::~JolkingDorvel()
 {
     delete root;
@@ -213,12 +208,10 @@ int JolkingDorvel::run()
 
 QPixmap JolkingDorvel::load_image(const QString &path)
 {
-    return QPixmap::fromImage(sharpest_image(decode_image(path), path, screen_ratio()));
-}
-
-void JolkingDorvel::start_task(const char *name, std::function<void()> body)
-{
-    std::thread([name, body = std::move(body)] { guarded(name, body); }).detach();
+    // The device pixel ratio of the screen the main window opens on (the primary one).
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    const qreal ratio = screen != nullptr ? screen->devicePixelRatio() : 1.0;
+    return QPixmap::fromImage(sharpest_image(decode_image(path), path, ratio));
 }
 
 void JolkingDorvel::report_file_problem(const QString &problem) const
