@@ -1,5 +1,4 @@
 #include "support/running_app.h"
-#include "windows/history_rows.h"
 #include "windows/window_placement.h"
 
 #include <QApplication>

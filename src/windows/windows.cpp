@@ -2,7 +2,7 @@
 #include "base/failure.h"
 #include "speech/text_bound.h"
 #include "windows/child_windows.h"
-#include "windows/history_rows.h"
+#include "windows/window_placement.h"
 
 #include <QLabel>
 #include <QLineEdit>
