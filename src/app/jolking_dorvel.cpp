@@ -24,45 +24,6 @@
 
 namespace {
 
-// Closing the main window ends the program, whatever other windows are open.
-class CloseQuits : public QObject
-{
-public:
-    using QObject::QObject;
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (event->type() == QEvent::Close)
-            QCoreApplication::quit();
-        return QObject::eventFilter(watched, event);
-    }
-};
-
-// Runs once, soon after the watched window first paints: work that must not delay its map.
-class AfterFirstPaint : public QObject
-{
-public:
-    AfterFirstPaint(QWidget *window, std::function<void()> work)
-        : QObject(window)
-        , work(std::move(work))
-    {
-        window->installEventFilter(this);
-    }
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (event->type() == QEvent::Paint) {
-            watched->removeEventFilter(this);
-            QTimer::singleShot(0, this, [this] {
-                guarded("following the desktop", work);
-                deleteLater();
-            });
-        }
-        return QObject::eventFilter(watched, event);
-    }
-
-private:
-    std::function<void()> work;
-};
-
 const QString BUBBLE_STYLE
     = QStringLiteral("QLabel { background-color: yellow; color: black; border: 1px solid black;"
                      " padding: 5px 10px 5px 10px; }");
@@ -114,13 +75,6 @@ JolkingDorvel::JolkingDorvel(Services services_)
     // Without the icon's files, the desktop's generic icon shows instead.
     if (const QIcon icon = load_window_icon(services.base_dir); !icon.isNull())
         QApplication::setWindowIcon(icon);
-    // The desktop's services are asked only once the window is on the screen.
-    if (services.follow_desktop) {
-        new AfterFirstPaint(root, [this] {
-            follow_quiet_sources();
-            setup_tray();
-        });
-    }
     restore_window_place();
     follow_window_place();
     start_tasks();
@@ -135,7 +89,29 @@ void JolkingDorvel::create_window()
     root->setCentralWidget(content);
     // The window takes the joint size of the menu bar and the content, and keeps it.
     root->layout()->setSizeConstraint(QLayout::SetFixedSize);
-    root->installEventFilter(new CloseQuits(root));
+    root->installEventFilter(this);
+}
+
+bool JolkingDorvel::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched != root)
+        return false;
+    if (event->type() == QEvent::Close) {
+        QCoreApplication::quit(); // whatever other windows are open
+    } else if (event->type() == QEvent::Move && place_settle != nullptr) {
+        place_settle->start();
+    } else if (event->type() == QEvent::Paint && services.follow_desktop && !desktop_followed) {
+        // The desktop's services are asked soon after the window first paints, so that they
+        // do not delay its map.
+        desktop_followed = true;
+        QTimer::singleShot(0, this, [this] {
+            guarded("following the desktop", [this] {
+                follow_quiet_sources();
+                setup_tray();
+            });
+        });
+    }
+    return false;
 }
 
 void JolkingDorvel::create_layers()

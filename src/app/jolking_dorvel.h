@@ -29,7 +29,6 @@ class QMainWindow;
 class QMenu;
 class QSystemTrayIcon;
 class QTimer;
-class QWidget;
 
 // One segment's mouth animation: its plan and the clock its steps are timed by.
 struct MouthChain;
@@ -173,6 +172,12 @@ private:
     QLabel *sleeping_label = nullptr;
     QTimer *sleep_timer = nullptr; // the next sleep tick; one at a time
     std::optional<KeptPlace> kept_place; // what the kept place file holds, once written
+
+    // The main window's events: closing it quits, a move starts place_settle, and the first
+    // paint starts following the desktop.
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    QTimer *place_settle = nullptr; // times out once the window rests after a move
+    bool desktop_followed = false;
 
     // The steps of construction, in their order (with setup_menu after create_layers).
     void create_window();

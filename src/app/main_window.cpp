@@ -208,27 +208,6 @@ void on_end_signals(QObject *context, std::function<void()> last_words)
 // How long the window must rest after a move before its place is written: a drag writes once.
 constexpr int MOVE_SETTLE_MS = 1000;
 
-// Calls moved whenever the watched window moves.
-class MoveWatch : public QObject
-{
-public:
-    MoveWatch(QWidget *window, std::function<void()> moved)
-        : QObject(window)
-        , moved(std::move(moved))
-    {
-        window->installEventFilter(this);
-    }
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (event->type() == QEvent::Move)
-            moved();
-        return QObject::eventFilter(watched, event);
-    }
-
-private:
-    std::function<void()> moved;
-};
-
 std::vector<ScreenArea> connected_screens()
 {
     std::vector<ScreenArea> screens;
@@ -299,12 +278,11 @@ void JolkingDorvel::follow_window_place()
 {
     if (services.window_place_file.isEmpty())
         return;
-    auto *settle = new QTimer(root);
-    settle->setSingleShot(true);
-    settle->setInterval(MOVE_SETTLE_MS);
-    QObject::connect(settle, &QTimer::timeout, this,
+    place_settle = new QTimer(root);
+    place_settle->setSingleShot(true);
+    place_settle->setInterval(MOVE_SETTLE_MS);
+    QObject::connect(place_settle, &QTimer::timeout, this,
         [this] { guarded("window position", [this] { keep_window_place(); }); });
-    new MoveWatch(root, [settle] { settle->start(); });
     // However the program ends short of a crash: Quit, closing the window, or a signal.
     QObject::connect(qApp, &QCoreApplication::aboutToQuit, this,
         [this] { guarded("window position", [this] { keep_window_place(); }); });

@@ -74,12 +74,10 @@ bool wayland_compositor_offers([[maybe_unused]] const char *interface)
 
 std::optional<QByteArray> chosen_platform(const QProcessEnvironment &environment, HostSystem system)
 {
-    if (system != HostSystem::Linux)
-        return std::nullopt;
     // Qt treats an empty value as no choice at all, so this does too.
-    if (!environment.value(QStringLiteral("QT_QPA_PLATFORM")).isEmpty())
-        return std::nullopt;
-    if (environment.value(QStringLiteral("DISPLAY")).isEmpty())
+    if (system != HostSystem::Linux
+        || !environment.value(QStringLiteral("QT_QPA_PLATFORM")).isEmpty()
+        || environment.value(QStringLiteral("DISPLAY")).isEmpty())
         return std::nullopt;
     return QByteArrayLiteral("xcb;wayland");
 }

@@ -47,12 +47,10 @@ void write_kept_place(const QString &path, const KeptPlace &place);
 std::optional<QPoint> restored_position(
     const KeptPlace &kept, QSize window_size, const std::vector<ScreenArea> &screens);
 
-// What the platform says of where a window on the screen is.
-enum class PlaceReport {
-    Frame, // its frame in desktop coordinates, once the window manager has framed it (X11)
-    LayerMargins, // a layer surface: its margins from its screen's top-left corner
-    Nothing, // a plain Wayland window: Qt has 0,0 for it wherever it is
-};
+// What the platform says of where a window is: its frame in desktop coordinates (X11), a layer
+// surface's margins from its screen's corner, or nothing (a plain Wayland window: Qt has 0,0 for
+// it wherever it is).
+enum class PlaceReport { Frame, LayerMargins, Nothing };
 
 // The main window as the platform reports it.
 struct ShownWindow
