@@ -140,20 +140,18 @@ X11Watch *x11_watch(QWidget *window)
 
 // On X11, calls changed (queued) each time the window manager sets the extents of its frame
 // around window, which may be after the window first paints. Nothing elsewhere.
-void on_frame_extents(QWidget *window, std::function<void()> changed)
+void on_frame_extents(
+    [[maybe_unused]] QWidget *window, [[maybe_unused]] std::function<void()> changed)
 {
 #if QT_CONFIG(xcb)
     if (X11Watch *watch = x11_watch(window))
         watch->frame_changed = std::move(changed);
-#else
-    (void)window;
-    (void)changed;
 #endif
 }
 
 // The window manager's frame around window as it says on X11 (_NET_FRAME_EXTENTS, set before it
 // maps the window, where Qt may still have none); nothing elsewhere or where it does not say.
-std::optional<QMargins> window_manager_frame(QWidget *window)
+std::optional<QMargins> window_manager_frame([[maybe_unused]] QWidget *window)
 {
 #if QT_CONFIG(xcb)
     if (xcb_connection_t *c = x11_connection(); c != nullptr && window->windowHandle() != nullptr) {
@@ -163,7 +161,6 @@ std::optional<QMargins> window_manager_frame(QWidget *window)
             return QMargins(int(extents[0]), int(extents[2]), int(extents[1]), int(extents[3]));
     }
 #endif
-    (void)window;
     return std::nullopt;
 }
 

@@ -32,6 +32,11 @@ QImage as_rgba(const QImage &image)
 }
 
 const QString WINDOW_ICON = QStringLiteral("icons/hicolor/%1x%1/apps/jolking-dorvel.png");
+// The art's largest, 512, is left out: no title bar or window list shows one that large, and
+// decoded it would add a megabyte to the program's memory.
+constexpr int WINDOW_ICON_SIZES[] { 16, 32, 48, 64, 128, 256 };
+// Those trays draw (16 to 24), and twice them.
+constexpr int ASLEEP_ICON_SIZES[] { 16, 22, 24, 32, 44, 48 };
 
 // Sizes whose file is not a regular file (never opened) or not a picture are left out.
 QIcon load_icon(const QString &base_dir, const QString &pattern, std::span<const int> sizes)

@@ -6,8 +6,6 @@
 #include <QImage>
 #include <QString>
 
-#include <array>
-
 // The resource folder: the bundle's Resources folder on macOS, otherwise the folder that holds
 // the program itself, links resolved. Needs the application object.
 QString find_base_dir();
@@ -25,13 +23,6 @@ QString double_size_path(const QString &path);
 // device pixels to the point so that it takes the same place; otherwise the image itself. Reads
 // no file at a ratio of 1; never throws.
 QImage sharpest_image(QImage image, const QString &path, qreal ratio);
-
-// The sizes of the window icon, each from its own file under the resource folder. The art's
-// largest, 512, is left out: no title bar or window list shows one that large, and decoded it
-// would add a megabyte to the program's memory.
-inline constexpr std::array<int, 6> WINDOW_ICON_SIZES = { 16, 32, 48, 64, 128, 256 };
-// The sizes of the tray's sleeping icon: those trays draw (16 to 24), and twice them.
-inline constexpr std::array<int, 6> ASLEEP_ICON_SIZES = { 16, 22, 24, 32, 44, 48 };
 
 // The window icon's file of one size under the resource folder.
 QString window_icon_path(const QString &base_dir, int size);

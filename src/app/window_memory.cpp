@@ -48,7 +48,7 @@ std::optional<KeptPlace> parse_kept_place(const QByteArray &bytes, QString *why)
         const QJsonValue value = object.value(name);
         if (value.isUndefined())
             return refuse(QStringLiteral("\"%1\" is missing").arg(name));
-        const double number = value.toDouble(std::nan(""));
+        const double number = value.toDouble();
         const double low = i < 2 ? -FAR : 1;
         if (!value.isDouble() || std::floor(number) != number || number < low || number > FAR)
             return refuse(QStringLiteral("\"%1\" is not a whole number from %2 to %3")
