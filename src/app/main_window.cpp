@@ -4,7 +4,6 @@
 #include "base/failure.h"
 
 #include <QApplication>
-#include <QEvent>
 #include <QMainWindow>
 #include <QScreen>
 #include <QSocketNotifier>
@@ -186,17 +185,13 @@ void on_end_signals(QObject *context, std::function<void()> last_words)
             guarded("ending", last_words);
             end_now(int(byte));
         });
-    struct sigaction action
-    {
-    };
+    struct sigaction action = {};
     action.sa_handler = on_signal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
     for (const int signal : END_SIGNALS) {
         // A signal the program was started ignoring (nohup's SIGHUP) stays ignored.
-        struct sigaction before
-        {
-        };
+        struct sigaction before = {};
         if (::sigaction(signal, nullptr, &before) == 0 && before.sa_handler != SIG_IGN)
             ::sigaction(signal, &action, nullptr);
     }

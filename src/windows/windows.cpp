@@ -15,8 +15,7 @@
 
 namespace {
 
-// A list that takes only the primary button's double-click for one: another button's does
-// nothing.
+// A list that takes only the primary button's double-click for one.
 class HistoryList : public QListWidget
 {
 protected:
