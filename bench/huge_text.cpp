@@ -8,6 +8,7 @@
 // characters into a Speak Text entry and opens a History window listing what was kept. One line
 // per case:
 //   huge_text CASE LONGEST_MS EVENTS KEPT_CHARACTERS
+#include "../tests/support/inside.h"
 #include "app/jolking_dorvel.h"
 #include "stand_in_services.h"
 
@@ -107,7 +108,7 @@ int main(int argc, char *argv[])
     QLineEdit *entry = nullptr;
     QTimer::singleShot(0, &dorvel, [&] {
         dorvel.speak_text_window();
-        entry = dorvel.root->findChildren<QLineEdit *>().constLast();
+        entry = inside(dorvel).root->findChildren<QLineEdit *>().constLast();
     });
     run_loop_until([&] { return entry != nullptr; });
     QTimer::singleShot(0, entry, [entry] { entry->insert(QString(100000, u'y')); });

@@ -4,6 +4,7 @@
 #include "app/jolking_dorvel.h"
 #include "base/failure.h"
 #include "support/fixture.h"
+#include "support/inside.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -34,11 +35,11 @@ int run(int argc, char *argv[])
     auto *dorvel = new JolkingDorvel(std::move(services));
 
     QTimer::singleShot(300, [dorvel] {
-        if (!dorvel->root->isVisible() || !dorvel->is_speaking()) {
+        if (!inside(*dorvel).root->isVisible() || !dorvel->is_speaking()) {
             std::printf("FAIL: the greeting was not under way\n0 passed, 1 failed\n");
             end_process(1);
         }
-        dorvel->root->close();
+        inside(*dorvel).root->close();
     });
     QElapsedTimer clock;
     clock.start();

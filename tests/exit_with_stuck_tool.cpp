@@ -4,6 +4,7 @@
 #include "base/failure.h"
 #include "speech/tool_run.h"
 #include "support/fixture.h"
+#include "support/inside.h"
 
 #include <QApplication>
 #include <QDir>
@@ -56,7 +57,7 @@ int run(int argc, char *argv[])
     QTimer poll;
     QObject::connect(&poll, &QTimer::timeout, [&] {
         if (QFile::exists(asked))
-            dorvel->root->close();
+            inside(*dorvel).root->close();
     });
     poll.start(10);
     QTimer::singleShot(10000, [] { finish(false, "the watchdog never asked the tool to stop"); });

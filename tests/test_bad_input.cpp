@@ -206,8 +206,8 @@ private slots:
             QVERIFY(settings.open(QIODevice::WriteOnly));
             settings.write(file);
         });
-        QCOMPARE(app->min_interval.load(), min);
-        QCOMPARE(app->max_interval.load(), max);
+        QCOMPARE(inside(*app).min_interval.load(), min);
+        QCOMPARE(inside(*app).max_interval.load(), max);
     }
 
     void awkward_phrase_files_data()
@@ -240,7 +240,7 @@ private slots:
         RunningApp app(file);
         const QString said = standard_error->text();
         standard_error.reset();
-        QCOMPARE(app->phrases.to_list(), phrases);
+        QCOMPARE(inside(*app).phrases.to_list(), phrases);
         const QString expected = logged.isEmpty()
             ? QString()
             : "Cannot use the phrase file " + app.folder.file("phrases_v6.txt") + logged;
@@ -319,11 +319,11 @@ private slots:
                                  .arg(file == "phrases_v6.txt" ? "phrase" : "settings", path, why);
         QCOMPARE(said, line);
         QCOMPARE(folder.error_log(), line);
-        QCOMPARE(app->phrases.to_list(),
+        QCOMPARE(inside(*app).phrases.to_list(),
             file == "phrases_v6.txt" ? QStringList { "I have nothing to say!" }
                                      : read_phrases(app.folder.file("phrases_v6.txt")));
-        QCOMPARE(app->min_interval.load(), 20);
-        QCOMPARE(app->max_interval.load(), 30);
+        QCOMPARE(inside(*app).min_interval.load(), 20);
+        QCOMPARE(inside(*app).max_interval.load(), 30);
         if (file == "lumsettings.json" && QFileInfo(path).isFile()) {
             // Nothing else changes: the next Save replaces it with a good file.
             app->save_settings();
@@ -456,7 +456,7 @@ private slots:
         QVERIFY(kept.size() <= MAX_TEXT_LENGTH);
         QVERIFY(kept.endsWith(QChar(0x2026)));
         QVERIFY(text.startsWith(kept.chopped(1)));
-        QVERIFY(app->bubble->accessibleName().size() <= MAX_TEXT_LENGTH);
+        QVERIFY(inside(*app).bubble->accessibleName().size() <= MAX_TEXT_LENGTH);
         double held = 0;
         for (const double pause : app.world->sleeps())
             held += pause;
@@ -519,7 +519,7 @@ private slots:
         QVERIFY(tool.recorded().isEmpty());
         QCOMPARE(tool.error_log(),
             "Cannot start " + tool.path + ": an argument holds a NUL character\n");
-        QCOMPARE(app->bubble->text(), text);
+        QCOMPARE(inside(*app).bubble->text(), text);
     }
 };
 

@@ -153,7 +153,7 @@ private slots:
         QFETCH(bool, same_breaks);
         RunningApp app;
         app->start_mouth_chain(text);
-        QLabel *bubble = app->bubble;
+        QLabel *bubble = inside(*app).bubble;
         // The bubble as it was made before it scrolled: the whole text in a label that wraps it,
         // sized to the text wrapped at 200 pixels and to its frame, at home.
         QLabel reference;
@@ -178,7 +178,7 @@ private slots:
     {
         RunningApp app;
         const auto chain = app->start_mouth_chain(EIGHT_LINES);
-        QLabel *bubble = app->bubble;
+        QLabel *bubble = inside(*app).bubble;
         const Caption &caption = chain->caption;
         QCOMPARE(bubble->text(), caption.shown_at(0));
         QCOMPARE(bubble->geometry(), caption.geometry);
@@ -195,7 +195,7 @@ private slots:
         QVERIFY(bubble->text().endsWith(u"all the way down."));
         // It lies beneath the sleeping layer, which covers it.
         const QObjectList layers = bubble->parentWidget()->children();
-        QVERIFY(layers.indexOf(bubble) < layers.indexOf(app->sleeping_label));
+        QVERIFY(layers.indexOf(bubble) < layers.indexOf(inside(*app).sleeping_label));
     }
 };
 

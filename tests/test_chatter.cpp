@@ -24,7 +24,7 @@ void save_intervals(JolkingDorvel &app, const QString &minimum, const QString &m
 {
     app.show_settings_window();
     QWidget *window = nullptr;
-    for (QWidget *widget : app.root->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+    for (QWidget *widget : inside(app).root->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
         if (widget->isWindow() && widget->windowTitle() == "Settings" && widget->isVisible())
             window = widget;
     }
@@ -128,17 +128,18 @@ private slots:
     void each_round_draws_from_the_current_intervals()
     {
         RunningApp app("Hello\n");
-        app->muted = true; // picks are dropped, so only the chatter's own sleeps are recorded
+        inside(*app).muted
+            = true; // picks are dropped, so only the chatter's own sleeps are recorded
         app.world->next_int = 1000; // clamped: the top of the range
         chatter_round_from_task(*app.app);
-        app->min_interval = 5;
-        app->max_interval = 7;
+        inside(*app).min_interval = 5;
+        inside(*app).max_interval = 7;
         chatter_round_from_task(*app.app);
-        app->min_interval = 9; // above the maximum: the range is 7 to 9
+        inside(*app).min_interval = 9; // above the maximum: the range is 7 to 9
         chatter_round_from_task(*app.app);
-        app->muted = false;
-        app->min_interval = -3; // both negative: no pause at all
-        app->max_interval = -8;
+        inside(*app).muted = false;
+        inside(*app).min_interval = -3; // both negative: no pause at all
+        inside(*app).max_interval = -8;
         chatter_round_from_task(*app.app);
         QVERIFY(wait_until_quiet(*app.app));
         QCOMPARE(app->history(), QStringList { "Hello" });
@@ -161,8 +162,8 @@ private slots:
     void with_no_pause_the_chatter_waits_for_the_gate()
     {
         RunningApp app("Next\n");
-        app->min_interval = 0;
-        app->max_interval = 0;
+        inside(*app).min_interval = 0;
+        inside(*app).max_interval = 0;
         app.world->hold_speech();
         app->say("busy");
         app.world->int_draws = 0;
@@ -314,8 +315,8 @@ private slots:
     void with_no_pause_the_chatter_waits_while_quiet()
     {
         RunningApp app("Next\n");
-        app->min_interval = 0;
-        app->max_interval = 0;
+        inside(*app).min_interval = 0;
+        inside(*app).max_interval = 0;
         app->set_quiet_source(&QuietSources::screen_locked, true);
         std::atomic<bool> done { false };
         std::thread chatter([&] {
@@ -335,9 +336,9 @@ private slots:
     void an_empty_phrase_list_says_nothing_and_keeps_a_rhythm()
     {
         RunningApp app("\n   \n\n");
-        QVERIFY(app->phrases.isEmpty());
-        app->min_interval = 0;
-        app->max_interval = 0;
+        QVERIFY(inside(*app).phrases.isEmpty());
+        inside(*app).min_interval = 0;
+        inside(*app).max_interval = 0;
         chatter_round_from_task(*app.app);
         app->show_lumse_now();
         QVERIFY(app->history().isEmpty());
@@ -347,7 +348,7 @@ private slots:
     void a_missing_phrase_file_has_one_phrase()
     {
         RunningApp app;
-        QCOMPARE(app->phrases.to_list(), QStringList { "I have nothing to say!" });
+        QCOMPARE(inside(*app).phrases.to_list(), QStringList { "I have nothing to say!" });
         app->show_lumse_now();
         QCOMPARE(app->history(), QStringList { "I have nothing to say!" });
     }

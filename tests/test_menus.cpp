@@ -20,7 +20,7 @@ QString title(const QAction *menu)
 
 QAction *entry(const JolkingDorvel &app, const QString &label)
 {
-    for (QAction *menu : app.root->menuBar()->actions()) {
+    for (QAction *menu : inside(app).root->menuBar()->actions()) {
         for (QAction *action : menu->menu()->actions()) {
             if (action->text() == label)
                 return action;
@@ -32,7 +32,7 @@ QAction *entry(const JolkingDorvel &app, const QString &label)
 QStringList open_windows(const JolkingDorvel &app)
 {
     QStringList titles;
-    for (QWidget *widget : app.root->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+    for (QWidget *widget : inside(app).root->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
         if (widget->isWindow() && widget->isVisible())
             titles.append(widget->windowTitle());
     }
@@ -42,7 +42,7 @@ QStringList open_windows(const JolkingDorvel &app)
 
 QWidget *open_window(const JolkingDorvel &app, const QString &title)
 {
-    for (QWidget *widget : app.root->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+    for (QWidget *widget : inside(app).root->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
         if (widget->isWindow() && widget->isVisible() && widget->windowTitle() == title)
             return widget;
     }
@@ -76,7 +76,7 @@ private slots:
         QFETCH(QStringList, entries);
         RunningApp app;
         QMenu *found = nullptr;
-        for (QAction *action : app->root->menuBar()->actions()) {
+        for (QAction *action : inside(*app).root->menuBar()->actions()) {
             if (title(action) == menu)
                 found = action->menu();
         }
@@ -91,13 +91,13 @@ private slots:
         QCOMPARE(labels, entries);
         QVERIFY(!found->isTearOffEnabled());
         if (menu == "Special")
-            QCOMPARE(found, app->special_menu);
+            QCOMPARE(found, inside(*app).special_menu);
     }
 
     void menu_titles_open_with_alt_and_their_first_letter()
     {
         RunningApp app;
-        QMenuBar *bar = app->root->menuBar();
+        QMenuBar *bar = inside(*app).root->menuBar();
         QStringList shown;
         QStringList spoken;
         QList<QKeySequence> mnemonics;
@@ -117,11 +117,11 @@ private slots:
                 QKeySequence("Alt+J"), QKeySequence("Alt+F"), QKeySequence("Alt+S") }));
 
         // Alt+S on the shown window opens the Special menu.
-        app->root->show();
-        QVERIFY(QTest::qWaitForWindowActive(app->root));
-        QTest::keyClick(app->root, Qt::Key_S, Qt::AltModifier);
-        QTRY_VERIFY(app->special_menu->isVisible());
-        app->special_menu->close();
+        inside(*app).root->show();
+        QVERIFY(QTest::qWaitForWindowActive(inside(*app).root));
+        QTest::keyClick(inside(*app).root, Qt::Key_S, Qt::AltModifier);
+        QTRY_VERIFY(inside(*app).special_menu->isVisible());
+        inside(*app).special_menu->close();
     }
 
     void the_about_and_settings_entries_keep_their_labels_on_macos()
@@ -152,14 +152,14 @@ private slots:
         QFETCH(QString, label);
         QFETCH(QString, title);
         RunningApp app;
-        app->root->show();
+        inside(*app).root->show();
         entry(*app.app, label)->trigger();
         QCOMPARE(open_windows(*app.app), QStringList { title });
         QPointer<QWidget> first = open_window(*app.app, title);
 
         // Behind the main window, then minimised: the entry brings the same window back.
-        app->root->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(app->root));
+        inside(*app).root->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(inside(*app).root));
         entry(*app.app, label)->trigger();
         QCOMPARE(open_windows(*app.app), QStringList { title });
         QTRY_COMPARE(QApplication::activeWindow(), first.data());
@@ -195,16 +195,16 @@ private slots:
         QVERIFY(wait_until_quiet(*app.app));
         QCOMPARE(app->history(), (QStringList { "Only phrase", "The current time is 03:07 PM" }));
         entry(*app.app, "Go to sleep Dorvel!")->trigger();
-        QVERIFY(app->muted);
+        QVERIFY(inside(*app).muted);
         entry(*app.app, "Wake up Dorvel!")->trigger();
-        QVERIFY(!app->muted);
+        QVERIFY(!inside(*app).muted);
     }
 
     void closing_the_main_window_ends_the_loop()
     {
         RunningApp app;
-        app->root->show();
-        QTimer::singleShot(0, [&] { app->root->close(); });
+        inside(*app).root->show();
+        QTimer::singleShot(0, [&] { inside(*app).root->close(); });
         QTimer::singleShot(5000, [] { QCoreApplication::exit(1); });
         QCOMPARE(app->run(), 0);
     }

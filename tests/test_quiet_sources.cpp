@@ -397,7 +397,7 @@ private slots:
             RunningApp app;
             app->follow_quiet_sources();
             // Every source has answered once the lock is seen and the other call returned.
-            const bool locked = QTest::qWaitFor([&] { return app->quiet.load(); });
+            const bool locked = QTest::qWaitFor([&] { return inside(*app).quiet.load(); });
             QTest::qWait(100);
             return locked ? capture.lines() : QStringList { "the lock was never seen" };
         };

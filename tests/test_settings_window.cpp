@@ -27,7 +27,7 @@ SettingsWindow open_settings(JolkingDorvel &app)
 {
     app.show_settings_window();
     SettingsWindow found;
-    for (QWidget *widget : app.root->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+    for (QWidget *widget : inside(app).root->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
         if (widget->isWindow() && widget->windowTitle() == "Settings")
             found.window = widget;
     }
@@ -101,14 +101,14 @@ private slots:
         auto world = FakeWorld::create();
         JolkingDorvel app(world->services(folder.path()));
         QDir::setCurrent(previous);
-        QCOMPARE(app.min_interval.load(), min);
-        QCOMPARE(app.max_interval.load(), max);
+        QCOMPARE(inside(app).min_interval.load(), min);
+        QCOMPARE(inside(app).max_interval.load(), max);
     }
 
     void opens_with_the_current_values()
     {
         RunningApp app;
-        app->min_interval = 7;
+        inside(*app).min_interval = 7;
         const SettingsWindow settings = open_settings(*app.app);
         QCOMPARE(settings.minimum->text(), QString("7"));
         QCOMPARE(settings.maximum->text(), QString("30"));
@@ -141,8 +141,8 @@ private slots:
         QTest::keyClick(settings.minimum, Qt::Key_Return); // Return alone saves nothing
         QVERIFY(!QFile::exists(app.folder.file("lumsettings.json")));
         QCOMPARE(press_save(settings), QString());
-        QCOMPARE(app->min_interval.load(), 45);
-        QCOMPARE(app->max_interval.load(), 90);
+        QCOMPARE(inside(*app).min_interval.load(), 45);
+        QCOMPARE(inside(*app).max_interval.load(), 90);
         QCOMPARE(file_bytes(app.folder.file("lumsettings.json")),
             QByteArray("{\"min_interval\": 45, \"max_interval\": 90}"));
         QTRY_VERIFY(window.isNull());
@@ -175,8 +175,8 @@ private slots:
         settings.maximum->setText(maximum);
         QCOMPARE(press_save(settings), QString("Error: Enter valid integers"));
         // The minimum takes effect as soon as it parses; the file keeps its content.
-        QCOMPARE(app->min_interval.load(), min_after);
-        QCOMPARE(app->max_interval.load(), 30);
+        QCOMPARE(inside(*app).min_interval.load(), min_after);
+        QCOMPARE(inside(*app).max_interval.load(), 30);
         QCOMPARE(file_bytes(app.folder.file("lumsettings.json")),
             QByteArray("{\"min_interval\": 20, \"max_interval\": 30}"));
         QVERIFY(settings.window->isVisible());
@@ -216,8 +216,8 @@ private slots:
         QVERIFY(settings.window->isVisible());
         QCOMPARE(settings.minimum->text(), QString("40"));
         QCOMPARE(settings.maximum->text(), QString("30"));
-        QCOMPARE(app->min_interval.load(), 40);
-        QCOMPARE(app->max_interval.load(), 30);
+        QCOMPARE(inside(*app).min_interval.load(), 40);
+        QCOMPARE(inside(*app).max_interval.load(), 30);
         if (obstacle == "folder")
             QVERIFY(QFileInfo(path).isDir());
         else
@@ -259,8 +259,8 @@ private slots:
             services.places.settings_file = own;
             services.places.shipped_settings = shipped;
         });
-        QCOMPARE(app->min_interval.load(), min);
-        QCOMPARE(app->max_interval.load(), max);
+        QCOMPARE(inside(*app).min_interval.load(), min);
+        QCOMPARE(inside(*app).max_interval.load(), max);
 
         const SettingsWindow settings = open_settings(*app.app);
         settings.minimum->setText("40");
@@ -290,7 +290,7 @@ private slots:
                      + ": the file " + home.filePath(".config") + " is in the way"),
             qPrintable(message));
         QVERIFY(settings.window->isVisible());
-        QCOMPARE(app->max_interval.load(), 50);
+        QCOMPARE(inside(*app).max_interval.load(), 50);
     }
 
     void close_saves_nothing()
@@ -301,7 +301,7 @@ private slots:
         settings.minimum->setText("1");
         settings.close->click();
         QTRY_VERIFY(window.isNull());
-        QCOMPARE(app->min_interval.load(), 20);
+        QCOMPARE(inside(*app).min_interval.load(), 20);
         QVERIFY(!QFile::exists(app.folder.file("lumsettings.json")));
     }
 };

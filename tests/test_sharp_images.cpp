@@ -42,22 +42,22 @@ private slots:
         auto world = FakeWorld::create();
         JolkingDorvel app(world->services(folder.path()));
 
-        QCOMPARE(app.base_image.devicePixelRatio(), 2.0);
-        QCOMPARE(app.mouth_images["mm"].devicePixelRatio(), 2.0);
-        QCOMPARE(app.mouth_images["ah"].devicePixelRatio(), 1.0); // no double: as it is
-        for (const QPixmap &frame : app.sleep_frames)
+        QCOMPARE(inside(app).base_image.devicePixelRatio(), 2.0);
+        QCOMPARE(inside(app).mouth_images["mm"].devicePixelRatio(), 2.0);
+        QCOMPARE(inside(app).mouth_images["ah"].devicePixelRatio(), 1.0); // no double: as it is
+        for (const QPixmap &frame : inside(app).sleep_frames)
             QCOMPARE(frame.devicePixelRatio(), 2.0);
         // The same logical sizes and places as at a ratio of 1.
         const QRect place(X_VALUE, Y_VALUE, 460, 310);
-        QCOMPARE(app.base_label->geometry(), place);
-        QCOMPARE(app.mouth_label->geometry(), place);
+        QCOMPARE(inside(app).base_label->geometry(), place);
+        QCOMPARE(inside(app).mouth_label->geometry(), place);
         app.toggle_mute();
-        QCOMPARE(app.sleeping_label->geometry(), place);
+        QCOMPARE(inside(app).sleeping_label->geometry(), place);
         app.toggle_mute();
-        QCOMPARE(app.root->centralWidget()->size(), QSize(250, 200));
+        QCOMPARE(inside(app).root->centralWidget()->size(), QSize(250, 200));
 
         // Painted one image pixel to one device pixel: the stripes stay one pixel wide.
-        const QImage painted = app.root->centralWidget()->grab().toImage();
+        const QImage painted = inside(app).root->centralWidget()->grab().toImage();
         QCOMPARE(painted.size(), QSize(500, 400));
         for (int x = 0; x < 8; ++x)
             QCOMPARE(painted.pixelColor(x, 50), QColor(x % 2 ? Qt::white : Qt::black));

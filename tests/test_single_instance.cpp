@@ -73,7 +73,7 @@ struct FirstCopy
     FirstCopy()
         : app(std::nullopt, [](Services &services) { services.start_tasks = false; })
     {
-        app->root->show();
+        inside(*app).root->show();
         other.show();
         other.activateWindow();
     }
@@ -124,7 +124,7 @@ private slots:
         QCOMPARE(start.status, 0);
         QCOMPARE(start.output, QByteArray()); // not a word, nor a failed greeting in error.log
         QVERIFY(!QFile::exists(folder.filePath("error.log")));
-        QTRY_VERIFY(first.app->root->isActiveWindow());
+        QTRY_VERIFY(inside(*first.app).root->isActiveWindow());
         QCOMPARE(asked, 1);
 
         // A second claim in this process finds the first the same way.

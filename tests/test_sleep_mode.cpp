@@ -14,7 +14,7 @@ namespace {
 QStringList enabled_special_entries(const JolkingDorvel &app)
 {
     QStringList entries;
-    for (QAction *action : app.special_menu->actions())
+    for (QAction *action : inside(app).special_menu->actions())
         entries.append(action->text() + (action->isEnabled() ? "" : " (greyed)"));
     return entries;
 }
@@ -23,11 +23,11 @@ QStringList enabled_special_entries(const JolkingDorvel &app)
 // when hidden.
 int shown_frame(const JolkingDorvel &app)
 {
-    if (app.sleeping_label->isHidden())
+    if (inside(app).sleeping_label->isHidden())
         return -1;
-    const qint64 key = app.sleeping_label->pixmap().cacheKey();
-    for (std::size_t i = 0; i < app.sleep_frames.size(); ++i) {
-        if (app.sleep_frames[i].cacheKey() == key)
+    const qint64 key = inside(app).sleeping_label->pixmap().cacheKey();
+    for (std::size_t i = 0; i < inside(app).sleep_frames.size(); ++i) {
+        if (inside(app).sleep_frames[i].cacheKey() == key)
             return QString::fromLatin1(SLEEP_FRAME_FILES[i]).at(17).digitValue();
     }
     return -2;
@@ -71,18 +71,18 @@ private slots:
             = { "Jolk Now", "Speak Text", "Announce Time", "Go to sleep Dorvel!" };
         QCOMPARE(enabled_special_entries(*app.app), awake);
         app->toggle_mute();
-        QVERIFY(app->muted);
+        QVERIFY(inside(*app).muted);
         QCOMPARE(enabled_special_entries(*app.app),
             (QStringList { "Jolk Now (greyed)", "Speak Text (greyed)", "Announce Time (greyed)",
                 "Wake up Dorvel!" }));
-        for (QAction *menu : app->root->menuBar()->actions()) {
-            if (menu->menu() == app->special_menu)
+        for (QAction *menu : inside(*app).root->menuBar()->actions()) {
+            if (menu->menu() == inside(*app).special_menu)
                 continue;
             for (QAction *entry : menu->menu()->actions())
                 QVERIFY2(entry->isEnabled(), qPrintable(entry->text()));
         }
         app->toggle_mute();
-        QVERIFY(!app->muted);
+        QVERIFY(!inside(*app).muted);
         QCOMPARE(enabled_special_entries(*app.app), awake);
     }
 
@@ -95,7 +95,7 @@ private slots:
         app->announce_current_time();
         run_as_task([&] { app->chatter_round(); }); // a recorded pause, then a dropped pick
         QVERIFY(app->history().isEmpty());
-        QVERIFY(app->root->isHidden());
+        QVERIFY(inside(*app).root->isHidden());
     }
 
     void frames_follow_the_coin_data()
@@ -117,9 +117,9 @@ private slots:
         app->toggle_mute();
         QList<int> seen { shown_frame(*app.app) }; // the first frame shows at once
         while (seen.size() < frames.size()) {
-            QVERIFY(app->sleep_timer->isActive());
-            QCOMPARE(app->sleep_timer->interval(), SLEEP_TICK_MIN_MS);
-            app->sleep_timer->stop();
+            QVERIFY(inside(*app).sleep_timer->isActive());
+            QCOMPARE(inside(*app).sleep_timer->interval(), SLEEP_TICK_MIN_MS);
+            inside(*app).sleep_timer->stop();
             app->animate_sleep(); // the tick, without waiting for it
             seen.append(shown_frame(*app.app));
         }
@@ -131,7 +131,7 @@ private slots:
         RunningApp app;
         app.world->next_int = 1000000;
         app->toggle_mute();
-        QCOMPARE(app->sleep_timer->interval(), SLEEP_TICK_MAX_MS);
+        QCOMPARE(inside(*app).sleep_timer->interval(), SLEEP_TICK_MAX_MS);
     }
 
     void waking_hides_the_frames_and_stops_the_ticks()
@@ -142,11 +142,11 @@ private slots:
         QCOMPARE(shown_frame(*app.app), 2);
         app->toggle_mute();
         QCOMPARE(shown_frame(*app.app), -1);
-        QVERIFY(!app->sleep_timer->isActive());
-        QVERIFY(!app->sleep_animating);
+        QVERIFY(!inside(*app).sleep_timer->isActive());
+        QVERIFY(!inside(*app).sleep_animating);
         app->animate_sleep(); // a tick that was already on its way
         QCOMPARE(shown_frame(*app.app), -1);
-        QVERIFY(!app->sleep_timer->isActive());
+        QVERIFY(!inside(*app).sleep_timer->isActive());
         // Going back to sleep starts again from the first frame.
         app->toggle_mute();
         QCOMPARE(shown_frame(*app.app), 1);
@@ -158,7 +158,7 @@ private slots:
         app.world->next_int = 0;
         for (int i = 0; i < 101; ++i)
             app->toggle_mute();
-        QVERIFY(app->muted);
+        QVERIFY(inside(*app).muted);
         app.world->int_draws = 0;
         // One chain ticks every 500 ms: over 1.2 s it draws twice. Every extra chain adds more.
         QTest::qWait(1200);
@@ -171,9 +171,10 @@ private slots:
         RunningApp app;
         app->start_mouth_chain("Night night");
         app->toggle_mute();
-        QCOMPARE(app->sleeping_label->pos(), QPoint(-200, -100));
-        QCOMPARE(app->root->centralWidget()->children().last(), app->sleeping_label);
-        QVERIFY(!app->bubble->isHidden()); // the utterance goes on beneath
+        QCOMPARE(inside(*app).sleeping_label->pos(), QPoint(-200, -100));
+        QCOMPARE(
+            inside(*app).root->centralWidget()->children().last(), inside(*app).sleeping_label);
+        QVERIFY(!inside(*app).bubble->isHidden()); // the utterance goes on beneath
     }
 };
 

@@ -63,14 +63,14 @@ private slots:
     void greeting_shows_the_window_and_speaks()
     {
         RunningApp app;
-        QVERIFY(app->root->isHidden());
+        QVERIFY(inside(*app).root->isHidden());
         say_from_task(*app.app, "Hello there user!");
         // A background caller returns once the window is up.
-        QVERIFY(app->root->isVisible());
-        QVERIFY(app->root->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
-        QTRY_COMPARE(app->bubble->text(), QString("Hello there user!"));
-        QVERIFY(app->bubble->isVisible());
-        QCOMPARE(app->bubble->pos(), QPoint(0, 150));
+        QVERIFY(inside(*app).root->isVisible());
+        QVERIFY(inside(*app).root->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+        QTRY_COMPARE(inside(*app).bubble->text(), QString("Hello there user!"));
+        QVERIFY(inside(*app).bubble->isVisible());
+        QCOMPARE(inside(*app).bubble->pos(), QPoint(0, 150));
         QTRY_VERIFY(wait_until_quiet(*app.app));
         // Paced to the voice the stand-in measures, exactly as speech_command paces it.
         const auto measure = [](const SpeechCommand &command) {
@@ -84,22 +84,26 @@ private slots:
         QVERIFY(!app.world->measured_on_ui_thread);
         QCOMPARE(app.world->sleeps(), (std::vector { 0.8 }));
         QCOMPARE(app->history(), QStringList { "Hello there user!" });
-        QVERIFY(app->root->isVisible()); // the window stays up
+        QVERIFY(inside(*app).root->isVisible()); // the window stays up
     }
 
     void mouth_moves_then_rests_and_bubble_hides()
     {
         RunningApp app;
-        QCOMPARE(shown_key(app->mouth_label), app->mouth_images["mm"].cacheKey());
+        QCOMPARE(shown_key(inside(*app).mouth_label), inside(*app).mouth_images["mm"].cacheKey());
         app->say("Hi");
         // "Hi" shows uh, ee, then mm; 1.5 s after the last shape the mouth rests.
-        QTRY_COMPARE(shown_key(app->mouth_label), app->mouth_images["uh"].cacheKey());
-        QTRY_COMPARE(shown_key(app->mouth_label), app->mouth_images["ee"].cacheKey());
-        QTRY_COMPARE(shown_key(app->mouth_label), app->mouth_images["mm"].cacheKey());
-        QVERIFY(app->bubble->isVisible());
-        QTRY_COMPARE_WITH_TIMEOUT(shown_key(app->mouth_label), app->base_image.cacheKey(), 4000);
-        QVERIFY(app->bubble->isHidden());
-        QCOMPARE(app->bubble->text(), QString("Hi")); // kept until the next segment
+        QTRY_COMPARE(
+            shown_key(inside(*app).mouth_label), inside(*app).mouth_images["uh"].cacheKey());
+        QTRY_COMPARE(
+            shown_key(inside(*app).mouth_label), inside(*app).mouth_images["ee"].cacheKey());
+        QTRY_COMPARE(
+            shown_key(inside(*app).mouth_label), inside(*app).mouth_images["mm"].cacheKey());
+        QVERIFY(inside(*app).bubble->isVisible());
+        QTRY_COMPARE_WITH_TIMEOUT(
+            shown_key(inside(*app).mouth_label), inside(*app).base_image.cacheKey(), 4000);
+        QVERIFY(inside(*app).bubble->isHidden());
+        QCOMPARE(inside(*app).bubble->text(), QString("Hi")); // kept until the next segment
     }
 
     void each_segment_gets_its_time_limit()
@@ -175,11 +179,11 @@ private slots:
         QFETCH(QString, text);
         QFETCH(bool, asleep);
         RunningApp app;
-        app->muted = asleep;
+        inside(*app).muted = asleep;
         app->say(text);
         QVERIFY(!app->is_speaking());
         QVERIFY(app->history().isEmpty());
-        QVERIFY(app->root->isHidden());
+        QVERIFY(inside(*app).root->isHidden());
         QVERIFY(app.world->commands().empty());
     }
 
@@ -189,7 +193,7 @@ private slots:
         app->say("   ");
         QVERIFY(wait_until_quiet(*app.app));
         QCOMPARE(app->history(), QStringList { "   " });
-        QVERIFY(app->root->isVisible());
+        QVERIFY(inside(*app).root->isVisible());
         QVERIFY(app.world->commands().empty());
         QVERIFY(app.world->sleeps().empty());
     }
@@ -237,7 +241,7 @@ private slots:
         RunningApp app;
         const auto chain = app->start_mouth_chain(".there");
         QCOMPARE(chain->plan.phonemes.front(), Shape::pause);
-        QCOMPARE(shown_key(app->mouth_label), app->base_image.cacheKey());
+        QCOMPARE(shown_key(inside(*app).mouth_label), inside(*app).base_image.cacheKey());
     }
 
     void a_minimized_window_comes_back()
@@ -245,11 +249,11 @@ private slots:
         RunningApp app;
         app->say("one");
         QVERIFY(wait_until_quiet(*app.app));
-        app->root->showMinimized();
-        QVERIFY(app->root->isMinimized());
+        inside(*app).root->showMinimized();
+        QVERIFY(inside(*app).root->isMinimized());
         say_from_task(*app.app, "two");
-        QVERIFY(!app->root->isMinimized());
-        QVERIFY(app->root->isVisible());
+        QVERIFY(!inside(*app).root->isMinimized());
+        QVERIFY(inside(*app).root->isVisible());
     }
 
     // A film in front: the window steps back from always-on-top, the words the user asks for
@@ -304,7 +308,7 @@ private slots:
                        "directory\n")
                 .repeated(2));
         QCOMPARE(app.world->sleeps(), (std::vector { 0.8, 3.0, 0.8 }));
-        QCOMPARE(app->bubble->text(), QString("two"));
+        QCOMPARE(inside(*app).bubble->text(), QString("two"));
     }
 
     void a_log_in_a_user_folder_makes_the_folder()
@@ -471,15 +475,15 @@ private slots:
         RunningApp app;
         const auto first = app->start_mouth_chain("first");
         const auto second = app->start_mouth_chain("second");
-        const qint64 mouth = shown_key(app->mouth_label);
+        const qint64 mouth = shown_key(inside(*app).mouth_label);
         app->animate_step(first, 1);
         app->reset_mouth_and_hide(first);
-        QVERIFY(!app->bubble->isHidden());
-        QCOMPARE(app->bubble->text(), QString("second"));
-        QCOMPARE(shown_key(app->mouth_label), mouth);
+        QVERIFY(!inside(*app).bubble->isHidden());
+        QCOMPARE(inside(*app).bubble->text(), QString("second"));
+        QCOMPARE(shown_key(inside(*app).mouth_label), mouth);
         app->reset_mouth_and_hide(second);
-        QVERIFY(app->bubble->isHidden());
-        QCOMPARE(shown_key(app->mouth_label), app->base_image.cacheKey());
+        QVERIFY(inside(*app).bubble->isHidden());
+        QCOMPARE(shown_key(inside(*app).mouth_label), inside(*app).base_image.cacheKey());
     }
 };
 

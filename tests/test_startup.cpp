@@ -41,7 +41,7 @@ private slots:
     void builds_a_hidden_fixed_window()
     {
         RunningApp app;
-        QMainWindow *root = app->root;
+        QMainWindow *root = inside(*app).root;
         QCOMPARE(root->windowTitle(), QString("Jolking Dorvel"));
         QVERIFY(root->isHidden());
         QCOMPARE(root->centralWidget()->size(), QSize(250, 200));
@@ -57,25 +57,28 @@ private slots:
     void stacks_the_layers_in_creation_order()
     {
         RunningApp app;
-        QList<QLabel *> layers
-            = app->root->centralWidget()->findChildren<QLabel *>(Qt::FindDirectChildrenOnly);
+        QList<QLabel *> layers = inside(*app).root->centralWidget()->findChildren<QLabel *>(
+            Qt::FindDirectChildrenOnly);
         QCOMPARE(layers,
-            (QList<QLabel *> {
-                app->base_label, app->mouth_label, app->bubble, app->sleeping_label }));
-        for (QLabel *layer : { app->base_label, app->mouth_label })
+            (QList<QLabel *> { inside(*app).base_label, inside(*app).mouth_label,
+                inside(*app).bubble, inside(*app).sleeping_label }));
+        for (QLabel *layer : { inside(*app).base_label, inside(*app).mouth_label })
             QCOMPARE(layer->pos(), QPoint(X_VALUE, Y_VALUE));
-        QCOMPARE(app->base_label->pixmap().cacheKey(), app->base_image.cacheKey());
-        QCOMPARE(app->mouth_label->pixmap().cacheKey(), app->mouth_images["mm"].cacheKey());
-        QVERIFY(app->bubble->isHidden());
-        QVERIFY(app->sleeping_label->isHidden());
-        QCOMPARE(app->sleep_frames.size(), std::size_t(5));
+        QCOMPARE(inside(*app).base_label->pixmap().cacheKey(), inside(*app).base_image.cacheKey());
+        QCOMPARE(inside(*app).mouth_label->pixmap().cacheKey(),
+            inside(*app).mouth_images["mm"].cacheKey());
+        QVERIFY(inside(*app).bubble->isHidden());
+        QVERIFY(inside(*app).sleeping_label->isHidden());
+        QCOMPARE(inside(*app).sleep_frames.size(), std::size_t(5));
         // A file named twice is one pixmap; different files are different pixmaps.
-        QCOMPARE(app->mouth_images["th"].cacheKey(), app->base_image.cacheKey());
-        QCOMPARE(app->mouth_images["pause"].cacheKey(), app->mouth_images["mm"].cacheKey());
-        QCOMPARE(app->sleep_frames[0].cacheKey(), app->sleep_frames[4].cacheKey());
-        QCOMPARE(app->sleep_frames[1].cacheKey(), app->sleep_frames[3].cacheKey());
-        QVERIFY(app->mouth_images["uh"].cacheKey() != app->mouth_images["oo"].cacheKey());
-        QVERIFY(app->sleep_frames[0].cacheKey() != app->sleep_frames[1].cacheKey());
+        QCOMPARE(inside(*app).mouth_images["th"].cacheKey(), inside(*app).base_image.cacheKey());
+        QCOMPARE(inside(*app).mouth_images["pause"].cacheKey(),
+            inside(*app).mouth_images["mm"].cacheKey());
+        QCOMPARE(inside(*app).sleep_frames[0].cacheKey(), inside(*app).sleep_frames[4].cacheKey());
+        QCOMPARE(inside(*app).sleep_frames[1].cacheKey(), inside(*app).sleep_frames[3].cacheKey());
+        QVERIFY(inside(*app).mouth_images["uh"].cacheKey()
+            != inside(*app).mouth_images["oo"].cacheKey());
+        QVERIFY(inside(*app).sleep_frames[0].cacheKey() != inside(*app).sleep_frames[1].cacheKey());
     }
 
     void draws_the_bubble_yellow_with_a_black_border()
@@ -83,7 +86,7 @@ private slots:
         RunningApp app;
         const QString text = "A few words to wrap in the bubble, more than fit on one line";
         app->start_mouth_chain(text);
-        QLabel *bubble = app->bubble;
+        QLabel *bubble = inside(*app).bubble;
         // Screen readers hear what the bubble says.
         QCOMPARE(bubble->accessibleName(), text);
         QCOMPARE(bubble->font().family(), QString("Arial"));
@@ -144,12 +147,12 @@ private slots:
             return shown.toImage().convertToFormat(QImage::Format_ARGB32)
                 == decode_image(folder.file(file)).convertToFormat(QImage::Format_ARGB32);
         };
-        QVERIFY(same(app.base_image, BASE_IMAGE_FILE));
+        QVERIFY(same(inside(app).base_image, BASE_IMAGE_FILE));
         for (const auto &[key, file] : MOUTH_FILES)
-            QVERIFY2(same(app.mouth_images.value(key), file), key);
+            QVERIFY2(same(inside(app).mouth_images.value(key), file), key);
         for (std::size_t frame = 0; frame < SLEEP_FRAME_FILES.size(); ++frame)
-            QVERIFY2(
-                same(app.sleep_frames[frame], SLEEP_FRAME_FILES[frame]), SLEEP_FRAME_FILES[frame]);
+            QVERIFY2(same(inside(app).sleep_frames[frame], SLEEP_FRAME_FILES[frame]),
+                SLEEP_FRAME_FILES[frame]);
     }
 
     void images_become_eight_bit_rgba_data()

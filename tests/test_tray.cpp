@@ -109,9 +109,9 @@ private slots:
         RunningApp app("Hello\n");
         QMenu *menu = app->make_tray_menu();
         QAction *sleep = menu->actions().at(2);
-        QCOMPARE(sleep, app->special_menu->actions().constLast());
+        QCOMPARE(sleep, inside(*app).special_menu->actions().constLast());
         sleep->trigger();
-        QVERIFY(app->muted);
+        QVERIFY(inside(*app).muted);
         QCOMPARE(sleep->text(), "Wake up Dorvel!");
         // Asleep, the tray's commands are greyed out as the Special menu's are.
         QVERIFY(!action_named(menu, "Jolk Now")->isEnabled());
@@ -140,15 +140,15 @@ private slots:
     {
         RunningApp app;
         QSystemTrayIcon *icon = app->make_tray_icon();
-        app->root->showMinimized();
-        app->root->setAttribute(Qt::WA_ShowWithoutActivating); // as an utterance leaves it
+        inside(*app).root->showMinimized();
+        inside(*app).root->setAttribute(Qt::WA_ShowWithoutActivating); // as an utterance leaves it
         emit icon->activated(QSystemTrayIcon::Context); // opens the menu only
-        QVERIFY(app->root->isMinimized());
+        QVERIFY(inside(*app).root->isMinimized());
         emit icon->activated(QSystemTrayIcon::Trigger);
-        QVERIFY(app->root->isVisible());
-        QVERIFY(!app->root->isMinimized());
+        QVERIFY(inside(*app).root->isVisible());
+        QVERIFY(!inside(*app).root->isMinimized());
         // Asked for by the user, it takes the keyboard.
-        QVERIFY(!app->root->testAttribute(Qt::WA_ShowWithoutActivating));
+        QVERIFY(!inside(*app).root->testAttribute(Qt::WA_ShowWithoutActivating));
     }
 
     void edit_phrases_opens_the_users_file_data()
@@ -223,7 +223,7 @@ private slots:
         QCOMPARE(file_bytes(own), own_bytes);
         if (opened == "own")
             QVERIFY(QFile::permissions(own) & QFile::WriteOwner);
-        auto *box = app->root->findChild<QMessageBox *>();
+        auto *box = inside(*app).root->findChild<QMessageBox *>();
         QCOMPARE(box != nullptr, !warning.isEmpty());
         if (box != nullptr)
             QVERIFY2(box->text().startsWith(warning), qPrintable(box->text()));
@@ -234,24 +234,26 @@ private slots:
     void the_tooltip_and_the_hook_follow_the_sources()
     {
         RunningApp app;
-        app->tray = app->make_tray_icon(); // the offscreen platform has no tray to show it in
-        QCOMPARE(app->tray->toolTip(), "Jolking Dorvel: chatting");
+        inside(*app).tray
+            = app->make_tray_icon(); // the offscreen platform has no tray to show it in
+        QCOMPARE(inside(*app).tray->toolTip(), "Jolking Dorvel: chatting");
         int changes = 0;
-        app->on_quiet_changed = [&] { ++changes; };
+        inside(*app).on_quiet_changed = [&] { ++changes; };
         app->set_quiet_source(&QuietSources::screen_locked, true);
-        QVERIFY(app->quiet);
-        QCOMPARE(app->tray->toolTip(), "Jolking Dorvel: quiet, screen locked");
+        QVERIFY(inside(*app).quiet);
+        QCOMPARE(inside(*app).tray->toolTip(), "Jolking Dorvel: quiet, screen locked");
         app->set_quiet_source(&QuietSources::fullscreen_active, true);
-        QCOMPARE(app->tray->toolTip(), "Jolking Dorvel: quiet, screen locked, fullscreen window");
+        QCOMPARE(inside(*app).tray->toolTip(),
+            "Jolking Dorvel: quiet, screen locked, fullscreen window");
         app->set_quiet_source(&QuietSources::screen_locked, false);
-        QVERIFY(app->quiet);
+        QVERIFY(inside(*app).quiet);
         QCOMPARE(changes, 1); // still quiet: no call
         app->set_quiet_source(&QuietSources::fullscreen_active, false);
-        QVERIFY(!app->quiet);
+        QVERIFY(!inside(*app).quiet);
         QCOMPARE(changes, 2);
-        QCOMPARE(app->tray->toolTip(), "Jolking Dorvel: chatting");
+        QCOMPARE(inside(*app).tray->toolTip(), "Jolking Dorvel: chatting");
         app->toggle_mute();
-        QCOMPARE(app->tray->toolTip(), "Jolking Dorvel: asleep");
+        QCOMPARE(inside(*app).tray->toolTip(), "Jolking Dorvel: asleep");
     }
 
     void the_icon_sleeps_with_the_character_data()
@@ -279,17 +281,17 @@ private slots:
             image.fill(awake);
             return image;
         }())));
-        app->tray = app->make_tray_icon();
-        QCOMPARE(colour_of(app->tray->icon()), awake);
+        inside(*app).tray = app->make_tray_icon();
+        QCOMPARE(colour_of(inside(*app).tray->icon()), awake);
         app->toggle_mute();
-        QCOMPARE(colour_of(app->tray->icon()), art ? asleep : awake);
+        QCOMPARE(colour_of(inside(*app).tray->icon()), art ? asleep : awake);
         app->toggle_mute();
-        QCOMPARE(colour_of(app->tray->icon()), awake);
+        QCOMPARE(colour_of(inside(*app).tray->icon()), awake);
         // Made while asleep, it starts asleep.
         app->toggle_mute();
-        delete app->tray;
-        app->tray = app->make_tray_icon();
-        QCOMPARE(colour_of(app->tray->icon()), art ? asleep : awake);
+        delete inside(*app).tray;
+        inside(*app).tray = app->make_tray_icon();
+        QCOMPARE(colour_of(inside(*app).tray->icon()), art ? asleep : awake);
         QApplication::setWindowIcon(QIcon());
     }
 };

@@ -78,7 +78,7 @@ private slots:
         RunningApp app;
         QVERIFY(!QSystemTrayIcon::isSystemTrayAvailable());
         app->setup_tray();
-        QVERIFY2(app->tray != nullptr, "no icon made while there was no tray");
+        QVERIFY2(inside(*app).tray != nullptr, "no icon made while there was no tray");
         QVERIFY(!icon_embedded());
 
         std::optional<Tray> tray(std::in_place);

@@ -243,11 +243,11 @@ private slots:
             services.window_place_file = file;
             services.start_tasks = false;
         });
-        QCOMPARE(app->root->pos(), kept);
-        app->root->show();
-        QVERIFY(QTest::qWaitForWindowExposed(app->root));
+        QCOMPARE(inside(*app).root->pos(), kept);
+        inside(*app).root->show();
+        QVERIFY(QTest::qWaitForWindowExposed(inside(*app).root));
         const QPoint moved = kept + QPoint(5, 7);
-        app->root->move(moved);
+        inside(*app).root->move(moved);
         const auto kept_corner = [&] {
             QString problem;
             return read_kept_place(file, &problem).value_or(KeptPlace {}).frame.topLeft();
@@ -258,7 +258,7 @@ private slots:
         QVERIFY(QFile::remove(file));
         app->keep_window_place();
         QVERIFY(!QFile::exists(file));
-        app->root->move(kept);
+        inside(*app).root->move(kept);
         app->keep_window_place();
         QCOMPARE(kept_corner(), kept);
     }
@@ -273,7 +273,7 @@ private slots:
             services.places.error_log = state.filePath("error.log");
             services.start_tasks = false;
         });
-        QVERIFY(!app->root->testAttribute(Qt::WA_Moved)); // placed as on a first start
+        QVERIFY(!inside(*app).root->testAttribute(Qt::WA_Moved)); // placed as on a first start
         const QList<QByteArray> lines = read_all(state.filePath("error.log")).split('\n');
         QCOMPARE(lines.size(), 2); // one line and its end
         QVERIFY2(lines[0].endsWith("Cannot use the kept window position " + QFile::encodeName(file)

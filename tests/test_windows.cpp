@@ -1,5 +1,4 @@
 #include "support/running_app.h"
-#include "windows/history_rows.h"
 #include "windows/window_placement.h"
 
 #include <QApplication>
@@ -18,7 +17,7 @@ namespace {
 QWidget *window_titled(const JolkingDorvel &app, const QString &title)
 {
     QWidget *found = nullptr;
-    for (QWidget *widget : app.root->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+    for (QWidget *widget : inside(app).root->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
         if (widget->isWindow() && widget->windowTitle() == title)
             found = widget;
     }
@@ -29,7 +28,7 @@ QWidget *window_titled(const JolkingDorvel &app, const QString &title)
 QStringList window_titles(const JolkingDorvel &app)
 {
     QStringList titles;
-    for (QWidget *widget : app.root->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+    for (QWidget *widget : inside(app).root->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
         if (widget->isWindow() && widget->isVisible())
             titles.append(widget->windowTitle());
     }
@@ -100,7 +99,7 @@ private slots:
         QFETCH(QSize, size);
         QFETCH(bool, resizable);
         RunningApp app;
-        app->root->show(); // the menus that open these windows are on it
+        inside(*app).root->show(); // the menus that open these windows are on it
         app->show_history();
         app->speak_text_window();
         app->show_about();
@@ -110,7 +109,7 @@ private slots:
         QVERIFY(window->isVisible());
         QVERIFY(!window->isModal());
         // Window managers keep a transient window above its parent: these open above Dorvel.
-        QCOMPARE(window->windowHandle()->transientParent(), app->root->windowHandle());
+        QCOMPARE(window->windowHandle()->transientParent(), inside(*app).root->windowHandle());
         QCOMPARE(window->size(), size);
         QCOMPARE(window->minimumSize() != window->maximumSize(), resizable);
     }
@@ -130,12 +129,12 @@ private slots:
         QFETCH(QString, title);
         QFETCH(bool, main_in_the_way);
         RunningApp app;
-        const QRect screen = app->root->screen()->geometry();
+        const QRect screen = inside(*app).root->screen()->geometry();
         if (main_in_the_way) {
-            app->root->show();
+            inside(*app).root->show();
             // Over the centre, with room on its right for the widest window, History, framed.
-            const QSize main_size = app->root->frameGeometry().size();
-            app->root->move(screen.width() - 410 - main_size.width(),
+            const QSize main_size = inside(*app).root->frameGeometry().size();
+            inside(*app).root->move(screen.width() - 410 - main_size.width(),
                 (screen.height() - main_size.height()) / 2);
         }
         app->show_history();
@@ -146,9 +145,10 @@ private slots:
         const QRect frame = window->frameGeometry();
         const QRect centred(centred_position(screen.size(), window->size()), frame.size());
         if (main_in_the_way) {
-            QVERIFY(centred.intersects(app->root->frameGeometry())); // centred, it would cover
-            QVERIFY(!frame.intersects(app->root->frameGeometry()));
-            QVERIFY(app->root->screen()->availableGeometry().contains(frame));
+            QVERIFY(
+                centred.intersects(inside(*app).root->frameGeometry())); // centred, it would cover
+            QVERIFY(!frame.intersects(inside(*app).root->frameGeometry()));
+            QVERIFY(inside(*app).root->screen()->availableGeometry().contains(frame));
         } else {
             QCOMPARE(frame, centred);
         }
@@ -241,8 +241,8 @@ private slots:
         app->say("three");
         QVERIFY(wait_until_quiet(*app.app));
         QCOMPARE(rows(list), (QStringList { "one", "two" })); // not while it stays open
-        app->root->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(app->root));
+        inside(*app).root->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(inside(*app).root));
         app->show_history();
         // The same window, forward, with the list as it is now and "two" still selected.
         QCOMPARE(window_titled(*app.app, "History"), window);

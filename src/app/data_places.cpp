@@ -19,7 +19,7 @@ QString generic_state_location()
 #if QT_VERSION >= QT_VERSION_CHECK(6, 7, 0)
     return QStandardPaths::writableLocation(QStandardPaths::GenericStateLocation);
 #else
-    // What Qt 6.7 names GenericStateLocation on this system.
+    // What Qt 6.7 names GenericStateLocation here.
     const QString set = qEnvironmentVariable("XDG_STATE_HOME");
     return QDir::isAbsolutePath(set) ? set : QDir::home().filePath(QStringLiteral(".local/state"));
 #endif
@@ -51,13 +51,13 @@ QString phrase_file_to_edit(const DataPlaces &places, QString *problem)
         return own;
     const QString folder = QFileInfo(own).absolutePath();
     QFile shipped(places.shipped_phrases);
-    if (!QDir().mkpath(folder))
-        *problem = QStringLiteral("Cannot make the folder %1.").arg(folder);
-    else if (!shipped.copy(own)) // the copy's owner can write it, whatever the shipped file's mode
-        *problem = QStringLiteral("Cannot copy %1 to %2: %3.")
-                       .arg(places.shipped_phrases, own, shipped.errorString());
-    else
+    // The copy's owner can write it, whatever the shipped file's mode.
+    if (QDir().mkpath(folder) && shipped.copy(own))
         return own;
+    *problem = QFileInfo(folder).isDir()
+        ? QStringLiteral("Cannot copy %1 to %2: %3.")
+              .arg(places.shipped_phrases, own, shipped.errorString())
+        : QStringLiteral("Cannot make the folder %1.").arg(folder);
     return {};
 }
 
@@ -73,14 +73,9 @@ UserFolders user_folders()
 #endif
 }
 
-QString state_folder()
-{
-    return user_folders().state;
-}
-
 QString kept_window_file()
 {
-    const QString state = state_folder();
+    const QString state = user_folders().state;
     return state.isEmpty() ? QString() : QDir(state).filePath(QStringLiteral("window.json"));
 }
 

@@ -5,16 +5,13 @@
 // Where the program keeps the files it reads and writes.
 struct DataPlaces
 {
-    // The settings file, both read and written.
-    QString settings_file;
-    // A settings file shipped beside the program, read in place of settings_file while that
-    // does not exist yet; empty when settings_file is itself the one beside the program.
+    QString settings_file; // read and written
+    // Shipped beside the program, read while settings_file does not exist yet; empty when
+    // settings_file is itself the one beside the program.
     QString shipped_settings;
-    // The phrase file, and the shipped one read while it does not exist, as for the settings.
-    QString phrases_file;
+    QString phrases_file; // and the shipped one, as for the settings
     QString shipped_phrases;
-    // The error log; a relative path is taken from the current folder when a line is appended.
-    QString error_log;
+    QString error_log; // a relative path is taken from the current folder when a line is added
     friend bool operator==(const DataPlaces &, const DataPlaces &) = default;
 };
 
@@ -45,12 +42,8 @@ QString phrase_file_to_edit(const DataPlaces &places, QString *problem);
 // (default ~/.local/state/…); on macOS both are ~/Library/Application Support/Jolking Dorvel.
 UserFolders user_folders();
 
-// The user's state folder (user_folders().state).
-QString state_folder();
-
 // Where the main window's place is kept: window.json in the state folder; empty without one.
 QString kept_window_file();
 
-// The same for this process: the resource folder given, the current folder and the user's
-// folders looked at now.
+// The same for this process, its folders looked at now.
 DataPlaces data_places_of_this_process(const QString &program_dir);

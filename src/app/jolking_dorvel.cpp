@@ -13,7 +13,6 @@
 #include <QLabel>
 #include <QLayout>
 #include <QMainWindow>
-#include <QPixmap>
 #include <QRandomGenerator>
 #include <QScreen>
 #include <QTimer>
@@ -23,52 +22,6 @@
 #include <thread>
 
 namespace {
-
-// Closing the main window ends the program, whatever other windows are open.
-class CloseQuits : public QObject
-{
-public:
-    using QObject::QObject;
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (event->type() == QEvent::Close)
-            QCoreApplication::quit();
-        return QObject::eventFilter(watched, event);
-    }
-};
-
-// Runs once, soon after the watched window first paints: work that must not delay its map.
-class AfterFirstPaint : public QObject
-{
-public:
-    AfterFirstPaint(QWidget *window, std::function<void()> work)
-        : QObject(window)
-        , work(std::move(work))
-    {
-        window->installEventFilter(this);
-    }
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (event->type() == QEvent::Paint) {
-            watched->removeEventFilter(this);
-            QTimer::singleShot(0, this, [this] {
-                guarded("following the desktop", work);
-                deleteLater();
-            });
-        }
-        return QObject::eventFilter(watched, event);
-    }
-
-private:
-    std::function<void()> work;
-};
-
-// The device pixel ratio of the screen the main window opens on (the primary one).
-qreal screen_ratio()
-{
-    const QScreen *screen = QGuiApplication::primaryScreen();
-    return screen != nullptr ? screen->devicePixelRatio() : 1.0;
-}
 
 const QString BUBBLE_STYLE
     = QStringLiteral("QLabel { background-color: yellow; color: black; border: 1px solid black;"
@@ -86,7 +39,6 @@ Services Services::system()
         return run_and_wait(command, { limit });
     };
     services.measure_voice = ::measure_voice;
-    // The speech task's pauses are cut to what is left of the utterance's time: never long.
     services.sleep = [](double seconds) {
         std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
     };
@@ -118,17 +70,9 @@ JolkingDorvel::JolkingDorvel(Services services_)
     setup_menu();
     if (layer_shell_chosen())
         make_layer_surface(root);
-    // Every window shows the icon in its title bar and in window lists; without its files, the
-    // desktop's generic icon shows instead.
+    // Without the icon's files, the desktop's generic icon shows instead.
     if (const QIcon icon = load_window_icon(services.base_dir); !icon.isNull())
         QApplication::setWindowIcon(icon);
-    // The desktop's services are asked only once the window is on the screen.
-    if (services.follow_desktop) {
-        new AfterFirstPaint(root, [this] {
-            follow_quiet_sources();
-            setup_tray();
-        });
-    }
     restore_window_place();
     follow_window_place();
     start_tasks();
@@ -141,9 +85,31 @@ void JolkingDorvel::create_window()
     auto *content = new QWidget(root);
     content->setFixedSize(250, 200);
     root->setCentralWidget(content);
-    // The menu bar sits above the content area; the window takes their joint size and keeps it.
+    // The window takes the joint size of the menu bar and the content, and keeps it.
     root->layout()->setSizeConstraint(QLayout::SetFixedSize);
-    root->installEventFilter(new CloseQuits(root));
+    root->installEventFilter(this);
+}
+
+bool JolkingDorvel::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched != root)
+        return false;
+    if (event->type() == QEvent::Close) {
+        QCoreApplication::quit(); // whatever other windows are open
+    } else if (event->type() == QEvent::Move && place_settle != nullptr) {
+        place_settle->start();
+    } else if (event->type() == QEvent::Paint && services.follow_desktop && !desktop_followed) {
+        // The desktop's services are asked soon after the window first paints, so that they
+        // do not delay its map.
+        desktop_followed = true;
+        QTimer::singleShot(0, this, [this] {
+            guarded("following the desktop", [this] {
+                follow_quiet_sources();
+                setup_tray();
+            });
+        });
+    }
+    return false;
 }
 
 void JolkingDorvel::create_layers()
@@ -197,6 +163,11 @@ void JolkingDorvel::start_tasks()
     start_task("chatter", [this] { random_chatter(); });
 }
 
+void JolkingDorvel::start_task(const char *name, std::function<void()> body)
+{
+    std::thread([name, body = std::move(body)] { guarded(name, body); }).detach();
+}
+
 JolkingDorvel::~JolkingDorvel()
 {
     delete root;
@@ -212,12 +183,10 @@ int JolkingDorvel::run()
 
 QPixmap JolkingDorvel::load_image(const QString &path)
 {
-    return QPixmap::fromImage(sharpest_image(decode_image(path), path, screen_ratio()));
-}
-
-void JolkingDorvel::start_task(const char *name, std::function<void()> body)
-{
-    std::thread([name, body = std::move(body)] { guarded(name, body); }).detach();
+    // The device pixel ratio of the screen the main window opens on (the primary one).
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    const qreal ratio = screen != nullptr ? screen->devicePixelRatio() : 1.0;
+    return QPixmap::fromImage(sharpest_image(decode_image(path), path, ratio));
 }
 
 void JolkingDorvel::report_file_problem(const QString &problem) const

@@ -13,7 +13,6 @@
 #include <QObject>
 #include <QPixmap>
 #include <QRect>
-#include <QString>
 #include <QStringList>
 
 #include <atomic>
@@ -30,13 +29,13 @@ class QMainWindow;
 class QMenu;
 class QSystemTrayIcon;
 class QTimer;
-class QWidget;
 
 // One segment's mouth animation: its plan and the clock its steps are timed by.
 struct MouthChain;
 
 // The one application object: owns all state. Its operations are spread over the subsystem
-// folders; each is thin and leaves the logic to the helpers beside it.
+// folders; each is thin and leaves the logic to the helpers beside it. Tests and benchmarks see
+// the state through their friend Inside (tests/support/inside.h).
 class JolkingDorvel : public QObject
 {
 public:
@@ -46,7 +45,7 @@ public:
     explicit JolkingDorvel(Services services);
     ~JolkingDorvel() override;
 
-    // Runs the UI loop until the main window is closed; returns the exit status.
+    // Runs the UI loop until the program quits; returns the exit status.
     int run();
 
     // --- Application shell ---
@@ -54,11 +53,9 @@ public:
     void setup_menu();
 
     // --- The main window's place and focus ---
-    // Puts the main window back where it was left, when that is still on a screen; before it
-    // first shows.
+    // Before it first shows: the main window back where it was left, when that is on a screen.
     void restore_window_place();
-    // Writes the main window's place to the kept place file, when it changed.
-    void keep_window_place();
+    void keep_window_place(); // writes the kept place file when the place changed
     // Keeps the place once the window rests after a move, and when the program ends.
     void follow_window_place();
     // Brings the main window forward and gives it the keyboard (a second start asks for this).
@@ -114,24 +111,24 @@ public:
     void follow_words_on_show();
 
     // --- Tray icon ---
-    // Shows the tray icon where the desktop has a tray, or on X11, where a tray may come later
-    // (Qt then puts the icon in it, and in each one that replaces it); otherwise does nothing.
+    // Shows the tray icon where the desktop has a tray, or on X11, where a tray may come later.
     void setup_tray();
     // The icon, its menu and tooltip, and a click that brings the main window forward.
     QSystemTrayIcon *make_tray_icon();
-    // The tray icon's menu: the Special menu's Jolk Now, Announce Time and sleep entry, Edit
-    // Phrases… and Quit.
+    // The Special menu's Jolk Now, Announce Time and sleep entry, Edit Phrases… and Quit.
     QMenu *make_tray_menu();
     // Opens the phrase file in the desktop's editor, first making the user's own from the
     // shipped one where that is the file to edit (phrase_file_to_edit); says why it cannot.
     void edit_phrases();
-    // The tray icon's picture (asleep or awake) and tooltip, after the state changed.
-    void update_tray();
+    void update_tray(); // its picture (asleep or awake) and tooltip
 
     // --- Auxiliary windows ---
     void show_history();
     void speak_text_window();
     void show_about();
+
+private:
+    friend struct Inside;
 
     // --- State ---
     const Services services;
@@ -180,7 +177,12 @@ public:
     QTimer *sleep_timer = nullptr; // the next sleep tick; one at a time
     std::optional<KeptPlace> kept_place; // what the kept place file holds, once written
 
-private:
+    // The main window's events: closing it quits, a move starts place_settle, and the first
+    // paint starts following the desktop.
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    QTimer *place_settle = nullptr; // times out once the window rests after a move
+    bool desktop_followed = false;
+
     // The steps of construction, in their order (with setup_menu after create_layers).
     void create_window();
     void create_layers();

@@ -1,10 +1,10 @@
-#include "app/command_line.h"
 #include "app/jolking_dorvel.h"
 #include "app/platform_choice.h"
 #include "app/single_instance.h"
 #include "base/failure.h"
 
 #include <QApplication>
+#include <QCommandLineParser>
 
 #include <iostream>
 #include <optional>
@@ -12,19 +12,44 @@
 namespace {
 
 // Answers --help, --version and bad arguments before any window system is opened, so that these
-// work without a display. Nothing when the program is to start.
+// work without a display: the program takes those two options only. Nothing when it is to start.
 std::optional<int> answer_arguments(int &argc, char *argv[])
 {
     if (argc < 2)
         return std::nullopt;
     // Only for the program's name in the usage; gone before the real application object.
     const QCoreApplication parsing(argc, argv);
-    const auto answer = answer_command_line(QCoreApplication::arguments());
-    if (!answer)
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        QStringLiteral("Cartoon companion who chats aloud on your desktop.\n"
+                       "Settings and the rest are in its menus; it takes no other option."));
+    // Declared here rather than with Qt's helpers, whose --help-all would list the window
+    // system's options, which this program does not take.
+    const QCommandLineOption help(
+        { QStringLiteral("h"), QStringLiteral("help") }, QStringLiteral("Show this help."));
+    const QCommandLineOption version(
+        { QStringLiteral("v"), QStringLiteral("version") }, QStringLiteral("Show the version."));
+    // "-platform" is one unknown option, not eight unknown letters.
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    parser.addOption(help);
+    parser.addOption(version);
+
+    QString error;
+    if (!parser.parse(QCoreApplication::arguments()))
+        error = parser.errorText();
+    else if (!parser.positionalArguments().isEmpty())
+        error = QStringLiteral("Unexpected argument '%1'.").arg(parser.positionalArguments()[0]);
+    if (!error.isEmpty()) {
+        std::cerr << (error + u'\n' + parser.helpText()).toStdString() << std::flush;
+        return 2;
+    }
+    if (parser.isSet(help))
+        std::cout << parser.helpText().toStdString() << std::flush;
+    else if (parser.isSet(version))
+        std::cout << "Jolking Dorvel " DORVEL_VERSION "\n" << std::flush;
+    else
         return std::nullopt;
-    std::cout << answer->to_stdout.toStdString() << std::flush;
-    std::cerr << answer->to_stderr.toStdString() << std::flush;
-    return answer->exit_code;
+    return 0;
 }
 
 } // namespace

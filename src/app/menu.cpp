@@ -19,21 +19,16 @@ QAction *add_command(
     return action;
 }
 
-// A menu that Alt and the first letter of its title open.
-QMenu *add_menu(QMenuBar *bar, const QString &title)
-{
-    return bar->addMenu(u'&' + title);
-}
-
 } // namespace
 
 void JolkingDorvel::setup_menu()
 {
+    // Alt and the first letter of a menu's title open it.
     auto *bar = new QMenuBar;
 
     // macOS moves the two entries to the top of its application menu, labels kept; elsewhere
     // they stay in a menu of the program's own name, with a quit command of its own.
-    QMenu *app_menu = add_menu(bar, QStringLiteral("Jolking Dorvel"));
+    QMenu *app_menu = bar->addMenu(QStringLiteral("&Jolking Dorvel"));
     app_menu->setObjectName(QStringLiteral("apple"));
     add_command(app_menu, QStringLiteral("About Jolking Dorvel"), this, &JolkingDorvel::show_about)
         ->setMenuRole(QAction::AboutRole);
@@ -45,10 +40,10 @@ void JolkingDorvel::setup_menu()
     QObject::connect(quit, &QAction::triggered, qApp, &QCoreApplication::quit);
 #endif
 
-    QMenu *file_menu = add_menu(bar, QStringLiteral("File"));
+    QMenu *file_menu = bar->addMenu(QStringLiteral("&File"));
     add_command(file_menu, QStringLiteral("History"), this, &JolkingDorvel::show_history);
 
-    special_menu = add_menu(bar, QStringLiteral("Special"));
+    special_menu = bar->addMenu(QStringLiteral("&Special"));
     jolk_now_action = add_command(
         special_menu, QStringLiteral("Jolk Now"), this, &JolkingDorvel::show_lumse_now);
     add_command(
@@ -57,8 +52,5 @@ void JolkingDorvel::setup_menu()
         special_menu, QStringLiteral("Announce Time"), this, &JolkingDorvel::announce_current_time);
     sleep_action = add_command(
         special_menu, QStringLiteral("Go to sleep Dorvel!"), this, &JolkingDorvel::toggle_mute);
-
-    for (QAction *action : bar->actions())
-        action->menu()->setTearOffEnabled(false);
     root->setMenuBar(bar);
 }

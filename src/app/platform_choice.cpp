@@ -1,6 +1,5 @@
 #include "app/platform_choice.h"
 
-#include "app/wayland_probe.h"
 #ifdef Q_OS_LINUX
 #include "app/x11_probe_linux.h"
 #endif
@@ -8,7 +7,12 @@
 #include <QGuiApplication>
 #include <QLoggingCategory>
 
+#include <cstring>
 #include <iostream>
+
+#ifdef DORVEL_WAYLAND_CLIENT
+#include <wayland-client.h>
+#endif
 
 namespace {
 
@@ -20,12 +24,12 @@ QString platform_reason = QStringLiteral("left to Qt");
 QProcessEnvironment started_with;
 
 // KWin offers the layer shell too, for Plasma's own panels; but it keeps X11 windows above
-// others when they ask, so Plasma sessions keep today's choice, as GNOME's do.
+// others when they ask, so Plasma sessions run through XWayland, as GNOME's do.
 bool plasma_session(const QProcessEnvironment &environment)
 {
-    const QStringList names
-        = environment.value(QStringLiteral("XDG_CURRENT_DESKTOP")).split(u':', Qt::SkipEmptyParts);
-    return names.contains(QStringLiteral("KDE"), Qt::CaseInsensitive);
+    return environment.value(QStringLiteral("XDG_CURRENT_DESKTOP"))
+        .split(u':')
+        .contains(QStringLiteral("KDE"), Qt::CaseInsensitive);
 }
 
 // A platform's name in an order's entry, without its options ("wayland:option").
@@ -39,21 +43,41 @@ bool is_wayland(const QByteArray &entry)
     return platform_name(entry).startsWith("wayland");
 }
 
-bool wayland_first(const QByteArray &platforms)
+// Whether the Wayland compositor named by WAYLAND_DISPLAY offers a global of this interface: one
+// connection, one registry round trip, closed again. False without a compositor or the library.
+bool wayland_compositor_offers([[maybe_unused]] const char *interface)
 {
-    return is_wayland(platforms.split(';').constFirst());
+#ifdef DORVEL_WAYLAND_CLIENT
+    wl_display *display = wl_display_connect(nullptr);
+    if (display == nullptr)
+        return false;
+    std::pair<const char *, bool> search { interface, false };
+    static const wl_registry_listener listener = {
+        [](void *data, wl_registry *, uint32_t, const char *offered, uint32_t) {
+            auto *search = static_cast<std::pair<const char *, bool> *>(data);
+            search->second = search->second || std::strcmp(offered, search->first) == 0;
+        },
+        [](void *, wl_registry *, uint32_t) {},
+    };
+    wl_registry *registry = wl_display_get_registry(display);
+    wl_registry_add_listener(registry, &listener, &search);
+    const bool answered = wl_display_roundtrip(display) >= 0;
+    wl_registry_destroy(registry);
+    wl_display_disconnect(display);
+    return answered && search.second;
+#else
+    return false;
+#endif
 }
 
 } // namespace
 
 std::optional<QByteArray> chosen_platform(const QProcessEnvironment &environment, HostSystem system)
 {
-    if (system != HostSystem::Linux)
-        return std::nullopt;
     // Qt treats an empty value as no choice at all, so this does too.
-    if (!environment.value(QStringLiteral("QT_QPA_PLATFORM")).isEmpty())
-        return std::nullopt;
-    if (environment.value(QStringLiteral("DISPLAY")).isEmpty())
+    if (system != HostSystem::Linux
+        || !environment.value(QStringLiteral("QT_QPA_PLATFORM")).isEmpty()
+        || environment.value(QStringLiteral("DISPLAY")).isEmpty())
         return std::nullopt;
     return QByteArrayLiteral("xcb;wayland");
 }
@@ -63,9 +87,10 @@ PlatformChoice choose_platform_for(
 {
     const QByteArray user = environment.value(QStringLiteral("QT_QPA_PLATFORM")).toUtf8();
     const bool possible = facts.system == HostSystem::Linux && facts.built_with_layer_shell
-        && facts.qt_version >= LAYER_SHELL_MIN_QT
+        && facts.qt_version >= QT_VERSION_CHECK(6, 6, 0)
         && !environment.value(QStringLiteral("WAYLAND_DISPLAY")).isEmpty()
-        && (user.isEmpty() || wayland_first(user)) && !plasma_session(environment);
+        && (user.isEmpty() || is_wayland(user.split(';').constFirst()))
+        && !plasma_session(environment);
     const QString users_choice
         = QStringLiteral("the user's choice, QT_QPA_PLATFORM=%1").arg(QString::fromUtf8(user));
     // The compositor is asked last, and only when its answer decides.

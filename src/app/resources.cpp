@@ -32,16 +32,20 @@ QImage as_rgba(const QImage &image)
 }
 
 const QString WINDOW_ICON = QStringLiteral("icons/hicolor/%1x%1/apps/jolking-dorvel.png");
-const QString ASLEEP_ICON = QStringLiteral("icons/asleep/%1x%1.png");
+// The art's largest, 512, is left out: no title bar or window list shows one that large, and
+// decoded it would add a megabyte to the program's memory.
+constexpr int WINDOW_ICON_SIZES[] { 16, 32, 48, 64, 128, 256 };
+// Those trays draw (16 to 24), and twice them.
+constexpr int ASLEEP_ICON_SIZES[] { 16, 22, 24, 32, 44, 48 };
 
+// Sizes whose file is not a regular file (never opened) or not a picture are left out.
 QIcon load_icon(const QString &base_dir, const QString &pattern, std::span<const int> sizes)
 {
     QIcon icon;
     for (int size : sizes) {
         const QString path = QDir(base_dir).filePath(pattern.arg(size));
-        if (!QFileInfo(path).isFile())
-            continue;
-        if (const QPixmap pixmap(path, "png"); !pixmap.isNull())
+        if (const QPixmap pixmap = QFileInfo(path).isFile() ? QPixmap(path, "png") : QPixmap();
+            !pixmap.isNull())
             icon.addPixmap(pixmap);
     }
     return icon;
@@ -67,11 +71,9 @@ QImage decode_image(const QString &path)
 
 QString double_size_path(const QString &path)
 {
-    QString double_path = path;
-    const qsizetype dot = double_path.lastIndexOf(u'.');
-    const qsizetype slash = double_path.lastIndexOf(u'/');
-    return dot > slash ? double_path.insert(dot, QStringLiteral("@2x"))
-                       : double_path + QStringLiteral("@2x");
+    const QFileInfo file(path);
+    const QString suffix = file.suffix().isEmpty() ? QString() : u'.' + file.suffix();
+    return path.chopped(suffix.size()) + QStringLiteral("@2x") + suffix;
 }
 
 QImage sharpest_image(QImage image, const QString &path, qreal ratio)
@@ -95,11 +97,6 @@ QString window_icon_path(const QString &base_dir, int size)
     return QDir(base_dir).filePath(WINDOW_ICON.arg(size));
 }
 
-QString asleep_icon_path(const QString &base_dir, int size)
-{
-    return QDir(base_dir).filePath(ASLEEP_ICON.arg(size));
-}
-
 QIcon load_window_icon(const QString &base_dir)
 {
     return load_icon(base_dir, WINDOW_ICON, WINDOW_ICON_SIZES);
@@ -107,5 +104,5 @@ QIcon load_window_icon(const QString &base_dir)
 
 QIcon load_asleep_icon(const QString &base_dir)
 {
-    return load_icon(base_dir, ASLEEP_ICON, ASLEEP_ICON_SIZES);
+    return load_icon(base_dir, QStringLiteral("icons/asleep/%1x%1.png"), ASLEEP_ICON_SIZES);
 }

@@ -6,8 +6,6 @@
 #include <QImage>
 #include <QString>
 
-#include <array>
-
 // The resource folder: the bundle's Resources folder on macOS, otherwise the folder that holds
 // the program itself, links resolved. Needs the application object.
 QString find_base_dir();
@@ -20,26 +18,16 @@ QImage decode_image(const QString &path);
 // The file of the same drawing at twice the size: "Dorvels/0.png" gives "Dorvels/0@2x.png".
 QString double_size_path(const QString &path);
 
-// What to show of the image decoded from path on a screen with ratio device pixels to the point.
-// Above 1: the double-size drawing when its file decodes at twice the image's size, marked as
-// two device pixels to the point, so that it takes the same place as the image. Otherwise, or
-// when that file is missing or bad, the image itself. Reads no file at a ratio of 1; never
-// throws.
+// What to show of the image decoded from path on a screen with ratio device pixels to the point:
+// above 1, the double-size drawing when its file decodes at twice the image's size, marked as two
+// device pixels to the point so that it takes the same place; otherwise the image itself. Reads
+// no file at a ratio of 1; never throws.
 QImage sharpest_image(QImage image, const QString &path, qreal ratio);
 
-// The sizes of the window icon, each from its own file under the resource folder. The art's
-// largest, 512, is left out: no title bar or window list shows one that large, and decoded it
-// would add a megabyte to the program's memory.
-inline constexpr std::array<int, 6> WINDOW_ICON_SIZES = { 16, 32, 48, 64, 128, 256 };
-// The sizes of the tray's sleeping icon: those trays draw (16 to 24), and twice them.
-inline constexpr std::array<int, 6> ASLEEP_ICON_SIZES = { 16, 22, 24, 32, 44, 48 };
-
-// The icon files of one size under the resource folder.
+// The window icon's file of one size under the resource folder.
 QString window_icon_path(const QString &base_dir, int size);
-QString asleep_icon_path(const QString &base_dir, int size);
 
 // The window icon and the tray's icon while the character sleeps, from the files of every size
-// present; a file that is not a regular file or not a picture is left out, and with none the
-// icon is empty. UI thread.
+// present that hold a picture; empty with none. UI thread.
 QIcon load_window_icon(const QString &base_dir);
 QIcon load_asleep_icon(const QString &base_dir);

@@ -17,9 +17,7 @@
 // tests pass recorders and fakes so that pauses are recorded instead of slept.
 struct Services
 {
-    // The folder holding the phrase file, the settings file and the images.
-    QString base_dir;
-    // Where the settings file and error.log are.
+    QString base_dir; // the folder of the phrase file, the settings file and the images
     DataPlaces places;
     // Where the main window's place is kept between runs; empty: it is neither kept nor restored.
     QString window_place_file;
@@ -30,30 +28,23 @@ struct Services
     // Measures how long the voice of a speech command lasts by running it silently, within the
     // bounds: the seconds, or a line for error.log, or neither when the tool cannot start.
     std::function<VoiceLength(const SpeechCommand &, const MeasureBounds &)> measure_voice;
-    // How the speech task sleeps, in seconds.
-    std::function<void(double)> sleep;
+    std::function<void(double)> sleep; // the speech task's pauses, in seconds
     // How the chatter waits out its pause: until that many seconds have passed, or until
     // `woken` holds after `wake` has been signalled, whichever comes first. Called with `lock`
     // held, which is released while waiting and held again on return. Returns whether woken.
     std::function<bool(std::unique_lock<std::mutex> &lock, std::condition_variable &wake,
         double seconds, const std::function<bool()> &woken)>
         wait;
-    // A whole number drawn uniformly from low to high, both included. Safe on any thread.
+    // Draws safe on any thread: a whole number from low to high, both included; a real in [0, 1).
     std::function<qint64(qint64, qint64)> random_int;
-    // A real number drawn uniformly from [0, 1). Safe on any thread.
     std::function<double()> random_real;
-    // The local time.
-    std::function<QDateTime()> now;
+    std::function<QDateTime()> now; // the local time
     // Seconds on a clock that only moves forward, whatever is done to the local time: what
     // utterances are timed by.
     std::function<double()> steady_seconds;
-    // Whether construction starts the greeting and the chatter tasks.
-    bool start_tasks = true;
-    // Whether the program follows the desktop once its window shows (the sources of quiet
-    // and the tray icon).
+    bool start_tasks = true; // construction starts the greeting and the chatter tasks
+    // Once its window shows, the program follows the sources of quiet and shows the tray icon.
     bool follow_desktop = true;
 
-    // The real ones; base_dir is the folder of the program's resources, places are chosen for
-    // the user running it.
-    static Services system();
+    static Services system(); // the real ones, for the user running the program
 };

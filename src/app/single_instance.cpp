@@ -10,21 +10,6 @@
 
 #include <unistd.h>
 
-namespace {
-
-constexpr int ANSWER_MS = 1000;
-
-// Whether a copy listens at path; if so, it has been asked to come forward.
-bool ask_forward(const QString &path)
-{
-    QLocalSocket socket;
-    socket.connectToServer(path);
-    // The connection itself is the request.
-    return socket.waitForConnected(ANSWER_MS);
-}
-
-} // namespace
-
 OnlyInstance::OnlyInstance()
 {
     connect(&server, &QLocalServer::newConnection, this, [this] {
@@ -60,7 +45,10 @@ std::unique_ptr<OnlyInstance> claim_only_instance(const QStringList &places)
         // Listening first: of two starts at the same time, only one can bind the name.
         bool listening = instance->server.listen(path);
         if (!listening && instance->server.serverError() == QAbstractSocket::AddressInUseError) {
-            if (ask_forward(path))
+            // The connection itself is the request to come forward.
+            QLocalSocket socket;
+            socket.connectToServer(path);
+            if (socket.waitForConnected(1000))
                 return nullptr;
             QLocalServer::removeServer(path);
             listening = instance->server.listen(path);

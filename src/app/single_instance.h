@@ -20,17 +20,16 @@ public:
 };
 
 // Where the running copy listens, in the order tried: a socket named for the user and the
-// display (so that each session has its own copy) in $XDG_RUNTIME_DIR, when that is an absolute
-// path, then in the temporary folder ($TMPDIR, else /tmp).
+// display (each session has its own copy) in $XDG_RUNTIME_DIR, when that is an absolute path,
+// then in the temporary folder.
 QStringList instance_places(const QProcessEnvironment &environment);
 
 // Listens at the first of places that can hold the socket, unless a copy already listens there:
-// then asks it to bring its main window forward (waiting at most a second to reach it) and
-// returns nullptr. A socket that nobody listens on is left from a copy that ended without closing
-// it, and is replaced. Says on standard error which place it listens at when that is not the
-// first; throws std::runtime_error, with the line that says why, when no place can be used.
+// then asks it to come forward (waiting at most a second to reach it) and returns nullptr. A
+// socket that nobody listens on is left from a copy that ended without closing it, and is
+// replaced. Says on standard error where it listens when that is not the first place; throws
+// std::runtime_error, with the line that says why, when no place can be used.
 std::unique_ptr<OnlyInstance> claim_only_instance(const QStringList &places);
 
-// The same for this process in its environment; when no place can be used, says why and ends the
-// process.
+// The same for this process; when no place can be used, says why and ends the process.
 std::unique_ptr<OnlyInstance> claim_only_instance_of_this_session();

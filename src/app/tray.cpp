@@ -26,12 +26,11 @@ void show_warning(QWidget *parent, const QString &text)
 
 void JolkingDorvel::setup_tray()
 {
-    if (tray != nullptr)
-        return;
     // On X11, Qt follows the tray's selection owner while the icon is shown: a tray that starts
     // later, or starts again, gets the icon. Elsewhere only a tray there now can take it.
-    if (!QSystemTrayIcon::isSystemTrayAvailable()
-        && QGuiApplication::platformName() != QLatin1String("xcb"))
+    if (tray != nullptr
+        || (!QSystemTrayIcon::isSystemTrayAvailable()
+            && QGuiApplication::platformName() != QLatin1String("xcb")))
         return;
     tray = make_tray_icon();
     tray->show();
@@ -45,9 +44,9 @@ QSystemTrayIcon *JolkingDorvel::make_tray_icon()
     icon->setContextMenu(make_tray_menu());
     QObject::connect(
         icon, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
-            if (reason != QSystemTrayIcon::Trigger && reason != QSystemTrayIcon::DoubleClick)
-                return; // the context menu opens by itself
-            guarded("tray icon", [this] { bring_forward(); });
+            // The context menu opens by itself.
+            if (reason == QSystemTrayIcon::Trigger || reason == QSystemTrayIcon::DoubleClick)
+                guarded("tray icon", [this] { bring_forward(); });
         });
     icon->setToolTip(tray_tooltip(quiet_verdict(quiet_sources), muted));
     if (muted && !asleep_icon.isNull())
@@ -59,15 +58,12 @@ QMenu *JolkingDorvel::make_tray_menu()
 {
     auto *menu = new QMenu(root);
     // The Special menu's own actions: their labels and their enabled state follow sleep mode.
-    for (QAction *action : { jolk_now_action, announce_time_action, sleep_action })
-        if (action != nullptr)
-            menu->addAction(action);
+    menu->addActions({ jolk_now_action, announce_time_action, sleep_action });
     menu->addSeparator();
-    QAction *edit = menu->addAction(QStringLiteral("Edit Phrases…"));
-    QObject::connect(edit, &QAction::triggered, this,
+    QObject::connect(menu->addAction(QStringLiteral("Edit Phrases…")), &QAction::triggered, this,
         [this] { guarded("menu command \"Edit Phrases…\"", [this] { edit_phrases(); }); });
-    QAction *quit = menu->addAction(QStringLiteral("Quit"));
-    QObject::connect(quit, &QAction::triggered, qApp, &QCoreApplication::quit);
+    QObject::connect(menu->addAction(QStringLiteral("Quit")), &QAction::triggered, qApp,
+        &QCoreApplication::quit);
     return menu;
 }
 

@@ -1,16 +1,13 @@
 #include "app/window_memory.h"
 
-#include "base/regular_file.h"
 #include "base/save_file.h"
 
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 
 #include <algorithm>
 #include <cmath>
-
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace {
 
@@ -51,7 +48,7 @@ std::optional<KeptPlace> parse_kept_place(const QByteArray &bytes, QString *why)
         const QJsonValue value = object.value(name);
         if (value.isUndefined())
             return refuse(QStringLiteral("\"%1\" is missing").arg(name));
-        const double number = value.toDouble(std::nan(""));
+        const double number = value.toDouble();
         const double low = i < 2 ? -FAR : 1;
         if (!value.isDouble() || std::floor(number) != number || number < low || number > FAR)
             return refuse(QStringLiteral("\"%1\" is not a whole number from %2 to %3")
@@ -73,28 +70,21 @@ std::optional<KeptPlace> parse_kept_place(const QByteArray &bytes, QString *why)
 std::optional<KeptPlace> read_kept_place(const QString &path, QString *problem)
 {
     problem->clear();
+    const QFileInfo info(path);
+    if (!info.exists())
+        return std::nullopt;
     QString why;
     std::optional<KeptPlace> place;
-    OpenedFile opened = open_regular_file(path, O_RDONLY);
-    if (opened.missing)
-        return std::nullopt;
-    if (opened.fd < 0) {
-        why = opened.error;
-    } else {
-        if (opened.status.st_size > MAX_FILE_SIZE) {
-            why = QStringLiteral("it is larger than %1 KB").arg(MAX_FILE_SIZE / 1024);
-        } else {
-            QByteArray bytes(qsizetype(opened.status.st_size) + 1, Qt::Uninitialized);
-            const qint64 got = read_fully(opened.fd, bytes.data(), bytes.size());
-            if (got < 0)
-                why = QStringLiteral("cannot read it");
-            else if (got > opened.status.st_size)
-                why = QStringLiteral("it changed while it was read");
-            else
-                place = parse_kept_place(bytes.left(got), &why);
-        }
-        ::close(opened.fd);
-    }
+    QFile file(path);
+    // Only a regular file is opened: a FIFO would block the read.
+    if (!info.isFile())
+        why = QStringLiteral("it is not a regular file");
+    else if (!file.open(QIODevice::ReadOnly))
+        why = QStringLiteral("cannot open it: %1").arg(file.errorString());
+    else if (const QByteArray bytes = file.read(MAX_FILE_SIZE + 1); bytes.size() > MAX_FILE_SIZE)
+        why = QStringLiteral("it is larger than %1 KB").arg(MAX_FILE_SIZE / 1024);
+    else
+        place = parse_kept_place(bytes, &why);
     if (!why.isEmpty())
         *problem = QStringLiteral("Cannot use the kept window position %1: %2").arg(path, why);
     return place;
@@ -120,19 +110,13 @@ std::optional<QPoint> restored_position(
 
 std::optional<KeptPlace> place_to_keep(const ShownWindow &window)
 {
-    switch (window.report) {
-    case PlaceReport::Frame:
-        return KeptPlace { window.frame, window.screen_name };
-    case PlaceReport::LayerMargins:
-        return KeptPlace { { window.screen.topLeft()
-                                   + QPoint(
-                                       window.layer_margins.left(), window.layer_margins.top()),
-                               window.frame.size() },
-            window.screen_name };
-    case PlaceReport::Nothing:
-        break;
-    }
-    return std::nullopt;
+    if (window.report == PlaceReport::Nothing)
+        return std::nullopt;
+    QRect frame = window.frame;
+    if (window.report == PlaceReport::LayerMargins)
+        frame.moveTopLeft(window.screen.topLeft()
+            + QPoint(window.layer_margins.left(), window.layer_margins.top()));
+    return KeptPlace { frame, window.screen_name };
 }
 
 std::optional<QPoint> content_move_after_map(const ShownWindow &window, QPoint kept_corner)

@@ -25,7 +25,7 @@ struct ScreenArea
     QRect available;
 };
 
-// The kept place file's bytes: one JSON object with "x", "y", "width", "height" and "screen".
+// The kept place file: one JSON object with "x", "y", "width", "height" and "screen".
 QByteArray format_kept_place(const KeptPlace &place);
 
 // The kept place in the file's bytes, or nothing with why it does not count in *why: not JSON,
@@ -33,12 +33,11 @@ QByteArray format_kept_place(const KeptPlace &place);
 // range (corners within a million pixels of the origin, sizes from 1 to a million).
 std::optional<KeptPlace> parse_kept_place(const QByteArray &bytes, QString *why = nullptr);
 
-// Reads the kept place file: nothing when it is missing; nothing with a line naming the file and
-// the reason in *problem when it cannot be read or does not count. Only a regular file is read.
+// Nothing when the file is missing; nothing with a line naming the file and the reason in
+// *problem when it cannot be read or does not count.
 std::optional<KeptPlace> read_kept_place(const QString &path, QString *problem);
 
-// Writes the kept place file in one step (a temporary file beside it replaces it); throws
-// std::runtime_error naming the path and the reason.
+// Saves the file in one step; throws std::runtime_error naming the path and the reason.
 void write_kept_place(const QString &path, const KeptPlace &place);
 
 // Where the main window goes back to at start: the kept frame's top-left corner, when the frame
@@ -48,12 +47,10 @@ void write_kept_place(const QString &path, const KeptPlace &place);
 std::optional<QPoint> restored_position(
     const KeptPlace &kept, QSize window_size, const std::vector<ScreenArea> &screens);
 
-// What the platform says of where a window on the screen is.
-enum class PlaceReport {
-    Frame, // its frame in desktop coordinates, once the window manager has framed it (X11)
-    LayerMargins, // a layer surface: its margins from its screen's top-left corner
-    Nothing, // a plain Wayland window: Qt has 0,0 for it wherever it is
-};
+// What the platform says of where a window is: its frame in desktop coordinates (X11), a layer
+// surface's margins from its screen's corner, or nothing (a plain Wayland window: Qt has 0,0 for
+// it wherever it is).
+enum class PlaceReport { Frame, LayerMargins, Nothing };
 
 // The main window as the platform reports it.
 struct ShownWindow
@@ -66,21 +63,18 @@ struct ShownWindow
     QString screen_name;
 };
 
-// The place to keep: its frame; for a layer surface, its margins counted from its screen's
-// corner, with the frame's size. Nothing where the platform cannot say, so that the kept place
-// stays as it was.
+// The place to keep: its frame, for a layer surface placed by its margins; nothing where the
+// platform cannot say, so that the kept place stays as it was.
 std::optional<KeptPlace> place_to_keep(const ShownWindow &window);
 
-// Once the window put back at kept_corner shows: where to move its content so that its frame's
-// corner is there, or nothing. Before a window first maps, its window manager's frame is not
-// known and Qt puts the content at the corner; most managers then add their frame above and
-// left of it. So the window is moved again once the frame is known, unless its corner is there
-// already, the window was moved since, or it is placed in another way (a layer surface, by its
-// margins) or where it is cannot be known.
+// Once the window put back at kept_corner is framed: where to move its content so that its
+// frame's corner is there, or nothing. Before a window first maps its frame is not known and Qt
+// puts the content at the corner; most managers then add their frame above and left of it.
+// Nothing when the corner is there already, the window was moved since, or it is not placed by
+// its frame.
 std::optional<QPoint> content_move_after_map(const ShownWindow &window, QPoint kept_corner);
 
-// A layer surface is placed by its anchors and margins only: anchored to the screen's top and
-// left edges, its margins are its top-left corner counted from the screen's. The corner is kept
-// so that the whole window stays on that screen (the top-left corner wins on a screen smaller
-// than the window).
+// A layer surface anchored to its screen's top and left edges: its margins put its top-left
+// corner there, kept so that the whole window stays on the screen (the corner wins on a screen
+// smaller than the window).
 QMargins layer_margins(QPoint top_left, QRect screen, QSize window);

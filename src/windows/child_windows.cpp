@@ -6,18 +6,7 @@
 #include <QScreen>
 #include <QShortcut>
 #include <QWidget>
-
-namespace {
-
-QMargins frame_margins(const QWidget *window)
-{
-    const QRect inner = window->geometry();
-    const QRect outer = window->frameGeometry();
-    return { inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
-        outer.bottom() - inner.bottom() };
-}
-
-} // namespace
+#include <QWindow>
 
 QWidget *new_child_window(QWidget *parent, const QString &title, QSize size)
 {
@@ -64,7 +53,7 @@ void place_beside_parent(QWidget *window)
         input.main_frame = main->frameGeometry();
         // The new window has no frame until it shows; the window manager gives it one like
         // its parent's.
-        input.frame = frame_margins(main);
+        input.frame = main->windowHandle()->frameMargins();
     }
     window->move(window_position(input));
 }

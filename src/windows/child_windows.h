@@ -5,17 +5,15 @@
 
 class QWidget;
 
-// The About, Settings, History and Speak Text windows: made, found again and placed beside the
-// main window (by window_position), for the subsystems that open them.
+// The About, Settings, History and Speak Text windows, for the subsystems that open them.
 
-// Makes a new top-level window owned by parent, with title and size, kept above parent by the
-// window manager, closed by Escape and freed when it closes. Its title names its kind.
+// A new top-level window owned by parent, with title and size, kept above parent by the window
+// manager, closed by Escape and freed when it closes. Its title names its kind.
 QWidget *new_child_window(QWidget *parent, const QString &title, QSize size);
 
 // The open window of parent titled title (made by new_child_window), shown, raised and
 // activated; nullptr when none is open.
 QWidget *raise_open_window(QWidget *parent, const QString &title);
 
-// Moves a window that is about to show to where window_position puts it, beside its parent
-// (the main window) when the centre is taken.
+// Moves a window about to show to where window_position puts it, given its parent's frame.
 void place_beside_parent(QWidget *window);

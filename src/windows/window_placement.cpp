@@ -5,18 +5,6 @@
 #include <optional>
 
 namespace {
-int floor_half(int value)
-{
-    return value >= 0 ? value / 2 : -((1 - value) / 2);
-}
-
-// start clamped into [low, high]; nothing when even low is past high (no room at all).
-std::optional<int> clamped(int start, int low, int high)
-{
-    if (high < low)
-        return std::nullopt;
-    return std::clamp(start, low, high);
-}
 
 // The sides of the main window, in the order they are tried.
 enum class Side { right, left, below, above };
@@ -25,38 +13,31 @@ constexpr std::array SIDES { Side::right, Side::left, Side::below, Side::above }
 // The top-left corner of a frame of size outer placed on one side of main, wholly inside area.
 std::optional<QPoint> beside(Side side, QRect main, QSize outer, QRect area)
 {
-    const int lowest_x = area.left();
-    const int highest_x = area.right() + 1 - outer.width();
-    const int lowest_y = area.top();
-    const int highest_y = area.bottom() + 1 - outer.height();
-    int x = 0;
-    int y = 0;
+    const int low_x = area.left();
+    const int high_x = area.right() + 1 - outer.width();
+    const int low_y = area.top();
+    const int high_y = area.bottom() + 1 - outer.height();
+    if (high_x < low_x || high_y < low_y)
+        return std::nullopt; // no room at all
     if (side == Side::right || side == Side::left) { // the x is fixed, the y slides
-        x = side == Side::right ? main.right() + 1 : main.left() - outer.width();
-        if (x < lowest_x || x > highest_x)
+        const int x = side == Side::right ? main.right() + 1 : main.left() - outer.width();
+        if (x < low_x || x > high_x)
             return std::nullopt;
-        const std::optional<int> top = clamped(main.top(), lowest_y, highest_y);
-        if (!top)
-            return std::nullopt;
-        y = *top;
-    } else { // the y is fixed, the x slides
-        y = side == Side::below ? main.bottom() + 1 : main.top() - outer.height();
-        if (y < lowest_y || y > highest_y)
-            return std::nullopt;
-        const std::optional<int> left = clamped(main.left(), lowest_x, highest_x);
-        if (!left)
-            return std::nullopt;
-        x = *left;
+        return QPoint(x, std::clamp(main.top(), low_y, high_y));
     }
-    return QPoint(x, y);
+    const int y = side == Side::below ? main.bottom() + 1 : main.top() - outer.height();
+    if (y < low_y || y > high_y)
+        return std::nullopt;
+    return QPoint(std::clamp(main.left(), low_x, high_x), y);
 }
 
 } // namespace
 
 QPoint centred_position(QSize screen, QSize window)
 {
-    return { floor_half(screen.width()) - floor_half(window.width()),
-        floor_half(screen.height()) - floor_half(window.height()) };
+    // A shift halves rounding down, below zero too.
+    return { (screen.width() >> 1) - (window.width() >> 1),
+        (screen.height() >> 1) - (window.height() >> 1) };
 }
 
 QPoint window_position(const PlacementInput &input)
@@ -71,4 +52,17 @@ QPoint window_position(const PlacementInput &input)
             return *corner;
     }
     return centred;
+}
+
+int row_after_reread(const QStringList &before, int row, const QStringList &after)
+{
+    if (row < 0 || row >= before.size())
+        return -1;
+    // Dropping every old entry always agrees: then the row is gone.
+    for (qsizetype dropped = 0; dropped <= row; ++dropped) {
+        if (before.size() - dropped <= after.size()
+            && std::equal(before.cbegin() + dropped, before.cend(), after.cbegin()))
+            return row - int(dropped);
+    }
+    return -1;
 }

@@ -2,7 +2,7 @@
 #include "base/failure.h"
 #include "speech/text_bound.h"
 #include "windows/child_windows.h"
-#include "windows/history_rows.h"
+#include "windows/window_placement.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -15,8 +15,7 @@
 
 namespace {
 
-// A list that takes only the primary button's double-click for one: another button's does
-// nothing.
+// A list that takes only the primary button's double-click for one.
 class HistoryList : public QListWidget
 {
 protected:

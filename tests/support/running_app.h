@@ -2,6 +2,7 @@
 
 #include "app/jolking_dorvel.h"
 #include "support/fixture.h"
+#include "support/inside.h"
 
 #include <QCoreApplication>
 #include <QTest>
@@ -58,6 +59,7 @@ struct RunningApp
         wait_until_quiet(*app);
     }
     JolkingDorvel *operator->() const { return app.get(); }
+    JolkingDorvel &operator*() const { return *app; }
 
     ResourceFolder folder;
     std::shared_ptr<FakeWorld> world;
