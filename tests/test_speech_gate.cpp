@@ -263,13 +263,13 @@ private slots:
     {
         RunningApp app;
         app->show_overlay();
-        QWindow *window = app->root->windowHandle();
+        QWindow *window = inside(*app).root->windowHandle();
         QVERIFY(window != nullptr);
-        const WId id = app->root->winId();
+        const WId id = inside(*app).root->winId();
         const auto on_top = [&] {
             const bool native = window->flags().testFlag(Qt::WindowStaysOnTopHint);
             // The widget says the same, so nothing sets the old state again.
-            return app->root->windowFlags().testFlag(Qt::WindowStaysOnTopHint) == native
+            return inside(*app).root->windowFlags().testFlag(Qt::WindowStaysOnTopHint) == native
                 ? QVariant(native)
                 : QVariant("the widget and its window disagree");
         };
@@ -281,17 +281,17 @@ private slots:
         QCOMPARE(on_top(), QVariant(false)); // the Wayland one is still in front
         app->show_overlay();
         QCOMPARE(on_top(), QVariant(true));
-        app->bubble->show();
+        inside(*app).bubble->show();
         QCOMPARE(on_top(), QVariant(true));
-        app->bubble->hide(); // the words are over
+        inside(*app).bubble->hide(); // the words are over
         QCOMPARE(on_top(), QVariant(false));
         app->set_quiet_source(&QuietSources::idle_inhibited, true);
         QCOMPARE(on_top(), QVariant(false));
         app->set_quiet_source(&QuietSources::toplevel_fullscreen, false);
         QCOMPARE(on_top(), QVariant(true));
-        QCOMPARE(app->root->windowHandle(), window);
-        QCOMPARE(app->root->winId(), id);
-        QVERIFY(app->root->isVisible());
+        QCOMPARE(inside(*app).root->windowHandle(), window);
+        QCOMPARE(inside(*app).root->winId(), id);
+        QVERIFY(inside(*app).root->isVisible());
     }
 
     void a_tool_that_cannot_start_is_logged_and_the_rest_goes_on()
