@@ -17,24 +17,18 @@ const QString LOCAL = QStringLiteral("org.freedesktop.DBus.Local");
 // An error reply that says nobody owns the name: the service is not running.
 bool is_absent(const QDBusMessage &reply)
 {
-    const QString error = reply.errorName();
-    return error == QLatin1String("org.freedesktop.DBus.Error.NameHasNoOwner")
-        || error == QLatin1String("org.freedesktop.DBus.Error.ServiceUnknown");
-}
-
-// An error reply of the bus itself for a call that got no answer in time.
-bool is_unanswered(const QDBusMessage &reply)
-{
-    const QString error = reply.errorName();
-    return error == QLatin1String("org.freedesktop.DBus.Error.NoReply")
-        || error == QLatin1String("org.freedesktop.DBus.Error.Timeout")
-        || error == QLatin1String("org.freedesktop.DBus.Error.TimedOut");
+    return QStringList { "org.freedesktop.DBus.Error.NameHasNoOwner",
+        "org.freedesktop.DBus.Error.ServiceUnknown" }
+        .contains(reply.errorName());
 }
 
 // What an error reply says, for the quiet log.
 QString error_text(const QDBusMessage &reply)
 {
-    if (is_unanswered(reply))
+    // The bus's own errors for a call that got no answer in time.
+    if (QStringList { "org.freedesktop.DBus.Error.NoReply", "org.freedesktop.DBus.Error.Timeout",
+            "org.freedesktop.DBus.Error.TimedOut" }
+            .contains(reply.errorName()))
         return QStringLiteral("no answer in time: %1").arg(reply.errorMessage());
     return QStringLiteral("%1: %2").arg(reply.errorName(), reply.errorMessage());
 }
@@ -163,10 +157,7 @@ BusSourceWatch::BusSourceWatch(
     , source(source_)
 {
     if (!bus.isConnected()) {
-        // Later, never inside the constructor: the owner may still be wiring things up.
-        QMetaObject::invokeMethod(
-            this, [this] { report.missing(QStringLiteral("no session bus")); },
-            Qt::QueuedConnection);
+        report.missing_later(this, QStringLiteral("no session bus"));
         return;
     }
     const char *slot = SLOT(signalled(QDBusMessage));
@@ -215,8 +206,7 @@ void BusSourceWatch::signalled(const QDBusMessage &message)
         const QVariantList arguments = message.arguments();
         if (message.interface() == LOCAL) {
             bus_gone = true;
-            for (Service &service : services)
-                set(service, false);
+            report.tell(false);
             report.missing(QStringLiteral("the session bus went away"));
             return;
         }
@@ -236,16 +226,9 @@ void BusSourceWatch::signalled(const QDBusMessage &message)
                 else if (message.member() == service.signal)
                     value = service.meaning(arguments.value(0)).value_or(false);
             }
-            if (!value)
-                continue;
-            if (service.known != Service::Known::followed) {
-                service.known = Service::Known::followed;
-                absence_told = false;
-                note(&service,
-                    QStringLiteral("following %1 through its %2 signal (%3)")
-                        .arg(service.name, service.follower(), state_word(source, *value)));
-            }
-            set(service, *value);
+            if (value)
+                follow(service, *value,
+                    QStringLiteral(" through its %1 signal").arg(service.follower()));
         }
     });
 }
@@ -274,7 +257,7 @@ void BusSourceWatch::answered(Service &service, const QDBusMessage &reply)
 {
     if (bus_gone)
         return;
-    if (reply.type() != QDBusMessage::ReplyMessage && is_absent(reply)) {
+    if (is_absent(reply)) {
         service.known = Service::Known::absent;
         set(service, false);
         const bool none = std::all_of(services.cbegin(), services.cend(),
@@ -290,39 +273,42 @@ void BusSourceWatch::answered(Service &service, const QDBusMessage &reply)
         value = qvariant_cast<QDBusVariant>(value).variant();
     const std::optional<bool> on
         = reply.type() == QDBusMessage::ReplyMessage ? service.meaning(value) : std::nullopt;
-    if (!on) {
-        // A service that does not answer, or answers with something else, tells nothing: what
-        // its signal said, if anything, stands, and its next signal is followed.
-        service.known = Service::Known::silent;
-        const QString what = reply.type() == QDBusMessage::ReplyMessage
-            ? QStringLiteral("%1 answered %2 with %3, not %4")
-                  .arg(service.name, service.member, describe(value), service.expected)
-            : QStringLiteral("%1 did not answer %2 (%3)")
-                  .arg(service.name, service.member, error_text(reply));
-        note(&service,
-            what
-                + QStringLiteral("; it counts as %1 until its %2 signal says otherwise")
-                      .arg(state_word(source, false), service.follower()));
+    if (on) {
+        follow(service, *on, QString());
         return;
     }
+    // A service that does not answer, or answers with something else, tells nothing: what its
+    // signal said, if anything, stands, and its next signal is followed.
+    service.known = Service::Known::silent;
+    const QString what = reply.type() == QDBusMessage::ReplyMessage
+        ? QStringLiteral("%1 answered %2 with %3, not %4")
+              .arg(service.name, service.member, describe(value), service.expected)
+        : QStringLiteral("%1 did not answer %2 (%3)")
+              .arg(service.name, service.member, error_text(reply));
+    note(&service,
+        what
+            + QStringLiteral("; it counts as %1 until its %2 signal says otherwise")
+                  .arg(state_word(source, false), service.follower()));
+}
+
+// A service said what it holds; how (" through its ActiveChanged signal") is told when it is
+// newly followed.
+void BusSourceWatch::follow(Service &service, bool on, const QString &how)
+{
     if (service.known != Service::Known::followed) {
         service.known = Service::Known::followed;
         absence_told = false;
         note(&service,
-            QStringLiteral("following %1 (%2)").arg(service.name, state_word(source, *on)));
+            QStringLiteral("following %1%2 (%3)").arg(service.name, how, state_word(source, on)));
     }
-    set(service, *on);
+    set(service, on);
 }
 
 void BusSourceWatch::set(Service &service, bool on)
 {
     service.on = on;
-    const bool now = std::any_of(
-        services.cbegin(), services.cend(), [](const Service &each) { return each.on; });
-    if (now != reported) {
-        reported = now;
-        report.changed(now);
-    }
+    report.tell(std::any_of(
+        services.cbegin(), services.cend(), [](const Service &each) { return each.on; }));
 }
 
 // Told once until the service has something else to tell.

@@ -1,21 +1,15 @@
 #include "app/jolking_dorvel.h"
-#include "base/failure.h"
-#include "quiet/quiet_log.h"
-#include "quiet/quiet_rule.h"
-#ifdef DORVEL_WAYLAND_CLIENT
-#include "quiet/toplevel_source.h"
-#endif
 #include "quiet/quiet_sources.h"
 
 #include <QApplication>
-#include <QDBusConnection>
 #include <QLabel>
-#include <QWidget>
+
+Q_LOGGING_CATEGORY(quiet_log, "jolking.quiet", QtWarningMsg)
 
 namespace {
 
-// Which sources are followed is for those who ask (QT_LOGGING_RULES="jolking.quiet=true"): a
-// source the desktop lacks is not a fault the user must act on.
+// Which sources are followed is for those who ask: a source the desktop lacks is not a fault
+// the user must act on.
 void tell_unfollowed(const char *source, const QString &why)
 {
     qCInfo(quiet_log, "not following %s (%s); it never keeps the character quiet", source,

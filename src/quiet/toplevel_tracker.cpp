@@ -2,6 +2,14 @@
 
 #include <algorithm>
 
+namespace {
+
+// KWin's state bits (org_kde_plasma_window_management's state enum).
+constexpr std::uint32_t PLASMA_ACTIVE = 1u << 0;
+constexpr std::uint32_t PLASMA_FULLSCREEN = 1u << 3;
+
+} // namespace
+
 ToplevelTracker::ToplevelTracker(std::function<bool(const QString &)> is_own_, List list_)
     : is_own(std::move(is_own_))
     , list(list_)
@@ -9,31 +17,24 @@ ToplevelTracker::ToplevelTracker(std::function<bool(const QString &)> is_own_, L
 
 ToplevelTracker::Window &ToplevelTracker::changing(Handle window)
 {
-    // A change starts from what the window was at its last done.
+    // On KWin's list a window already described takes each change at once.
+    if (list == List::plasma && current.contains(window))
+        return current[window];
     const auto known = current.find(window);
     return pending.try_emplace(window, known == current.end() ? Window {} : known->second)
         .first->second;
 }
 
-void ToplevelTracker::changed(Handle window)
-{
-    if (list == List::plasma && current.contains(window))
-        done(window);
-}
-
 void ToplevelTracker::app_id(Handle window, const QString &id)
 {
     changing(window).app_id = id;
-    changed(window);
 }
 
 void ToplevelTracker::state(Handle window, const std::uint32_t *states, std::size_t count)
 {
     Window &entry = changing(window);
-    const std::uint32_t *end = states + count;
-    entry.activated = std::find(states, end, ACTIVATED) != end;
-    entry.fullscreen = std::find(states, end, FULLSCREEN) != end;
-    changed(window);
+    entry.activated = std::find(states, states + count, ACTIVATED) != states + count;
+    entry.fullscreen = std::find(states, states + count, FULLSCREEN) != states + count;
 }
 
 void ToplevelTracker::plasma_state(Handle window, std::uint32_t flags)
@@ -41,7 +42,6 @@ void ToplevelTracker::plasma_state(Handle window, std::uint32_t flags)
     Window &entry = changing(window);
     entry.activated = (flags & PLASMA_ACTIVE) != 0;
     entry.fullscreen = (flags & PLASMA_FULLSCREEN) != 0;
-    changed(window);
 }
 
 void ToplevelTracker::done(Handle window)

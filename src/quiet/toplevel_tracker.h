@@ -18,16 +18,13 @@
 class ToplevelTracker
 {
 public:
-    using Handle = std::uintptr_t; // the window's handle object, as a number
+    using Handle = const void *; // the window's handle object
     enum class List { wlroots, plasma };
     // States as wlroots' protocol numbers them.
     static constexpr std::uint32_t MAXIMIZED = 0;
     static constexpr std::uint32_t MINIMIZED = 1;
     static constexpr std::uint32_t ACTIVATED = 2;
     static constexpr std::uint32_t FULLSCREEN = 3;
-    // KWin's state bits (org_kde_plasma_window_management's state enum).
-    static constexpr std::uint32_t PLASMA_ACTIVE = 1u << 0;
-    static constexpr std::uint32_t PLASMA_FULLSCREEN = 1u << 3;
 
     // is_own: whether a window of this app_id is one of this program's.
     explicit ToplevelTracker(
@@ -52,10 +49,8 @@ private:
         bool activated = false;
         bool fullscreen = false;
     };
-    // The window's description as it will be at the next done.
+    // The window's description as it will be at the next done, from what it was at the last.
     Window &changing(Handle window);
-    // After a change: on KWin's list, a window already described counts at once.
-    void changed(Handle window);
 
     std::function<bool(const QString &)> is_own;
     List list;
