@@ -31,7 +31,7 @@ BannersWatch::BannersWatch(QuietReport report_, QObject *parent)
     if (schema != nullptr)
         g_settings_schema_unref(schema);
     if (settings == nullptr) {
-        report.missing_later(this, QStringLiteral("the schema %1 is not installed").arg(SCHEMA));
+        report.lose_later(this, QStringLiteral("the schema %1 is not installed").arg(SCHEMA));
         return;
     }
     g_signal_connect(settings, "changed::show-banners", G_CALLBACK(on_changed), this);

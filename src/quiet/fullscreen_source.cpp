@@ -26,7 +26,7 @@ FullscreenWatch::FullscreenWatch(const QByteArray &display,
     int screen_number = 0;
     c = xcb_connect(display.isEmpty() ? nullptr : display.constData(), &screen_number);
     if (xcb_connection_has_error(c)) {
-        report.missing_later(this, QStringLiteral("no X display"));
+        report.lose_later(this, QStringLiteral("no X display"));
         return;
     }
     xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(c));

@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 class QDBusMessage;
@@ -30,6 +31,7 @@ struct QuietReport
     std::function<void(const QString &why)> missing;
     std::function<void(const QString &what)> note;
     bool told = false;
+    bool lost = false;
 
     // Calls `changed` unless the source already said so.
     void tell(bool on)
@@ -39,11 +41,18 @@ struct QuietReport
         told = on;
         changed(on);
     }
-    // Calls `missing` later, never inside a constructor: the owner may still be wiring things up.
-    void missing_later(QObject *watch, const QString &why)
+    // The source cannot be followed (any more): off, and `missing` told once.
+    void lose(const QString &why)
+    {
+        tell(false);
+        if (!std::exchange(lost, true))
+            missing(why);
+    }
+    // Never inside a constructor: the owner may still be wiring things up.
+    void lose_later(QObject *watch, const QString &why)
     {
         QMetaObject::invokeMethod(
-            watch, [missing = missing, why] { missing(why); }, Qt::QueuedConnection);
+            watch, [this, why] { lose(why); }, Qt::QueuedConnection);
     }
 };
 
@@ -95,9 +104,9 @@ private:
     QDBusConnection bus;
     QuietReport report;
     std::vector<Service> services;
-    BusSource source;
+    QString absence; // what the log says while none of them is on the bus
+    QString on_word; // how it names the source's state ("active"), and "not " that
     bool absence_told = false;
-    bool bus_gone = false;
 };
 
 // GNOME's Do Not Disturb: show-banners false in org.gnome.desktop.notifications, read through

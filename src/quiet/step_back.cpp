@@ -1,8 +1,8 @@
 #include "app/jolking_dorvel.h"
 #include "base/failure.h"
 
+#include <QApplication>
 #include <QEvent>
-#include <QGuiApplication>
 #include <QLabel>
 #include <QMainWindow>
 #include <QWindow>
@@ -77,4 +77,35 @@ void JolkingDorvel::keep_on_top(bool words_on_show)
     if (QWindow *window = root->windowHandle())
         window->setFlag(Qt::WindowStaysOnTopHint, on);
     ask_for_above(root, on);
+}
+
+void JolkingDorvel::set_quiet_source(bool QuietSources::*source, bool on)
+{
+    quiet_sources.*source = on;
+    const bool now = quiet_verdict(quiet_sources).quiet;
+    update_tray();
+    keep_on_top(!bubble->isHidden());
+    if (now == quiet)
+        return;
+    {
+        // Under the lock so that a chatter waiting for the gate hears of the change.
+        std::lock_guard lock(speak_lock);
+        quiet = now;
+        gate_changed.notify_all();
+    }
+    // The pause under way is drawn again from now, as after a save.
+    wake_chatter();
+    if (on_quiet_changed)
+        on_quiet_changed();
+}
+
+bool JolkingDorvel::is_own_window(quint32 window) const
+{
+    // Only on X11 are our windows' ids X windows; elsewhere none of them can be the active one.
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        return false;
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    return std::any_of(windows.cbegin(), windows.cend(), [window](const QWidget *widget) {
+        return widget->testAttribute(Qt::WA_WState_Created) && quint32(widget->winId()) == window;
+    });
 }

@@ -69,7 +69,6 @@ struct ToplevelWatch::Connection
     ToplevelTracker tracker { is_own };
     QuietReport report;
     QSocketNotifier *readable = nullptr;
-    bool missing_told = false;
     wl_display *display = nullptr;
     wl_registry *registry = nullptr;
     wl_callback *listed = nullptr; // answered once the registry has named every global
@@ -262,11 +261,7 @@ void Connection::lost(const QString &why)
     if (readable != nullptr)
         readable->setEnabled(false);
     tracker.forget_all();
-    report.tell(false);
-    if (!missing_told) {
-        missing_told = true;
-        report.missing(why);
-    }
+    report.lose(why);
 }
 
 void Connection::read_events()
