@@ -65,7 +65,6 @@ struct BusSourceWatch::Service
     QStringList hints = {};
     // GNOME's InhibitedActions: a set of flags, of which the idle one counts.
     bool flags = false;
-    // What is known of it.
     enum class Known { unasked, absent, silent, followed } known = Known::unasked;
     bool on = false;
     QString last_note = {};
@@ -174,7 +173,7 @@ BusSourceWatch::BusSourceWatch(
         ask(service);
 }
 
-BusSourceWatch::~BusSourceWatch() = default;
+BusSourceWatch::~BusSourceWatch() = default; // where Service is known
 
 void BusSourceWatch::signalled(const QDBusMessage &message)
 {

@@ -38,7 +38,7 @@ void JolkingDorvel::follow_quiet_sources()
     // Native Wayland windows, which the X display never sees; our own windows carry our
     // desktop entry's name as their app_id.
     if (!qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) {
-        new ToplevelWatch(
+        follow_toplevels(
             [](const QString &app_id) { return app_id == QGuiApplication::desktopFileName(); },
             report(&QuietSources::toplevel_fullscreen, "fullscreen windows (Wayland)"), this);
     } else {

@@ -6,7 +6,6 @@
 #include <QString>
 
 #include <functional>
-#include <memory>
 #include <utility>
 #include <vector>
 
@@ -151,23 +150,13 @@ private:
 };
 
 #ifdef DORVEL_WAYLAND_CLIENT
-// A fullscreen window in front, on a Wayland compositor that lists its windows through
-// wlroots' foreign-toplevel protocol (sway, Hyprland, river, labwc, ...) or KWin's own list
-// (org_kde_plasma_window_management, where the build has its protocol file): the activated
-// toplevel is fullscreen and not one of ours. Uses a Wayland connection of its own, read
+// Follows a fullscreen window in front, as a child of parent, on a Wayland compositor that lists
+// its windows through wlroots' foreign-toplevel protocol (sway, Hyprland, river, labwc, ...) or
+// KWin's own list (org_kde_plasma_window_management, where the build has its protocol file): the
+// activated toplevel is fullscreen and not one of ours. Uses a Wayland connection of its own, read
 // whenever its socket has something to read: no wake-up while nothing changes. Missing when no
-// compositor answers or it offers neither list to this program.
-class ToplevelWatch : public QObject
-{
-public:
-    // is_own: whether a window of this app_id is one of ours.
-    ToplevelWatch(std::function<bool(const QString &app_id)> is_own, QuietReport report,
-        QObject *parent = nullptr);
-    ~ToplevelWatch() override;
-
-    struct Connection; // the protocol's objects and what they told
-
-private:
-    std::unique_ptr<Connection> wayland;
-};
+// compositor answers or it offers neither list to this program. is_own: whether a window of
+// this app_id is one of ours.
+void follow_toplevels(
+    std::function<bool(const QString &app_id)> is_own, QuietReport report, QObject *parent);
 #endif

@@ -17,7 +17,7 @@ namespace {
 
 // A window manager takes a mapped window's new _NET_WM_STATE only as a request sent to the
 // root window; Qt writes the property itself, which counts only before the window is mapped.
-void ask_for_above(QWidget *window, bool on)
+void ask_for_above([[maybe_unused]] QWidget *window, [[maybe_unused]] bool on)
 {
 #if QT_CONFIG(xcb)
     auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
@@ -29,9 +29,6 @@ void ask_for_above(QWidget *window, bool on)
     x_ask_window_manager(c, xcb_setup_roots_iterator(xcb_get_setup(c)).data->root,
         xcb_window_t(window->winId()), x_atom(c, "_NET_WM_STATE"),
         { on ? 1u : 0u, x_atom(c, "_NET_WM_STATE_ABOVE"), 0, 1, 0 });
-#else
-    Q_UNUSED(window);
-    Q_UNUSED(on);
 #endif
 }
 

@@ -15,20 +15,11 @@
 
 namespace {
 
-// The newest version whose events the generated code knows.
-constexpr uint32_t MANAGER_VERSION = 3;
-#ifdef DORVEL_PLASMA_WINDOWS
-// KWin's list: the oldest version that ends a window's first description (initial_state), and
-// the newest whose events are handled below (the protocol files of Debian 12 and 13 know it).
-constexpr uint32_t PLASMA_MIN_VERSION = 4;
-constexpr uint32_t PLASMA_VERSION = 16;
-#endif
-
-} // namespace
-
-struct ToplevelWatch::Connection
+class ToplevelWatch : public QObject
 {
-    ~Connection()
+public:
+    ToplevelWatch(std::function<bool(const QString &)> is_own, QuietReport report, QObject *parent);
+    ~ToplevelWatch() override
     {
         if (manager != nullptr)
             zwlr_foreign_toplevel_manager_v1_destroy(manager);
@@ -66,7 +57,7 @@ struct ToplevelWatch::Connection
     void read_events();
 
     std::function<bool(const QString &)> is_own;
-    ToplevelTracker tracker { is_own };
+    ToplevelTracker tracker;
     QuietReport report;
     QSocketNotifier *readable = nullptr;
     wl_display *display = nullptr;
@@ -78,13 +69,18 @@ struct ToplevelWatch::Connection
 #endif
 };
 
-namespace {
+// The newest version whose events the generated code knows.
+constexpr uint32_t MANAGER_VERSION = 3;
+#ifdef DORVEL_PLASMA_WINDOWS
+// KWin's list: the oldest version that ends a window's first description (initial_state), and
+// the newest whose events are handled below (the protocol files of Debian 12 and 13 know it).
+constexpr uint32_t PLASMA_MIN_VERSION = 4;
+constexpr uint32_t PLASMA_VERSION = 16;
+#endif
 
-using Connection = ToplevelWatch::Connection;
-
-Connection &of(void *data)
+ToplevelWatch &of(void *data)
 {
-    return *static_cast<Connection *>(data);
+    return *static_cast<ToplevelWatch *>(data);
 }
 
 // An event whose content does not bear on fullscreen windows.
@@ -178,7 +174,7 @@ const org_kde_plasma_window_management_listener PLASMA_LIST_LISTENER = {
 void on_global(
     void *data, wl_registry *registry, uint32_t name, const char *interface, uint32_t version)
 {
-    Connection &wayland = of(data);
+    ToplevelWatch &wayland = of(data);
     if (wayland.manager == nullptr
         && std::strcmp(interface, zwlr_foreign_toplevel_manager_v1_interface.name) == 0) {
         wayland.manager = static_cast<zwlr_foreign_toplevel_manager_v1 *>(wl_registry_bind(registry,
@@ -199,35 +195,30 @@ const wl_callback_listener LISTED_LISTENER = {
     .done = [](void *data, wl_callback *, uint32_t) { of(data).globals_listed(); },
 };
 
-} // namespace
-
 ToplevelWatch::ToplevelWatch(
-    std::function<bool(const QString &)> is_own, QuietReport report, QObject *parent)
+    std::function<bool(const QString &)> is_own_, QuietReport report_, QObject *parent)
     : QObject(parent)
-    , wayland(new Connection { .is_own = std::move(is_own), .report = std::move(report) })
+    , is_own(std::move(is_own_))
+    , tracker(is_own)
+    , report(std::move(report_))
 {
-    wayland->display = wl_display_connect(nullptr);
-    if (wayland->display == nullptr) {
-        QMetaObject::invokeMethod(
-            this, [this] { wayland->lost(QStringLiteral("no Wayland compositor")); },
-            Qt::QueuedConnection);
+    display = wl_display_connect(nullptr);
+    if (display == nullptr) {
+        report.lose_later(this, QStringLiteral("no Wayland compositor"));
         return;
     }
-    wayland->registry = wl_display_get_registry(wayland->display);
-    wl_registry_add_listener(wayland->registry, &REGISTRY_LISTENER, wayland.get());
+    registry = wl_display_get_registry(display);
+    wl_registry_add_listener(registry, &REGISTRY_LISTENER, this);
     // Answered after every global has been named: whether the manager was among them.
-    wayland->listed = wl_display_sync(wayland->display);
-    wl_callback_add_listener(wayland->listed, &LISTED_LISTENER, wayland.get());
-    wl_display_flush(wayland->display);
-    wayland->readable
-        = new QSocketNotifier(wl_display_get_fd(wayland->display), QSocketNotifier::Read, this);
-    connect(wayland->readable, &QSocketNotifier::activated, this,
-        [this] { guarded("fullscreen windows (Wayland)", [this] { wayland->read_events(); }); });
+    listed = wl_display_sync(display);
+    wl_callback_add_listener(listed, &LISTED_LISTENER, this);
+    wl_display_flush(display);
+    readable = new QSocketNotifier(wl_display_get_fd(display), QSocketNotifier::Read, this);
+    connect(readable, &QSocketNotifier::activated, this,
+        [this] { guarded("fullscreen windows (Wayland)", [this] { read_events(); }); });
 }
 
-ToplevelWatch::~ToplevelWatch() = default;
-
-void Connection::globals_listed()
+void ToplevelWatch::globals_listed()
 {
     wl_callback_destroy(listed);
     listed = nullptr;
@@ -256,15 +247,14 @@ void Connection::globals_listed()
 #endif
 }
 
-void Connection::lost(const QString &why)
+void ToplevelWatch::lost(const QString &why)
 {
-    if (readable != nullptr)
-        readable->setEnabled(false);
+    readable->setEnabled(false);
     tracker.forget_all();
     report.lose(why);
 }
 
-void Connection::read_events()
+void ToplevelWatch::read_events()
 {
     // The usual reading sequence of a client that waits on the socket itself.
     while (wl_display_prepare_read(display) != 0)
@@ -274,4 +264,12 @@ void Connection::read_events()
         return;
     }
     wl_display_flush(display);
+}
+
+} // namespace
+
+void follow_toplevels(
+    std::function<bool(const QString &)> is_own, QuietReport report, QObject *parent)
+{
+    new ToplevelWatch(std::move(is_own), std::move(report), parent);
 }
