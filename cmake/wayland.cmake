@@ -25,7 +25,7 @@ if(WAYLAND_CLIENT_FOUND AND WAYLAND_SCANNER)
     enable_language(C)
     target_sources(dorvel PRIVATE
         ${generated}/wlr-foreign-toplevel-client.h ${generated}/wlr-foreign-toplevel.c
-        quiet/toplevel_source.cpp quiet/toplevel_source.h)
+        quiet/toplevel_source.cpp)
     target_include_directories(dorvel PRIVATE ${generated})
     target_compile_definitions(dorvel PUBLIC DORVEL_WAYLAND_CLIENT)
     target_link_libraries(dorvel PRIVATE PkgConfig::WAYLAND_CLIENT)

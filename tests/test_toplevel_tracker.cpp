@@ -39,7 +39,9 @@ QString replay(
     QString verdicts;
     for (const QString &event : events) {
         const QStringList words = event.split(u' ', Qt::SkipEmptyParts);
-        const ToplevelTracker::Handle window = words.value(1).toULongLong();
+        // Any address stands for a window's handle object.
+        const auto window
+            = reinterpret_cast<ToplevelTracker::Handle>(quintptr(words.value(1).toULongLong()));
         if (words[0] == "app_id_changed") {
             tracker.app_id(window, words.value(2));
         } else if (words[0] == "state_changed") {

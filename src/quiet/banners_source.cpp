@@ -7,8 +7,6 @@
 #include <gio/gio.h>
 #pragma pop_macro("signals")
 
-#include <QMetaObject>
-
 namespace {
 
 constexpr auto SCHEMA = "org.gnome.desktop.notifications";
@@ -28,19 +26,14 @@ BannersWatch::BannersWatch(QuietReport report_, QObject *parent)
     GSettingsSchemaSource *source = g_settings_schema_source_get_default();
     GSettingsSchema *schema
         = source != nullptr ? g_settings_schema_source_lookup(source, SCHEMA, TRUE) : nullptr;
-    if (schema == nullptr || !g_settings_schema_has_key(schema, KEY)) {
-        if (schema != nullptr)
-            g_settings_schema_unref(schema);
-        QMetaObject::invokeMethod(
-            this,
-            [missing = report.missing] {
-                missing(QStringLiteral("the schema %1 is not installed").arg(SCHEMA));
-            },
-            Qt::QueuedConnection);
+    if (schema != nullptr && g_settings_schema_has_key(schema, KEY))
+        settings = g_settings_new_full(schema, nullptr, nullptr);
+    if (schema != nullptr)
+        g_settings_schema_unref(schema);
+    if (settings == nullptr) {
+        report.lose_later(this, QStringLiteral("the schema %1 is not installed").arg(SCHEMA));
         return;
     }
-    settings = g_settings_new_full(schema, nullptr, nullptr);
-    g_settings_schema_unref(schema);
     g_signal_connect(settings, "changed::show-banners", G_CALLBACK(on_changed), this);
     // GSettings sends change notifications only for keys that have been read.
     reread();
@@ -56,9 +49,5 @@ BannersWatch::~BannersWatch()
 
 void BannersWatch::reread()
 {
-    const bool hidden = !g_settings_get_boolean(settings, KEY);
-    if (hidden != reported) {
-        reported = hidden;
-        report.changed(hidden);
-    }
+    report.tell(!g_settings_get_boolean(settings, KEY));
 }

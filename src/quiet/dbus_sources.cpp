@@ -17,24 +17,18 @@ const QString LOCAL = QStringLiteral("org.freedesktop.DBus.Local");
 // An error reply that says nobody owns the name: the service is not running.
 bool is_absent(const QDBusMessage &reply)
 {
-    const QString error = reply.errorName();
-    return error == QLatin1String("org.freedesktop.DBus.Error.NameHasNoOwner")
-        || error == QLatin1String("org.freedesktop.DBus.Error.ServiceUnknown");
-}
-
-// An error reply of the bus itself for a call that got no answer in time.
-bool is_unanswered(const QDBusMessage &reply)
-{
-    const QString error = reply.errorName();
-    return error == QLatin1String("org.freedesktop.DBus.Error.NoReply")
-        || error == QLatin1String("org.freedesktop.DBus.Error.Timeout")
-        || error == QLatin1String("org.freedesktop.DBus.Error.TimedOut");
+    return QStringList { "org.freedesktop.DBus.Error.NameHasNoOwner",
+        "org.freedesktop.DBus.Error.ServiceUnknown" }
+        .contains(reply.errorName());
 }
 
 // What an error reply says, for the quiet log.
 QString error_text(const QDBusMessage &reply)
 {
-    if (is_unanswered(reply))
+    // The bus's own errors for a call that got no answer in time.
+    if (QStringList { "org.freedesktop.DBus.Error.NoReply", "org.freedesktop.DBus.Error.Timeout",
+            "org.freedesktop.DBus.Error.TimedOut" }
+            .contains(reply.errorName()))
         return QStringLiteral("no answer in time: %1").arg(reply.errorMessage());
     return QStringLiteral("%1: %2").arg(reply.errorName(), reply.errorMessage());
 }
@@ -42,39 +36,16 @@ QString error_text(const QDBusMessage &reply)
 // What came instead of an answer, for the quiet log.
 QString describe(const QVariant &value)
 {
-    switch (value.metaType().id()) {
-    case QMetaType::UnknownType:
+    const int type = value.metaType().id();
+    if (type == QMetaType::UnknownType)
         return QStringLiteral("nothing");
-    case QMetaType::QString:
+    if (type == QMetaType::QString)
         return QStringLiteral("the string \"%1\"").arg(value.toString());
-    case QMetaType::UChar:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Double:
+    if (QList<int> { QMetaType::UChar, QMetaType::Short, QMetaType::UShort, QMetaType::Int,
+            QMetaType::UInt, QMetaType::LongLong, QMetaType::ULongLong, QMetaType::Double }
+            .contains(type))
         return QStringLiteral("the number %1").arg(value.toString());
-    default:
-        return QStringLiteral("a value of type %1").arg(QString::fromLatin1(value.typeName()));
-    }
-}
-
-// Only a boolean counts, anything else (a string "no", an integer 1) is not an answer.
-std::optional<bool> boolean_answer(const QVariant &value)
-{
-    if (value.metaType().id() == QMetaType::Bool)
-        return value.toBool();
-    return std::nullopt;
-}
-
-// GNOME's InhibitedActions: a set of flags, of which the idle one counts.
-std::optional<bool> idle_flag(const QVariant &value)
-{
-    if (value.metaType().id() == QMetaType::UInt)
-        return holds_idle(value.toUInt());
-    return std::nullopt;
+    return QStringLiteral("a value of type %1").arg(QString::fromLatin1(value.typeName()));
 }
 
 } // namespace
@@ -92,15 +63,23 @@ struct BusSourceWatch::Service
     QString signal = {};
     // Signals that tell of a change without its value: the service is asked again.
     QStringList hints = {};
-    // What an answer means; nothing when it is not an answer.
-    std::optional<bool> (*meaning)(const QVariant &) = boolean_answer;
-    const char *expected = "a boolean";
-    // What is known of it.
+    // GNOME's InhibitedActions: a set of flags, of which the idle one counts.
+    bool flags = false;
     enum class Known { unasked, absent, silent, followed } known = Known::unasked;
     bool on = false;
     QString last_note = {};
 
     QString follower() const { return is_property ? QStringLiteral("PropertiesChanged") : signal; }
+    QString expected() const { return flags ? "a set of flags" : "a boolean"; }
+    // What an answer means; nothing when it is not one (a string "no", an integer 1).
+    std::optional<bool> meaning(const QVariant &value) const
+    {
+        if (flags && value.metaType().id() == QMetaType::UInt)
+            return holds_idle(value.toUInt());
+        if (!flags && value.metaType().id() == QMetaType::Bool)
+            return value.toBool();
+        return std::nullopt;
+    }
 };
 
 namespace {
@@ -125,7 +104,7 @@ std::vector<BusSourceWatch::Service> services_of(BusSource source)
         return {
             { session, "/org/gnome/SessionManager", session, "InhibitedActions", true, {},
                 // Older sessions announce a change of inhibitors only through these.
-                { "InhibitorAdded", "InhibitorRemoved" }, idle_flag, "a set of flags" },
+                { "InhibitorAdded", "InhibitorRemoved" }, true },
             { "org.freedesktop.PowerManagement", "/org/freedesktop/PowerManagement/Inhibit",
                 "org.freedesktop.PowerManagement.Inhibit", "HasInhibit", false,
                 "HasInhibitChanged" },
@@ -134,8 +113,7 @@ std::vector<BusSourceWatch::Service> services_of(BusSource source)
     return {};
 }
 
-// What the log says while none of a source's services is on the bus.
-QString absence(BusSource source)
+QString absence_of(BusSource source)
 {
     const QString what = source == BusSource::screensaver ? QStringLiteral("no screensaver service")
         : source == BusSource::notifications_inhibited
@@ -144,29 +122,19 @@ QString absence(BusSource source)
     return what + QStringLiteral(" on the session bus yet; followed once one starts");
 }
 
-// How the log names a source's state.
-QString state_word(BusSource source, bool on)
-{
-    if (source == BusSource::screensaver)
-        return on ? QStringLiteral("active") : QStringLiteral("not active");
-    return on ? QStringLiteral("inhibited") : QStringLiteral("not inhibited");
-}
-
 } // namespace
 
 BusSourceWatch::BusSourceWatch(
-    QDBusConnection bus_, BusSource source_, QuietReport report_, QObject *parent)
+    QDBusConnection bus_, BusSource source, QuietReport report_, QObject *parent)
     : QObject(parent)
     , bus(std::move(bus_))
     , report(std::move(report_))
-    , services(services_of(source_))
-    , source(source_)
+    , services(services_of(source))
+    , absence(absence_of(source))
+    , on_word(source == BusSource::screensaver ? "active" : "inhibited")
 {
     if (!bus.isConnected()) {
-        // Later, never inside the constructor: the owner may still be wiring things up.
-        QMetaObject::invokeMethod(
-            this, [this] { report.missing(QStringLiteral("no session bus")); },
-            Qt::QueuedConnection);
+        report.lose_later(this, QStringLiteral("no session bus"));
         return;
     }
     const char *slot = SLOT(signalled(QDBusMessage));
@@ -205,19 +173,16 @@ BusSourceWatch::BusSourceWatch(
         ask(service);
 }
 
-BusSourceWatch::~BusSourceWatch() = default;
+BusSourceWatch::~BusSourceWatch() = default; // where Service is known
 
 void BusSourceWatch::signalled(const QDBusMessage &message)
 {
     guarded("desktop service", [&] {
-        if (bus_gone)
+        if (report.lost)
             return;
         const QVariantList arguments = message.arguments();
         if (message.interface() == LOCAL) {
-            bus_gone = true;
-            for (Service &service : services)
-                set(service, false);
-            report.missing(QStringLiteral("the session bus went away"));
+            report.lose(QStringLiteral("the session bus went away"));
             return;
         }
         for (Service &service : services) {
@@ -236,16 +201,9 @@ void BusSourceWatch::signalled(const QDBusMessage &message)
                 else if (message.member() == service.signal)
                     value = service.meaning(arguments.value(0)).value_or(false);
             }
-            if (!value)
-                continue;
-            if (service.known != Service::Known::followed) {
-                service.known = Service::Known::followed;
-                absence_told = false;
-                note(&service,
-                    QStringLiteral("following %1 through its %2 signal (%3)")
-                        .arg(service.name, service.follower(), state_word(source, *value)));
-            }
-            set(service, *value);
+            if (value)
+                follow(service, *value,
+                    QStringLiteral(" through its %1 signal").arg(service.follower()));
         }
     });
 }
@@ -272,16 +230,16 @@ void BusSourceWatch::ask(Service &service)
 
 void BusSourceWatch::answered(Service &service, const QDBusMessage &reply)
 {
-    if (bus_gone)
+    if (report.lost)
         return;
-    if (reply.type() != QDBusMessage::ReplyMessage && is_absent(reply)) {
+    if (is_absent(reply)) {
         service.known = Service::Known::absent;
         set(service, false);
         const bool none = std::all_of(services.cbegin(), services.cend(),
             [](const Service &each) { return each.known == Service::Known::absent; });
         if (none && !absence_told) {
             absence_told = true;
-            note(nullptr, absence(source));
+            note(nullptr, absence);
         }
         return;
     }
@@ -290,39 +248,43 @@ void BusSourceWatch::answered(Service &service, const QDBusMessage &reply)
         value = qvariant_cast<QDBusVariant>(value).variant();
     const std::optional<bool> on
         = reply.type() == QDBusMessage::ReplyMessage ? service.meaning(value) : std::nullopt;
-    if (!on) {
-        // A service that does not answer, or answers with something else, tells nothing: what
-        // its signal said, if anything, stands, and its next signal is followed.
-        service.known = Service::Known::silent;
-        const QString what = reply.type() == QDBusMessage::ReplyMessage
-            ? QStringLiteral("%1 answered %2 with %3, not %4")
-                  .arg(service.name, service.member, describe(value), service.expected)
-            : QStringLiteral("%1 did not answer %2 (%3)")
-                  .arg(service.name, service.member, error_text(reply));
-        note(&service,
-            what
-                + QStringLiteral("; it counts as %1 until its %2 signal says otherwise")
-                      .arg(state_word(source, false), service.follower()));
+    if (on) {
+        follow(service, *on, QString());
         return;
     }
+    // A service that does not answer, or answers with something else, tells nothing: what its
+    // signal said, if anything, stands, and its next signal is followed.
+    service.known = Service::Known::silent;
+    const QString what = reply.type() == QDBusMessage::ReplyMessage
+        ? QStringLiteral("%1 answered %2 with %3, not %4")
+              .arg(service.name, service.member, describe(value), service.expected())
+        : QStringLiteral("%1 did not answer %2 (%3)")
+              .arg(service.name, service.member, error_text(reply));
+    note(&service,
+        what
+            + QStringLiteral("; it counts as %1 until its %2 signal says otherwise")
+                  .arg("not " + on_word, service.follower()));
+}
+
+// A service said what it holds; how (" through its ActiveChanged signal") is told when it is
+// newly followed.
+void BusSourceWatch::follow(Service &service, bool on, const QString &how)
+{
     if (service.known != Service::Known::followed) {
         service.known = Service::Known::followed;
         absence_told = false;
         note(&service,
-            QStringLiteral("following %1 (%2)").arg(service.name, state_word(source, *on)));
+            QStringLiteral("following %1%2 (%3)")
+                .arg(service.name, how, on ? on_word : "not " + on_word));
     }
-    set(service, *on);
+    set(service, on);
 }
 
 void BusSourceWatch::set(Service &service, bool on)
 {
     service.on = on;
-    const bool now = std::any_of(
-        services.cbegin(), services.cend(), [](const Service &each) { return each.on; });
-    if (now != reported) {
-        reported = now;
-        report.changed(now);
-    }
+    report.tell(std::any_of(
+        services.cbegin(), services.cend(), [](const Service &each) { return each.on; }));
 }
 
 // Told once until the service has something else to tell.

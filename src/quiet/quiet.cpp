@@ -1,21 +1,14 @@
 #include "app/jolking_dorvel.h"
-#include "base/failure.h"
-#include "quiet/quiet_log.h"
-#include "quiet/quiet_rule.h"
-#ifdef DORVEL_WAYLAND_CLIENT
-#include "quiet/toplevel_source.h"
-#endif
 #include "quiet/quiet_sources.h"
 
-#include <QApplication>
-#include <QDBusConnection>
-#include <QLabel>
-#include <QWidget>
+#include <QGuiApplication>
+
+Q_LOGGING_CATEGORY(quiet_log, "jolking.quiet", QtWarningMsg)
 
 namespace {
 
-// Which sources are followed is for those who ask (QT_LOGGING_RULES="jolking.quiet=true"): a
-// source the desktop lacks is not a fault the user must act on.
+// Which sources are followed is for those who ask: a source the desktop lacks is not a fault
+// the user must act on.
 void tell_unfollowed(const char *source, const QString &why)
 {
     qCInfo(quiet_log, "not following %s (%s); it never keeps the character quiet", source,
@@ -45,7 +38,7 @@ void JolkingDorvel::follow_quiet_sources()
     // Native Wayland windows, which the X display never sees; our own windows carry our
     // desktop entry's name as their app_id.
     if (!qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) {
-        new ToplevelWatch(
+        follow_toplevels(
             [](const QString &app_id) { return app_id == QGuiApplication::desktopFileName(); },
             report(&QuietSources::toplevel_fullscreen, "fullscreen windows (Wayland)"), this);
     } else {
@@ -59,35 +52,4 @@ void JolkingDorvel::follow_quiet_sources()
     new FullscreenWatch(
         QByteArray(), [this](quint32 window) { return is_own_window(window); },
         report(&QuietSources::fullscreen_active, "fullscreen windows"), this);
-}
-
-void JolkingDorvel::set_quiet_source(bool QuietSources::*source, bool on)
-{
-    quiet_sources.*source = on;
-    const bool now = quiet_verdict(quiet_sources).quiet;
-    update_tray();
-    keep_on_top(!bubble->isHidden());
-    if (now == quiet)
-        return;
-    {
-        // Under the lock so that a chatter waiting for the gate hears of the change.
-        std::lock_guard lock(speak_lock);
-        quiet = now;
-        gate_changed.notify_all();
-    }
-    // The pause under way is drawn again from now, as after a save.
-    wake_chatter();
-    if (on_quiet_changed)
-        on_quiet_changed();
-}
-
-bool JolkingDorvel::is_own_window(quint32 window) const
-{
-    // Only on X11 are our windows' ids X windows; elsewhere none of them can be the active one.
-    if (QGuiApplication::platformName() != QLatin1String("xcb"))
-        return false;
-    const QWidgetList windows = QApplication::topLevelWidgets();
-    return std::any_of(windows.cbegin(), windows.cend(), [window](const QWidget *widget) {
-        return widget->testAttribute(Qt::WA_WState_Created) && quint32(widget->winId()) == window;
-    });
 }

@@ -2,8 +2,6 @@
 
 #include <QStringList>
 
-#include <algorithm>
-
 QuietVerdict quiet_verdict(const QuietSources &sources)
 {
     QStringList reasons;
@@ -27,20 +25,13 @@ bool stays_on_top(const QuietSources &sources, bool words_on_show)
 
 bool is_gnome_session(const QString &current_desktop)
 {
-    const QStringList names = current_desktop.split(u':');
-    return std::any_of(names.begin(), names.end(), [](const QString &name) {
-        return name.compare(QStringLiteral("GNOME"), Qt::CaseInsensitive) == 0;
-    });
+    return current_desktop.split(u':').contains(QStringLiteral("GNOME"), Qt::CaseInsensitive);
 }
 
 QString tray_tooltip(const QuietVerdict &verdict, bool asleep)
 {
-    QString state;
-    if (asleep)
-        state = QStringLiteral("asleep");
-    else if (verdict.quiet)
-        state = QStringLiteral("quiet, ") + verdict.reason;
-    else
-        state = QStringLiteral("chatting");
+    const QString state = asleep ? QStringLiteral("asleep")
+        : verdict.quiet          ? QStringLiteral("quiet, ") + verdict.reason
+                                 : QStringLiteral("chatting");
     return QStringLiteral("Jolking Dorvel: ") + state;
 }

@@ -1,16 +1,22 @@
 #pragma once
 
-#include <QByteArray>
 #include <QDBusConnection>
+#include <QLoggingCategory>
 #include <QObject>
 #include <QString>
 
 #include <functional>
-#include <memory>
+#include <utility>
 #include <vector>
 
 class QDBusMessage;
 class QSocketNotifier;
+struct xcb_connection_t;
+
+// What the desktop's sources of quiet are doing: which are followed, which cannot be, and what
+// their services answered. Silent unless asked for, as in QT_LOGGING_RULES="jolking.quiet=true";
+// warnings, kept for faults the user must act on, stay on.
+Q_DECLARE_LOGGING_CATEGORY(quiet_log)
 
 // How a source of quiet reports, always on the thread that made it (the UI thread): `changed`
 // whenever its state changes (never with the state it last reported; the first report comes
@@ -23,17 +29,38 @@ struct QuietReport
     std::function<void(bool on)> changed;
     std::function<void(const QString &why)> missing;
     std::function<void(const QString &what)> note;
+    bool told = false;
+    bool lost = false;
+
+    // Calls `changed` unless the source already said so.
+    void tell(bool on)
+    {
+        if (on == told)
+            return;
+        told = on;
+        changed(on);
+    }
+    // The source cannot be followed (any more): off, and `missing` told once.
+    void lose(const QString &why)
+    {
+        tell(false);
+        if (!std::exchange(lost, true))
+            missing(why);
+    }
+    // Never inside a constructor: the owner may still be wiring things up.
+    void lose_later(QObject *watch, const QString &why)
+    {
+        QMetaObject::invokeMethod(
+            watch, [this, why] { lose(why); }, Qt::QueuedConnection);
+    }
 };
 
 // GNOME's session manager lists what its inhibitors hold back in InhibitedActions, a set of
 // flags; this one is "the session must not go idle", which is what a film, a presentation or a
 // call asks for.
-constexpr quint32 GNOME_INHIBIT_IDLE = 8;
-
-// Whether InhibitedActions holds the idle flag.
 constexpr bool holds_idle(quint32 inhibited_actions)
 {
-    return (inhibited_actions & GNOME_INHIBIT_IDLE) != 0;
+    return (inhibited_actions & 8) != 0;
 }
 
 // The sources of quiet that desktop services hold on the session bus.
@@ -69,16 +96,16 @@ private slots:
 private:
     void ask(Service &service);
     void answered(Service &service, const QDBusMessage &reply);
+    void follow(Service &service, bool on, const QString &how);
     void set(Service &service, bool on);
     void note(Service *service, const QString &what);
 
     QDBusConnection bus;
     QuietReport report;
     std::vector<Service> services;
-    BusSource source;
-    bool reported = false;
+    QString absence; // what the log says while none of them is on the bus
+    QString on_word; // how it names the source's state ("active"), and "not " that
     bool absence_told = false;
-    bool bus_gone = false;
 };
 
 // GNOME's Do Not Disturb: show-banners false in org.gnome.desktop.notifications, read through
@@ -90,13 +117,11 @@ public:
     explicit BannersWatch(QuietReport report, QObject *parent = nullptr);
     ~BannersWatch() override;
 
-    // Called by GSettings on a change of the key.
-    void reread();
+    void reread(); // called by GSettings on a change of the key
 
 private:
     QuietReport report;
     struct _GSettings *settings = nullptr; // GIO's own name; its header stays out of this one
-    bool reported = false;
 };
 
 // A fullscreen window in front: on an X display (X11 or XWayland), the window named by the
@@ -113,15 +138,25 @@ public:
     ~FullscreenWatch() override;
 
 private:
-    struct Connection;
     void read_events();
     void follow_active_window();
-    void evaluate();
 
-    std::unique_ptr<Connection> x;
+    xcb_connection_t *c = nullptr;
+    quint32 root = 0, active = 0;
+    quint32 active_atom = 0, state_atom = 0, fullscreen_atom = 0;
     std::function<bool(quint32)> is_own;
     QuietReport report;
     QSocketNotifier *readable = nullptr;
-    quint32 active = 0;
-    bool reported = false;
 };
+
+#ifdef DORVEL_WAYLAND_CLIENT
+// Follows a fullscreen window in front, as a child of parent, on a Wayland compositor that lists
+// its windows through wlroots' foreign-toplevel protocol (sway, Hyprland, river, labwc, ...) or
+// KWin's own list (org_kde_plasma_window_management, where the build has its protocol file): the
+// activated toplevel is fullscreen and not one of ours. Uses a Wayland connection of its own, read
+// whenever its socket has something to read: no wake-up while nothing changes. Missing when no
+// compositor answers or it offers neither list to this program. is_own: whether a window of
+// this app_id is one of ours.
+void follow_toplevels(
+    std::function<bool(const QString &app_id)> is_own, QuietReport report, QObject *parent);
+#endif

@@ -1,61 +1,36 @@
 #include "app/jolking_dorvel.h"
 #include "base/failure.h"
 
+#include <QApplication>
 #include <QEvent>
-#include <QGuiApplication>
 #include <QLabel>
 #include <QMainWindow>
 #include <QWindow>
 
 #if QT_CONFIG(xcb)
-#include <QtGui/qguiapplication_platform.h>
-#include <xcb/xcb.h>
+#include "base/x11_helpers.h"
 
-#include <cstdlib>
-#include <cstring>
-#include <memory>
+#include <QtGui/qguiapplication_platform.h>
 #endif
 
 namespace {
 
-#if QT_CONFIG(xcb)
-
-xcb_atom_t atom(xcb_connection_t *c, const char *name)
-{
-    const std::unique_ptr<xcb_intern_atom_reply_t, decltype(&std::free)> answer(
-        xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(std::strlen(name)), name), nullptr),
-        &std::free);
-    return answer ? answer->atom : xcb_atom_t(XCB_ATOM_NONE);
-}
-
 // A window manager takes a mapped window's new _NET_WM_STATE only as a request sent to the
 // root window; Qt writes the property itself, which counts only before the window is mapped.
-void ask_for_above(QWidget *window, bool on)
+void ask_for_above([[maybe_unused]] QWidget *window, [[maybe_unused]] bool on)
 {
+#if QT_CONFIG(xcb)
     auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
     if (QGuiApplication::platformName() != QLatin1String("xcb") || x11 == nullptr
         || x11->connection() == nullptr || !window->isVisible())
         return;
     xcb_connection_t *c = x11->connection();
-    xcb_client_message_event_t message {};
-    message.response_type = XCB_CLIENT_MESSAGE;
-    message.format = 32;
-    message.window = xcb_window_t(window->winId());
-    message.type = atom(c, "_NET_WM_STATE");
-    message.data.data32[0] = on ? 1 : 0; // _NET_WM_STATE_ADD or _NET_WM_STATE_REMOVE
-    message.data.data32[1] = atom(c, "_NET_WM_STATE_ABOVE");
-    message.data.data32[3] = 1; // from an application
-    xcb_send_event(c, 0, xcb_setup_roots_iterator(xcb_get_setup(c)).data->root,
-        XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
-        reinterpret_cast<const char *>(&message));
-    xcb_flush(c);
-}
-
-#else
-
-void ask_for_above(QWidget *, bool) { }
-
+    // _NET_WM_STATE_ADD or _NET_WM_STATE_REMOVE, asked by an application.
+    x_ask_window_manager(c, xcb_setup_roots_iterator(xcb_get_setup(c)).data->root,
+        xcb_window_t(window->winId()), x_atom(c, "_NET_WM_STATE"),
+        { on ? 1u : 0u, x_atom(c, "_NET_WM_STATE_ABOVE"), 0, 1, 0 });
 #endif
+}
 
 // Calls back whenever the bubble is shown or hidden: the words on show.
 class WordsWatch : public QObject
@@ -99,4 +74,35 @@ void JolkingDorvel::keep_on_top(bool words_on_show)
     if (QWindow *window = root->windowHandle())
         window->setFlag(Qt::WindowStaysOnTopHint, on);
     ask_for_above(root, on);
+}
+
+void JolkingDorvel::set_quiet_source(bool QuietSources::*source, bool on)
+{
+    quiet_sources.*source = on;
+    const bool now = quiet_verdict(quiet_sources).quiet;
+    update_tray();
+    keep_on_top(!bubble->isHidden());
+    if (now == quiet)
+        return;
+    {
+        // Under the lock so that a chatter waiting for the gate hears of the change.
+        std::lock_guard lock(speak_lock);
+        quiet = now;
+        gate_changed.notify_all();
+    }
+    // The pause under way is drawn again from now, as after a save.
+    wake_chatter();
+    if (on_quiet_changed)
+        on_quiet_changed();
+}
+
+bool JolkingDorvel::is_own_window(quint32 window) const
+{
+    // Only on X11 are our windows' ids X windows; elsewhere none of them can be the active one.
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        return false;
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    return std::any_of(windows.cbegin(), windows.cend(), [window](const QWidget *widget) {
+        return widget->testAttribute(Qt::WA_WState_Created) && quint32(widget->winId()) == window;
+    });
 }

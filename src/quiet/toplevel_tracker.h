@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -18,7 +19,7 @@
 class ToplevelTracker
 {
 public:
-    using Handle = std::uintptr_t; // the window's handle object, as a number
+    using Handle = const void *; // the window's handle object
     enum class List { wlroots, plasma };
     // States as wlroots' protocol numbers them.
     static constexpr std::uint32_t MAXIMIZED = 0;
@@ -31,19 +32,52 @@ public:
 
     // is_own: whether a window of this app_id is one of this program's.
     explicit ToplevelTracker(
-        std::function<bool(const QString &app_id)> is_own, List list = List::wlroots);
+        std::function<bool(const QString &app_id)> is_own, List list = List::wlroots)
+        : is_own(std::move(is_own))
+        , list(list)
+    { }
 
-    void app_id(Handle window, const QString &id);
+    void app_id(Handle window, const QString &id) { changing(window).app_id = id; }
     // The window's whole state: wlroots' array of 32-bit values, here already read.
-    void state(Handle window, const std::uint32_t *states, std::size_t count);
+    void state(Handle window, const std::uint32_t *states, std::size_t count)
+    {
+        Window &entry = changing(window);
+        entry.activated = std::find(states, states + count, ACTIVATED) != states + count;
+        entry.fullscreen = std::find(states, states + count, FULLSCREEN) != states + count;
+    }
     // The window's whole state: KWin's bit field.
-    void plasma_state(Handle window, std::uint32_t flags);
-    void done(Handle window);
-    void closed(Handle window);
+    void plasma_state(Handle window, std::uint32_t flags)
+    {
+        Window &entry = changing(window);
+        entry.activated = (flags & PLASMA_ACTIVE) != 0;
+        entry.fullscreen = (flags & PLASMA_FULLSCREEN) != 0;
+    }
+    void done(Handle window)
+    {
+        if (const auto entry = pending.find(window); entry != pending.end()) {
+            current[window] = std::move(entry->second);
+            pending.erase(entry);
+        }
+    }
+    void closed(Handle window)
+    {
+        pending.erase(window);
+        current.erase(window);
+    }
     // The compositor is gone or stopped telling: no window is known.
-    void forget_all();
+    void forget_all()
+    {
+        pending.clear();
+        current.clear();
+    }
 
-    bool fullscreen_active() const;
+    bool fullscreen_active() const
+    {
+        return std::any_of(current.begin(), current.end(), [this](const auto &entry) {
+            const Window &window = entry.second;
+            return window.activated && window.fullscreen && !is_own(window.app_id);
+        });
+    }
 
 private:
     struct Window
@@ -52,10 +86,16 @@ private:
         bool activated = false;
         bool fullscreen = false;
     };
-    // The window's description as it will be at the next done.
-    Window &changing(Handle window);
-    // After a change: on KWin's list, a window already described counts at once.
-    void changed(Handle window);
+    // The window's description as it will be at the next done, from what it was at the last;
+    // on KWin's list a window already described takes each change at once.
+    Window &changing(Handle window)
+    {
+        if (list == List::plasma && current.contains(window))
+            return current[window];
+        const auto known = current.find(window);
+        return pending.try_emplace(window, known == current.end() ? Window {} : known->second)
+            .first->second;
+    }
 
     std::function<bool(const QString &)> is_own;
     List list;
