@@ -1,12 +1,15 @@
 #include "settings/settings_file.h"
 
 #include "base/regular_file.h"
+#include "base/save_file.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QStringView>
 #include <QVariant>
 
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -16,8 +19,7 @@ namespace {
 // bits: 1.0 and 2e1 count as 1 and 20.
 std::optional<qint64> whole_number(const QJsonValue &value)
 {
-    const QVariant number = value.toVariant();
-    if (number.typeId() == QMetaType::LongLong)
+    if (const QVariant number = value.toVariant(); number.typeId() == QMetaType::LongLong)
         return number.toLongLong();
     const double real = value.toDouble();
     if (value.isDouble() && std::trunc(real) == real && std::abs(real) < 0x1p63)
@@ -107,4 +109,46 @@ std::optional<IntervalSettings> read_settings_file(const QString &path, QString 
             ? QString()
             : QStringLiteral("Cannot use the settings file %1: %2").arg(path, why);
     return settings;
+}
+
+QByteArray format_settings(qint64 min_interval, qint64 max_interval)
+{
+    return "{\"min_interval\": " + QByteArray::number(min_interval)
+        + ", \"max_interval\": " + QByteArray::number(max_interval) + '}';
+}
+
+void write_settings_file(const QString &path, qint64 min_interval, qint64 max_interval)
+{
+    save_file_atomically(
+        path, format_settings(min_interval, max_interval), QStringLiteral("the settings"));
+}
+
+std::optional<qint64> parse_typed_integer(const QString &text)
+{
+    const QList<uint> code_points = QStringView(text).trimmed().toUcs4();
+    const bool negative = code_points.value(0) == '-';
+    qsizetype at = negative || code_points.value(0) == '+' ? 1 : 0;
+
+    // The magnitude is gathered unsigned so that the lowest value, one past the highest, fits.
+    const quint64 limit = quint64(std::numeric_limits<qint64>::max()) + (negative ? 1 : 0);
+    quint64 magnitude = 0;
+    bool after_digit = false;
+    for (; at < code_points.size(); ++at) {
+        const char32_t c = code_points[at];
+        if (c == '_' && after_digit) {
+            after_digit = false;
+            continue;
+        }
+        // digitValue() alone would also take superscripts and other numerals.
+        if (QChar::category(c) != QChar::Number_DecimalDigit)
+            return std::nullopt;
+        const auto digit = quint64(QChar::digitValue(c));
+        if (magnitude > (limit - digit) / 10)
+            return std::nullopt;
+        magnitude = magnitude * 10 + digit;
+        after_digit = true;
+    }
+    if (!after_digit)
+        return std::nullopt;
+    return negative ? qint64(0 - magnitude) : qint64(magnitude);
 }
