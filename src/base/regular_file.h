@@ -5,9 +5,9 @@
 
 #include <sys/stat.h>
 
-// A FIFO, a device or a socket where a data file should be would block an open or a read for
-// good (or, like /dev/zero, never end), so every file the program reads or appends to is looked
-// at before it is opened and refused unless it is a regular file.
+// A FIFO, a device or a socket in a data file's place would block an open or a read for good
+// (or, like /dev/zero, never end): every file the program reads or appends to is looked at first
+// and refused unless it is a regular file.
 
 struct FileBytes
 {

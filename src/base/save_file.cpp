@@ -16,13 +16,12 @@ namespace {
 QString folder_fault(const QString &folder, const QString &reason)
 {
     for (QFileInfo at(folder); !at.isRoot(); at = QFileInfo(at.absolutePath())) {
-        if (at.exists() || at.isSymLink()) {
-            if (at.isDir())
-                break;
+        if (at.isDir())
+            break;
+        if (at.exists() || at.isSymLink())
             return (at.isFile() ? QStringLiteral("the file %1 is in the way")
                                 : QStringLiteral("%1 is not a folder"))
                 .arg(at.filePath());
-        }
     }
     return reason;
 }

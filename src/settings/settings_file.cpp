@@ -13,10 +13,9 @@
 
 namespace {
 
-// A member's value as an interval: a whole number that fits 64 bits, or nullopt for anything
-// else. Qt's reader keeps an integer that fits exact; any other number (one written with a point
-// or an exponent, or past 64 bits) is a double, which counts when it is whole and inside 64
-// bits: 1.0 and 2e1 count as 1 and 20.
+// A member's value as an interval: a whole number that fits 64 bits. Qt's reader keeps such an
+// integer exact; any other number (with a point or an exponent, or past 64 bits) is a double,
+// which counts when it is whole and inside 64 bits: 1.0 and 2e1 count as 1 and 20.
 std::optional<qint64> whole_number(const QJsonValue &value)
 {
     if (const QVariant number = value.toVariant(); number.typeId() == QMetaType::LongLong)
@@ -77,12 +76,11 @@ std::optional<IntervalSettings> parse_settings(const QByteArray &bytes, QString 
     if (!document.isObject())
         return refuse(QStringLiteral("it does not hold a JSON object"));
     // A key given twice counts with its last value, as Qt's reader keeps it.
-    const QJsonObject object = document.object();
     IntervalSettings settings;
     for (const auto &[key, target] :
         { std::pair { QLatin1String("min_interval"), &settings.min_interval },
             std::pair { QLatin1String("max_interval"), &settings.max_interval } }) {
-        const QJsonValue value = object.value(key);
+        const QJsonValue value = document.object().value(key);
         if (value.isUndefined())
             continue;
         *target = whole_number(value);
@@ -128,7 +126,6 @@ std::optional<qint64> parse_typed_integer(const QString &text)
     const QList<uint> code_points = QStringView(text).trimmed().toUcs4();
     const bool negative = code_points.value(0) == '-';
     qsizetype at = negative || code_points.value(0) == '+' ? 1 : 0;
-
     // The magnitude is gathered unsigned so that the lowest value, one past the highest, fits.
     const quint64 limit = quint64(std::numeric_limits<qint64>::max()) + (negative ? 1 : 0);
     quint64 magnitude = 0;
