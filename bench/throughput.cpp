@@ -12,7 +12,6 @@
 // The readings print one line: "phrases LINES PEAK_KB MS...", "pick-check CHECK_US PICK_US",
 // "settings read|refused PEAK_KB MS...", "lipsync STEPS MS..." or "bubble LINES MS...", one time
 // per repeat. The script compares the phrase reading with `wc -l` on the same file.
-#include "behaviour/phrase_file.h"
 #include "behaviour/phrase_source.h"
 #include "settings/settings_file.h"
 #include "speech/caption.h"

@@ -15,7 +15,7 @@
 // A measuring failure goes to standard error; that segment gets the default pace, as in the
 // program.
 #include "behaviour/chatter_rules.h"
-#include "behaviour/phrase_file.h"
+#include "behaviour/phrase_source.h"
 #include "speech/segments.h"
 #include "speech/speech_command.h"
 #include "speech/voice_measure.h"

@@ -1,6 +1,6 @@
 // Any bytes as a phrase file: no crash; every phrase is one trimmed, non-empty line; and bytes
 // that do not count have a first bad line within the file.
-#include "behaviour/phrase_file.h"
+#include "behaviour/phrase_source.h"
 #include "check.h"
 
 #include <cstdint>

@@ -1,7 +1,7 @@
 // Any text typed into a Settings entry: no crash, and an accepted number reads back the same
 // from its plain decimal form.
 #include "check.h"
-#include "settings/typed_integer.h"
+#include "settings/settings_file.h"
 
 #include <cstdint>
 

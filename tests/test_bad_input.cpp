@@ -2,7 +2,7 @@
 // exactly as split; none of them runs anything. Absurd texts and misbehaving speech tools cost a
 // bounded time and leave a line in error.log.
 #include "app/resources.h"
-#include "behaviour/phrase_file.h"
+#include "behaviour/phrase_source.h"
 #include "settings/settings_file.h"
 #include "speech/text_bound.h"
 #include "speech/tool_run.h"

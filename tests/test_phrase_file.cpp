@@ -1,4 +1,3 @@
-#include "behaviour/phrase_file.h"
 #include "behaviour/phrase_source.h"
 #include "support/file_obstacles.h"
 

@@ -1,7 +1,6 @@
 // Saving the settings: the exact bytes, through a file that replaces the old one in one step,
 // so that a failure part way, or two copies saving at once, never leave a torn file.
 #include "settings/settings_file.h"
-#include "settings/settings_save.h"
 #include "support/file_obstacles.h"
 
 #include <QDateTime>

@@ -1,4 +1,4 @@
-#include "settings/typed_integer.h"
+#include "settings/settings_file.h"
 
 #include <QTest>
 

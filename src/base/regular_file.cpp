@@ -23,22 +23,15 @@ const QString NOT_REGULAR = QStringLiteral("it is not a regular file");
 
 FileBytes read_regular_file(const QString &path, qint64 max_size)
 {
-    FileBytes read;
     const QFileInfo info(path);
-    if (!info.exists()) {
-        read.missing = true;
-        return read;
-    }
-    if (!info.isFile()) {
-        read.error = NOT_REGULAR;
-        return read;
-    }
+    if (!info.exists())
+        return { {}, true, {} };
+    if (!info.isFile())
+        return { {}, false, NOT_REGULAR };
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        read.error = QStringLiteral("cannot open it: ") + file.errorString();
-        return read;
-    }
-    read.bytes = max_size < 0 ? file.readAll() : file.read(max_size + 1);
+    if (!file.open(QIODevice::ReadOnly))
+        return { {}, false, QStringLiteral("cannot open it: ") + file.errorString() };
+    FileBytes read { max_size < 0 ? file.readAll() : file.read(max_size + 1), false, {} };
     if (file.error() != QFileDevice::NoError)
         read.error = QStringLiteral("cannot read it: ") + file.errorString();
     return read;
@@ -50,13 +43,8 @@ OpenedFile open_regular_file(const QString &path, int flags)
     const QByteArray name = QFile::encodeName(path);
     // Looked at first, so that the reason given for a FIFO is what it is, whatever the open
     // would have said; the type is checked again on the descriptor, which is what counts.
-    if (::stat(name.constData(), &opened.status) == 0) {
-        if (!S_ISREG(opened.status.st_mode)) {
-            opened.error = NOT_REGULAR;
-            return opened;
-        }
-    } else if (errno == ENOENT && (flags & O_CREAT) == 0) {
-        opened.missing = true;
+    if (::stat(name.constData(), &opened.status) == 0 && !S_ISREG(opened.status.st_mode)) {
+        opened.error = NOT_REGULAR;
         return opened;
     }
     do
@@ -66,9 +54,7 @@ OpenedFile open_regular_file(const QString &path, int flags)
         opened.missing = errno == ENOENT && (flags & O_CREAT) == 0;
         if (!opened.missing)
             opened.error = system_error("cannot open it");
-        return opened;
-    }
-    if (fstat(opened.fd, &opened.status) != 0 || !S_ISREG(opened.status.st_mode)) {
+    } else if (fstat(opened.fd, &opened.status) != 0 || !S_ISREG(opened.status.st_mode)) {
         opened.error
             = S_ISREG(opened.status.st_mode) ? system_error("cannot look at it") : NOT_REGULAR;
         ::close(opened.fd);

@@ -5,10 +5,9 @@
 
 #include <sys/stat.h>
 
-// Reading the program's files without waiting. A FIFO, a device or a socket where a data file
-// should be would block an open or a read for good (or, like /dev/zero, never end), so every
-// file the program reads or appends to is looked at before it is opened and refused unless it
-// is a regular file.
+// A FIFO, a device or a socket in a data file's place would block an open or a read for good
+// (or, like /dev/zero, never end): every file the program reads or appends to is looked at first
+// and refused unless it is a regular file.
 
 struct FileBytes
 {
@@ -17,23 +16,19 @@ struct FileBytes
     QString error; // why it was refused: "it is not a regular file", "cannot open it: ..."
 };
 
-// The bytes of the regular file at path, at most max_size + 1 of them when max_size is not
-// negative (more than max_size: the file is larger than that).
+// At most max_size + 1 bytes when max_size is not negative: more than max_size means larger.
 FileBytes read_regular_file(const QString &path, qint64 max_size = -1);
 
 struct OpenedFile
 {
     int fd = -1; // owned by the caller; -1 when the file was refused
-    struct stat status
-    {
-    };
-    bool missing = false; // no file at the path (never set with O_CREAT)
-    QString error; // why it was refused: "cannot open it: ...", "it is not a regular file"
+    struct stat status = {};
+    bool missing = false; // never set with O_CREAT
+    QString error;
 };
 
-// Opens path with flags as for open(2), O_NONBLOCK and O_CLOEXEC added; O_CREAT makes a file of
-// mode 0666 less the umask.
+// open(2) with O_NONBLOCK and O_CLOEXEC added; O_CREAT makes a file of mode 0666 less the umask.
 OpenedFile open_regular_file(const QString &path, int flags);
 
-// Reads up to count bytes from fd into bytes, as many as there are; -1 on a read error.
+// Reads up to count bytes from fd, as many as there are; -1 on a read error.
 qint64 read_fully(int fd, char *bytes, qint64 count);

@@ -1,11 +1,11 @@
 #pragma once
 
 // The program's data files under its resource folder, and where the character's layers sit in
-// the main window: names the application shell, the phrases, sleep and settings all use.
+// the main window.
 
+#include <QDir>
 #include <QRect>
 #include <QSizeF>
-#include <QString>
 
 #include <array>
 #include <utility>
@@ -26,21 +26,22 @@ inline constexpr std::array<std::pair<const char *, const char *>, 7> MOUTH_FILE
     { "pause", "Dorvels/mm.png" },
 } };
 
-inline constexpr std::array<const char *, 5> SLEEP_FRAME_FILES = {
-    "Dorvels/Sleeping_1.png",
-    "Dorvels/Sleeping_2.png",
-    "Dorvels/Sleeping_3.png",
-    "Dorvels/Sleeping_2.png",
-    "Dorvels/Sleeping_1.png",
-};
+inline constexpr std::array<const char *, 5> SLEEP_FRAME_FILES
+    = { "Dorvels/Sleeping_1.png", "Dorvels/Sleeping_2.png", "Dorvels/Sleeping_3.png",
+          "Dorvels/Sleeping_2.png", "Dorvels/Sleeping_1.png" };
 
 // Where every character layer's top-left corner sits in the main window.
 inline constexpr int X_VALUE = -200;
 inline constexpr int Y_VALUE = -100;
 
-// Where a character layer sits: at (X_VALUE, Y_VALUE), as large as its image in logical pixels
-// (a pixmap's deviceIndependentSize), whatever the image's device pixel ratio.
-QRect layer_geometry(QSizeF image_size);
+// A layer is as large as its image in logical pixels (a pixmap's deviceIndependentSize), whatever
+// the image's device pixel ratio.
+inline QRect layer_geometry(QSizeF image_size)
+{
+    return { QPoint(X_VALUE, Y_VALUE), image_size.toSize() };
+}
 
-// A file under the resource folder.
-QString resource_path(const QString &base_dir, const char *relative);
+inline QString resource_path(const QString &base_dir, const char *relative)
+{
+    return QDir(base_dir).filePath(QString::fromUtf8(relative));
+}

@@ -1,9 +1,5 @@
 #include "app/jolking_dorvel.h"
-#include "base/failure.h"
 #include "behaviour/chatter_rules.h"
-#include "behaviour/phrase_file.h"
-
-#include <QLocale>
 
 PhraseSource JolkingDorvel::load_phrases() const
 {

@@ -19,14 +19,12 @@ struct PauseRange
 };
 PauseRange pause_range(qint64 min_interval, qint64 max_interval);
 
-// Waits on `wake` with `lock` held until `seconds` have passed on the steady clock or `woken`
-// holds; returns whether woken. A pause of more than a century, up to the largest whole number
-// of seconds, lasts a century, and still wakes at once when signalled.
+// Waits on `wake` until `seconds` have passed on the steady clock or `woken` holds; returns
+// whether woken. A longer pause than a century lasts a century, and still wakes when signalled.
 bool wait_or_wake(std::unique_lock<std::mutex> &lock, std::condition_variable &wake, double seconds,
     const std::function<bool()> &woken);
 
-// "The current time is 03:07 PM": the hour on the 12-hour clock, two digits each, and the
-// locale's AM or PM designator.
+// "The current time is 03:07 PM": the 12-hour clock, two digits each, the locale's AM or PM.
 QString time_announcement(QTime time, const QLocale &locale);
 
 // One tick of the sleep animation: the frame to show (none when the current one stays) and

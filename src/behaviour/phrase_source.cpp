@@ -1,8 +1,75 @@
 #include "behaviour/phrase_source.h"
 
+#include "base/regular_file.h"
+
 #include <QFileInfo>
+#include <QStringDecoder>
+#include <QStringTokenizer>
 
 #include <mutex>
+
+namespace {
+
+// Stateless, so that a sequence cut short at the end is an error, not held for more bytes.
+std::optional<QString> utf8_text(const QByteArray &bytes)
+{
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString text = utf8(bytes);
+    return utf8.hasError() ? std::nullopt : std::optional(std::move(text));
+}
+
+FileVersion file_version(const QString &path)
+{
+    const QFileInfo info(path);
+    return { info.exists(), info.size(), info.lastModified(), info.metadataChangeTime() };
+}
+
+} // namespace
+
+std::optional<QStringList> parse_phrases(const QByteArray &bytes, qsizetype *bad_line)
+{
+    // Every line end as one line feed. A line end is never inside a UTF-8 sequence, so the
+    // bytes split into lines as the text does.
+    QByteArray text = bytes;
+    if (text.contains('\r'))
+        text.replace("\r\n", "\n").replace('\r', '\n');
+    const std::optional<QString> decoded = utf8_text(text);
+    if (!decoded) {
+        if (bad_line) {
+            const QList<QByteArray> lines = text.split('\n');
+            qsizetype line = 0;
+            while (line < lines.size() && utf8_text(lines[line]))
+                ++line;
+            *bad_line = line + 1;
+        }
+        return std::nullopt;
+    }
+    QStringList phrases;
+    for (const QStringView line : QStringTokenizer(*decoded, u'\n')) {
+        if (const QStringView phrase = line.trimmed(); !phrase.isEmpty())
+            phrases.append(phrase.toString());
+    }
+    return phrases;
+}
+
+LoadedPhrases load_phrase_file(const QString &path)
+{
+    // The version is taken first: a file that changes while it is read is then read again at
+    // the next look.
+    LoadedPhrases loaded { { FALLBACK_PHRASE }, {}, file_version(path) };
+    const FileBytes file = read_regular_file(path);
+    QString why = file.error;
+    qsizetype bad_line = 0;
+    if (why.isEmpty() && !file.missing) {
+        if (std::optional<QStringList> phrases = parse_phrases(file.bytes, &bad_line))
+            loaded.phrases = std::move(*phrases);
+        else
+            why = QStringLiteral("line %1 is not valid UTF-8").arg(bad_line);
+    }
+    if (!why.isEmpty())
+        loaded.problem = QStringLiteral("Cannot use the phrase file %1: %2").arg(path, why);
+    return loaded;
+}
 
 struct PhraseSource::State
 {
@@ -11,19 +78,11 @@ struct PhraseSource::State
     Report report;
     std::mutex lock; // guards loaded: held only to copy or swap it
     std::shared_ptr<const LoadedPhrases> loaded;
-
-    QString followed() const
-    {
-        return shipped.isEmpty() || QFileInfo::exists(path) ? path : shipped;
-    }
 };
 
 PhraseSource::PhraseSource(const QString &path, Report report, const QString &shipped)
-    : state(std::make_shared<State>())
+    : state(new State { path, shipped, std::move(report), {}, {} })
 {
-    state->path = path;
-    state->shipped = shipped;
-    state->report = std::move(report);
     current();
 }
 
@@ -31,22 +90,19 @@ std::shared_ptr<const LoadedPhrases> PhraseSource::current() const
 {
     if (!state)
         return std::make_shared<const LoadedPhrases>();
-    std::shared_ptr<const LoadedPhrases> loaded;
-    {
-        std::lock_guard guard(state->lock);
-        loaded = state->loaded;
-    }
-    const QString path = state->followed();
-    if (loaded && loaded->version == file_version(path))
-        return loaded;
+    std::unique_lock guard(state->lock);
+    const std::shared_ptr<const LoadedPhrases> known = state->loaded;
+    guard.unlock();
+    const bool own = state->shipped.isEmpty() || QFileInfo::exists(state->path);
+    const QString path = own ? state->path : state->shipped;
+    if (known && known->version == file_version(path))
+        return known;
     auto fresh = std::make_shared<const LoadedPhrases>(load_phrase_file(path));
-    bool repeated = false;
-    {
-        std::lock_guard guard(state->lock);
-        repeated = state->loaded && state->loaded->problem == fresh->problem
-            && state->loaded->version == fresh->version;
-        state->loaded = fresh;
-    }
+    guard.lock();
+    const bool repeated = state->loaded && state->loaded->problem == fresh->problem
+        && state->loaded->version == fresh->version;
+    state->loaded = fresh;
+    guard.unlock();
     if (!fresh->problem.isEmpty() && !repeated && state->report)
         state->report(fresh->problem);
     return fresh;

@@ -1,40 +1,59 @@
 #pragma once
 
-#include "behaviour/phrase_file.h"
-
-#include <QString>
+#include <QDateTime>
 #include <QStringList>
 
 #include <functional>
 #include <memory>
 #include <optional>
 
-// The phrases of the phrase file as it is now: before each use the file is looked at (one
-// QFileInfo) and read again when it changed (an edit, a new file saved in its place, a new or a
-// removed file), so that the user may edit the phrases while the program runs. Any thread may
-// use it: the phrases of the moment are an immutable snapshot shared by pointer, swapped under
-// a lock that is held only for the swap. Two threads noticing the same change may both read the
-// file; the later snapshot wins.
+inline const QString FALLBACK_PHRASE = QStringLiteral("I have nothing to say!");
+
+// The phrases in a phrase file's bytes, UTF-8 with any leading byte-order mark dropped: one a
+// line (ended by LF, CR LF or CR alone), trimmed; blank lines left out, order and duplicates
+// kept. nullopt when the bytes are not valid UTF-8; *bad_line is then the number (from 1) of the
+// first line that is not, blank lines counted.
+std::optional<QStringList> parse_phrases(const QByteArray &bytes, qsizetype *bad_line = nullptr);
+
+// A file as QFileInfo describes it: an edit moves its size or its modification time, and a new
+// file saved in its place has a change time of its own.
+struct FileVersion
+{
+    bool exists = false;
+    qint64 size = 0;
+    QDateTime modified;
+    QDateTime changed;
+    friend bool operator==(const FileVersion &, const FileVersion &) = default;
+};
+
+struct LoadedPhrases
+{
+    QStringList phrases;
+    QString problem; // why only FALLBACK_PHRASE from a file that exists; else empty
+    FileVersion version; // the file as it was just before it was read
+};
+
+// Reads the phrase file whole; a missing file, or any failure to open, read or decode, gives
+// only {FALLBACK_PHRASE}. Anything but a regular file is refused: a FIFO is never waited on.
+LoadedPhrases load_phrase_file(const QString &path);
+
+// The phrases of the phrase file as it is now: before each use the file is looked at and read
+// again when it changed, so that the user may edit the phrases while the program runs. Any
+// thread may use it: the phrases of the moment are an immutable snapshot, swapped under a lock
+// held only for the swap. Two threads noticing one change may both read; the later one wins.
 class PhraseSource
 {
 public:
-    // Why a file does not count, once per version of it.
-    using Report = std::function<void(const QString &problem)>;
+    using Report = std::function<void(const QString &problem)>; // once per version of a file
 
-    // No file, no phrases.
-    PhraseSource() = default;
-    // Reads path at once, reporting any problem. With shipped given, the source follows shipped
-    // while path does not exist, and path again once it does (the user's own phrases in place of
-    // the ones shipped with the program).
+    PhraseSource() = default; // no file, no phrases
+    // Reads path at once, reporting any problem. With shipped given, follows shipped while path
+    // does not exist, and path once it does (the user's own phrases in place of the shipped).
     PhraseSource(const QString &path, Report report, const QString &shipped = {});
 
-    // The phrases as the file holds them now.
     std::shared_ptr<const LoadedPhrases> current() const;
-
-    // One phrase of the file as it is now, drawn with random(low, high) (both included);
-    // nullopt when there are no phrases.
+    // One phrase drawn with random(low, high), both included; nullopt when there are none.
     std::optional<QString> pick(const std::function<qint64(qint64, qint64)> &random) const;
-
     bool isEmpty() const { return current()->phrases.isEmpty(); }
     QStringList to_list() const { return current()->phrases; }
 

@@ -60,8 +60,7 @@ void JolkingDorvel::update_sleep_image()
 void JolkingDorvel::animate_sleep()
 {
     if (!muted) {
-        sleeping_label->hide();
-        sleep_animating = false;
+        update_sleep_image();
         return;
     }
     const bool hold = sleep_index == 2 && services.random_real() < 0.5;

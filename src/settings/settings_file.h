@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QByteArray>
 #include <QString>
 
 #include <optional>
@@ -13,8 +12,7 @@ struct IntervalSettings
     friend bool operator==(const IntervalSettings &, const IntervalSettings &) = default;
 };
 
-// Reads the settings text. nullopt means "the file does not count": nothing may change; *why
-// then says why.
+// nullopt: the settings text does not count, and nothing may change; *why then says why.
 std::optional<IntervalSettings> parse_settings(const QByteArray &bytes, QString *why = nullptr);
 
 // The exact bytes written for two values.
@@ -23,8 +21,15 @@ QByteArray format_settings(qint64 min_interval, qint64 max_interval);
 // A settings file larger than this does not count: two intervals need a few dozen bytes.
 inline constexpr qint64 MAX_SETTINGS_FILE_SIZE = qint64(1) << 20;
 
-// nullopt when no file exists at path or it does not count; otherwise what it holds. For a file
-// that exists but does not count, *problem is one line naming the file and why ("Cannot use the
-// settings file PATH: it is not a regular file"); otherwise it is empty. Never waits on a FIFO or
-// a device: anything but a regular file does not count.
+// nullopt when no file exists at path or it does not count (anything but a regular file does
+// not: a FIFO is never waited on). *problem is then one line naming the file and why ("Cannot use
+// the settings file PATH: it is not a regular file"), or empty when there is no file.
 std::optional<IntervalSettings> read_settings_file(const QString &path, QString *problem = nullptr);
+
+// Saves the two values in their exact form with save_file_atomically, which throws on failure.
+void write_settings_file(const QString &path, qint64 min_interval, qint64 max_interval);
+
+// The whole-number rule of the Settings window's entries: after white space is trimmed from both
+// ends, an optional sign directly followed by decimal digits of any script, where a single
+// underscore may stand between two digits. nullopt: not a valid whole number, or beyond 64 bits.
+std::optional<qint64> parse_typed_integer(const QString &text);
