@@ -176,7 +176,7 @@ for name in "${managers[@]}"; do
         || session_status=$?
     case "$session_status" in
         0) echo "PASS: $name" ;;
-        2) echo "SKIPPED: $name could not be started here"; tail -n 5 "$work/wm.log" 2>/dev/null | sed 's/^/    /' ;;
+        2) echo "SKIPPED: $name could not be started here"; { tail -n 5 "$work/wm.log" 2>/dev/null || true; } | sed "s/^/    /" ;;
         *) echo "FAIL: $name"; status=1 ;;
     esac
 done
