@@ -28,6 +28,9 @@
 #   sessions: any of openbox mutter weston sway kwin labwc; by default all of them
 set -euo pipefail
 
+# shellcheck source=scripts/checks.sh
+. "$(dirname "$0")/checks.sh"
+
 # ---------------------------------------------------------------------------------------------
 # One session, run as the session user inside its own D-Bus session bus:
 #   check.sh --session <openbox|mutter|weston|sway|kwin|labwc> <scale> <work folder>
@@ -48,47 +51,9 @@ if [ "${1:-}" = --session ]; then
 
     note() { echo "[$name@$scale] $*" >&2; }
 
-    started=()
-    stop_pid() {
-        kill "$1" 2>/dev/null || return 0
-        for _ in $(seq 50); do
-            kill -0 "$1" 2>/dev/null || return 0
-            sleep 0.1
-        done
-        kill -9 "$1" 2>/dev/null || true
-    }
-    cleanup() {
-        local i
-        for ((i = ${#started[@]} - 1; i >= 0; i--)); do
-            stop_pid "${started[i]}"
-        done
-    }
-    trap cleanup EXIT
+    tmp="$work"
+    trap stop_started EXIT
     trap 'exit 1' INT TERM HUP
-
-    # wait_for SECONDS COMMAND...: retries the command every 0.1 s until it succeeds.
-    wait_for() {
-        local tries=$(($1 * 10))
-        shift
-        for _ in $(seq "$tries"); do
-            "$@" 2>/dev/null && return 0
-            sleep 0.1
-        done
-        return 1
-    }
-
-    # The compositor's own X display: the lowest-numbered lock file holding its process id.
-    x_display_of() {
-        local lock
-        for lock in $(ls /tmp/.X*-lock 2>/dev/null | sort -t X -k 2 -n); do
-            if [ "$(tr -dc 0-9 <"$lock")" = "$1" ]; then
-                lock="${lock#/tmp/.X}"
-                echo ":${lock%-lock}"
-                return 0
-            fi
-        done
-        return 1
-    }
 
     wayland_socket() {
         local socket
@@ -104,30 +69,16 @@ if [ "${1:-}" = --session ]; then
     case "$name" in
         openbox)
             session_type=x11
-            display_number=""
-            for n in $(seq 120 129); do
-                [ -e "/tmp/.X$n-lock" ] || { display_number=$n; break; }
-            done
-            [ -n "$display_number" ] || { note "displays :120 to :129 are all taken"; exit 1; }
-            # Without -noreset the server resets when its first client leaves, and a client
-            # connecting meanwhile fails.
-            Xvfb ":$display_number" -screen 0 1280x800x24 -nolisten tcp -noreset \
-                >"$work/xvfb.log" 2>&1 &
-            started+=($!)
-            export DISPLAY=":$display_number"
-            wait_for 10 xdpyinfo >/dev/null || { note "Xvfb did not start"; exit 1; }
+            start_xvfb 1280x800 >/dev/null || { note "Xvfb did not start on a free display"; exit 1; }
             xsetroot -solid "#$background"
-            openbox >"$work/openbox.log" 2>&1 &
-            started+=($!)
-            wm_ready() { xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id'; }
-            wait_for 10 wm_ready || { note "openbox did not start"; exit 1; }
+            start_wm openbox >"$work/why" || { note "$(cat "$work/why")"; exit 1; }
             shoot() { import -window root "$1"; }
             can_shoot=yes
             ;;
         mutter)
             mutter --headless --wayland --wayland-display=dorvel-mutter \
                 --virtual-monitor 1280x800 >"$work/compositor.log" 2>&1 &
-            started+=($!)
+            started_pids+=($!)
             ;;
         kwin)
             # As in a Plasma session: the desktop's name, and the installed copy's desktop file
@@ -145,7 +96,7 @@ if [ "${1:-}" = --session ]; then
                 kwin_wayland --virtual --xwayland --socket=dorvel-kwin --width=1280 \
                 --height=800 --no-lockscreen --no-global-shortcuts \
                 >"$work/compositor.log" 2>&1 &
-            started+=($!)
+            started_pids+=($!)
             ;;
         weston)
             printf '[core]\nxwayland=true\n[shell]\npanel-position=none\n' >"$work/weston.ini"
@@ -153,7 +104,7 @@ if [ "${1:-}" = --session ]; then
             weston --config="$work/weston.ini" --backend=headless-backend.so --use-pixman \
                 --width=1280 --height=800 --scale="$scale" --xwayland --socket=dorvel-weston \
                 --debug --idle-time=0 >"$work/compositor.log" 2>&1 &
-            started+=($!)
+            started_pids+=($!)
             # The screenshooter saves into its current folder; the compositor's debug option
             # lets it capture.
             shoot() {
@@ -172,7 +123,7 @@ if [ "${1:-}" = --session ]; then
             : >"$work/labwc/autostart"
             WLR_BACKENDS=headless WLR_LIBINPUT_NO_DEVICES=1 WLR_RENDERER=pixman \
                 labwc --config-dir "$work/labwc" >"$work/compositor.log" 2>&1 &
-            started+=($!)
+            started_pids+=($!)
             shoot() { grim "$1"; }
             can_shoot=yes
             ;;
@@ -189,12 +140,12 @@ RULES
                 >>"$work/sway.conf"
             WLR_BACKENDS=headless WLR_LIBINPUT_NO_DEVICES=1 WLR_RENDERER=pixman \
                 sway -c "$work/sway.conf" >"$work/compositor.log" 2>&1 &
-            started+=($!)
+            started_pids+=($!)
             shoot() { grim "$1"; }
             can_shoot=yes
             ;;
     esac
-    compositor_pid="${started[0]}"
+    compositor_pid="${started_pids[0]}"
 
     if [ "$name" != openbox ]; then
         wait_for 20 wayland_socket >/dev/null || { note "no Wayland socket"; exit 1; }
@@ -230,7 +181,7 @@ RULES
             ALSA_CONFIG_PATH="$work/asound.conf" "${choice[@]}" "$2") \
             >"$work/dorvel-$1.log" 2>&1 &
         dorvel_pid=$!
-        started+=("$dorvel_pid")
+        started_pids+=("$dorvel_pid")
         wait_for 30 test -e "$speech" || { note "no greeting"; return 1; }
         sleep 1 # the window maps and settles
     }
@@ -373,7 +324,7 @@ RULES
         display -title Cover -geometry "$size+0+0" -size "$size" "xc:#$cover" \
             >"$work/cover.log" 2>&1 &
         local cover_pid=$!
-        started+=("$cover_pid")
+        started_pids+=("$cover_pid")
         cover_x="$(x_window '^Cover$')" || note "no cover window"
         if [ "$name" = sway ] && [ "$cover_kind" = tiled ]; then
             swaymsg '[title="^Cover$"] focus' >/dev/null
@@ -485,7 +436,7 @@ RULES
             -fill white +opaque black -format '%@' info:)"
         foot --app-id=cover-foot --override=colors.background=ff00ff \
             sh -c "cat > '$work/typed.txt'" >"$work/foot.log" 2>&1 &
-        started+=($!)
+        started_pids+=($!)
         foot_up() { swaymsg -t get_tree | jq -e '.. | objects | select(.app_id? == "cover-foot")'; }
         wait_for 10 foot_up >/dev/null || note "no foot window"
         swaymsg '[app_id="cover-foot"] floating enable, resize set 1200 700, move position 0 0, focus' \
@@ -549,7 +500,7 @@ RULES
         display -title Cover -geometry 1280x800+0+0 -size 1280x800 "xc:#$cover" \
             >"$work/cover.log" 2>&1 &
         local cover_pid=$!
-        started+=("$cover_pid")
+        started_pids+=("$cover_pid")
         cover_x="$(timeout 10 xdotool search --sync --onlyvisible --classname '^display$' \
             | head -n 1)" || note "no cover window"
         timeout 5 xdotool windowactivate --sync "$cover_x" 2>/dev/null || true
@@ -602,7 +553,7 @@ RULES
         }
         foot --app-id=cover-foot --fullscreen sh -c 'sleep 600' >"$work/foot.log" 2>&1 &
         local foot_pid=$!
-        started+=("$foot_pid")
+        started_pids+=("$foot_pid")
         sleep 2
         speech_settles || note "the speech did not settle"
         t0="$(date +%s.%N)"
@@ -623,7 +574,7 @@ RULES
     labwc_desktop() {
         wlr-randr --output HEADLESS-1 --custom-mode 1280x800 || note "the output kept its size"
         swaybg -c "#$background" >"$work/swaybg.log" 2>&1 &
-        started+=($!)
+        started_pids+=($!)
         sleep 1
         park_pointer
         shoot "$work/shots/labwc-desktop.png"
@@ -717,7 +668,7 @@ RULES
             WAYLAND_DEBUG=client waybar -c "$work/waybar.json" -s "$work/waybar.css" \
                 >"$work/waybar-$layer-$order-$place.log" 2>&1 &
             bar_pid=$!
-            started+=("$bar_pid")
+            started_pids+=("$bar_pid")
             sleep 2
         }
         [ "$order" = before ] && start_bar
@@ -775,7 +726,7 @@ RULES
         (cd "$work" && exec foot --app-id=cover-foot --maximized \
             --override=colors.background=ff00ff sh -c "cat > '$work/typed.txt'") \
             >"$work/foot.log" 2>&1 &
-        started+=($!)
+        started_pids+=($!)
         wait_for 10 wlrctl toplevel find app_id:cover-foot || note "no foot window"
         sleep 1
         # The control: typing reaches foot before Dorvel starts.
@@ -928,14 +879,10 @@ trap 'exit 1' INT TERM HUP
 
 wanted() { ((${#sessions[@]} == 0)) || [[ " ${sessions[*]} " == *" $1 "* ]]; }
 cp "$0" "$tmp/check.sh"
-for kind in chatty quiet; do
-    mkdir -p "$tmp/program-$kind/Dorvels"
-    cp "$build/JolkingDorvelv6" "$build/phrases_v6.txt" "$tmp/program-$kind/"
-    cp "$build"/Dorvels/*.png "$tmp/program-$kind/Dorvels/"
-done
+cp scripts/checks.sh "$tmp/"
 # Chatty speaks every second or two; quiet only greets.
-echo '{"min_interval": 1, "max_interval": 2}' >"$tmp/program-chatty/lumsettings.json"
-echo '{"min_interval": 3600, "max_interval": 3600}' >"$tmp/program-quiet/lumsettings.json"
+program_copy "$tmp/program-chatty" 1 2
+program_copy "$tmp/program-quiet" 3600 3600
 if wanted kwin; then
     # An installed copy, whose desktop file KWin reads (through XDG_DATA_DIRS); chatty too.
     cmake --install "$build" --prefix "$tmp/installed" >/dev/null

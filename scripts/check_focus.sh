@@ -14,106 +14,60 @@
 # Usage: scripts/check_focus.sh [build folder] [window manager...]
 #   window managers: xfwm4 openbox marco kwin_x11 mutter (default: all of them)
 #   PHRASES=5 sets the phrases per window manager.
-# X display numbers are taken from 110 to 129 (the first free); mutter picks its own.
+# The X displays are free ones from :200 up; mutter picks its own.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# shellcheck source=scripts/checks.sh
+. scripts/checks.sh
 
 # --------------------------------------------------------------------------------------------
-# One window manager's session, inside dbus-run-session:
+# One window manager's session, with a private session bus:
 #   check_focus.sh --session NAME PROGRAM_FOLDER WORK_FOLDER
 if [ "${1:-}" = --session ]; then
     name="$2"
     program="$3"
     work="$4"
-    mkdir -p "$work/runtime"
-    chmod 700 "$work/runtime"
-    export XDG_RUNTIME_DIR="$work/runtime" XDG_STATE_HOME="$work/state"
+    tmp="$work"
+    private_places
     unset WAYLAND_DISPLAY DISPLAY XAUTHORITY QT_QPA_PLATFORM XDG_SESSION_TYPE
-    started=()
-    cleanup() {
-        local i
-        for ((i = ${#started[@]} - 1; i >= 0; i--)); do
-            kill "${started[i]}" 2>/dev/null || true
-        done
-        wait 2>/dev/null || true
-    }
-    trap cleanup EXIT
+    trap stop_started EXIT
+    trap 'exit 1' INT TERM HUP
     note() { echo "  $name: $*"; }
-    wait_for() {
-        local tries=$(($1 * 10))
-        shift
-        for _ in $(seq "$tries"); do
-            "$@" >/dev/null 2>&1 && return 0
-            sleep 0.1
-        done
-        return 1
-    }
-    wm_running() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; }
-    # The compositor's own X display: the lock file that holds its process id.
-    x_display_of() {
-        local lock
-        for lock in /tmp/.X*-lock; do
-            if [ "$(tr -dc 0-9 <"$lock" 2>/dev/null)" = "$1" ]; then
-                lock="${lock#/tmp/.X}"
-                echo ":${lock%-lock}"
-                return 0
-            fi
-        done
-        return 1
-    }
 
     if [ "$name" = mutter ]; then
         export XDG_SESSION_TYPE=wayland
+        start_session_bus >/dev/null || { note "no session bus"; exit 2; }
         mutter --headless --wayland --wayland-display=focus-mutter \
             --virtual-monitor 1024x768 >"$work/wm.log" 2>&1 &
-        started+=($!)
-        wait_for 30 x_display_of "${started[0]}" || { note "no XWayland display"; exit 2; }
-        DISPLAY="$(x_display_of "${started[0]}")"
+        started_pids+=($!)
+        wait_for 30 x_display_of "$!" || { note "no XWayland display"; exit 2; }
+        DISPLAY="$(x_display_of "${started_pids[-1]}")"
         export DISPLAY WAYLAND_DISPLAY=focus-mutter
         auth="$(ls "$XDG_RUNTIME_DIR"/.mutter-Xwaylandauth.* 2>/dev/null | head -n 1)" || true
         [ -n "$auth" ] && export XAUTHORITY="$auth"
+        wait_for 30 wm_running \
+            || { note "did not start: $(tail -n 3 "$work/wm.log" | tr '\n' ' ')"; exit 2; }
     else
         export XDG_SESSION_TYPE=x11
-        number=""
-        for n in $(seq 110 129); do
-            [ -e "/tmp/.X$n-lock" ] || { number=$n; break; }
-        done
-        [ -n "$number" ] || { note "displays :110 to :129 are all taken"; exit 2; }
-        Xvfb ":$number" -screen 0 1024x768x24 -nolisten tcp -noreset >"$work/xvfb.log" 2>&1 &
-        started+=($!)
-        export DISPLAY=":$number"
-        wait_for 10 xdpyinfo || { note "Xvfb did not start"; exit 2; }
-        # Services the window manager starts through the bus (kwin's kglobalaccel) need it.
-        dbus-send --session --dest=org.freedesktop.DBus --type=method_call /org/freedesktop/DBus \
-            org.freedesktop.DBus.UpdateActivationEnvironment dict:string:string:DISPLAY,"$DISPLAY"
-        case "$name" in
-            xfwm4) xfwm4 --compositor=off --sm-client-disable >"$work/wm.log" 2>&1 & ;;
-            openbox) openbox --sm-disable >"$work/wm.log" 2>&1 & ;;
-            marco) marco --no-composite --sm-disable >"$work/wm.log" 2>&1 & ;;
-            kwin_x11) KWIN_COMPOSE=N kwin_x11 >"$work/wm.log" 2>&1 & ;;
-            *) note "unknown window manager"; exit 2 ;;
-        esac
-        started+=($!)
+        start_xvfb >/dev/null || { note "Xvfb did not start on a free display"; exit 2; }
+        # After the display: services the window manager starts through the bus (kwin's
+        # kglobalaccel) need it.
+        start_session_bus >/dev/null || { note "no session bus"; exit 2; }
+        start_wm "$name" >"$work/why" || { note "$(tr '\n' ' ' <"$work/why")"; exit 2; }
     fi
-    wait_for 30 wm_running || { note "did not start: $(tail -n 3 "$work/wm.log" | tr '\n' ' ')"; exit 2; }
     sleep 1 # a window manager may still be settling in after it names itself
 
     xterm -title focus-xterm -geometry 80x24+0+0 >/dev/null 2>&1 &
-    started+=($!)
-    xterm_window="$(timeout 20 xdotool search --sync --onlyvisible --name '^focus-xterm$' | head -n 1)" \
-        || { note "no xterm window"; exit 2; }
+    started_pids+=($!)
+    xterm_window="$(find_window '^focus-xterm$' 20)" || { note "no xterm window"; exit 2; }
 
     said="$program/said.log"
     : >"$said"
-    unshare --mount --propagation private sh -c \
-        'mount --bind "$0/stand-in-tool" /usr/bin/espeak-ng && cd "$0" && exec ./JolkingDorvelv6' \
-        "$program" >"$work/program.log" 2>&1 &
-    dorvel=$!
-    started+=("$dorvel")
-    main="$(timeout 30 xdotool search --sync --onlyvisible --pid "$dorvel" --name '^Jolking Dorvel$' \
-        | head -n 1)" || { note "no Dorvel window"; cat "$work/program.log"; exit 2; }
+    start_with_stand_in_tool "$program" >"$work/program.log" 2>&1
+    started_pids+=("$pid")
+    main="$(find_window '^Jolking Dorvel$' 30)" \
+        || { note "no Dorvel window"; cat "$work/program.log"; exit 2; }
 
-    hex() { printf '0x%x' "$1"; }
     named() {
         case "$(hex "$1")" in
             "$(hex "$xterm_window")") echo xterm ;;
@@ -126,9 +80,8 @@ if [ "${1:-}" = --session ]; then
     focus() { named "$(xdotool getwindowfocus 2>/dev/null || echo 0)"; }
     # Dorvel's place counted from the top, over the number of windows, and whether it is above
     # the xterm.
-    stacking_list() { xprop -root _NET_CLIENT_LIST_STACKING | sed 's/.*#//' | tr -d ' ' | tr ',' '\n'; }
     place() {
-        stacking_list | tac | awk -v d="$(hex "$main")" -v x="$(hex "$xterm_window")" '
+        stacking | tac | awk -v d="$(hex "$main")" -v x="$(hex "$xterm_window")" '
             { n++ } $1 == d { at = n } $1 == x { xt = n }
             END { printf "%s/%d %s", (at ? at : "?"), n, (at && xt && at < xt) ? "above" : "BELOW" }'
     }
@@ -172,9 +125,7 @@ if [ "${1:-}" = --session ]; then
     done
 
     # A click on Dorvel gives it the keyboard.
-    read -r x y w h < <(xwininfo -id "$main" | awk '/Absolute upper-left X/ { x = $4 }
-        /Absolute upper-left Y/ { y = $4 } /Width:/ { w = $2 } /Height:/ { h = $2 }
-        END { print x, y, w, h }')
+    read -r x y w h < <(geometry "$main")
     xdotool mousemove $((x + w / 2)) $((y + h / 2)) click 1
     sleep 0.5
     clicked="$(active)/$(focus)"
@@ -199,10 +150,8 @@ started_at=$SECONDS
 tmp="$(mktemp -d)"
 trap 'rm -rf "$tmp"' EXIT
 program="$tmp/program"
-mkdir -p "$program"
-cp -r "$build/JolkingDorvelv6" "$build/Dorvels" "$build/icons" "$program/"
+program_copy "$program" 2 2
 printf 'Short phrase one.\nShort phrase two.\nShort phrase three.\n' >"$program/phrases_v6.txt"
-printf '{"min_interval": 2, "max_interval": 2}' >"$program/lumsettings.json"
 # Notes each phrase it is asked to say and takes 0.8 s over it; the measuring runs (-w FILE)
 # are the installed espeak-ng's, from a copy, so the voice's length is known.
 cp /usr/bin/espeak-ng "$program/real-espeak-ng"
@@ -222,12 +171,12 @@ for name in "${managers[@]}"; do
     mkdir -p "$work"
     session_status=0
     # Its own session: a private bus, and every process it starts ended with it.
-    timeout 120 setsid dbus-run-session -- "$0" --session "$name" "$program" "$work" \
+    timeout 120 setsid "$0" --session "$name" "$program" "$work" \
         2>"$work/session.log" \
         || session_status=$?
     case "$session_status" in
         0) echo "PASS: $name" ;;
-        2) echo "SKIPPED: $name could not be started here"; tail -n 5 "$work/wm.log" 2>/dev/null | sed 's/^/    /' ;;
+        2) echo "SKIPPED: $name could not be started here"; { tail -n 5 "$work/wm.log" 2>/dev/null || true; } | sed "s/^/    /" ;;
         *) echo "FAIL: $name"; status=1 ;;
     esac
 done
