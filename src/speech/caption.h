@@ -2,6 +2,7 @@
 
 #include "speech/lipsync_plan.h"
 
+#include <QElapsedTimer>
 #include <QFont>
 #include <QRect>
 #include <QSize>
@@ -40,3 +41,16 @@ struct Caption
 // is laid out: a segment holds at most MAX_TEXT_LENGTH characters, as the speech gate cuts
 // longer texts, so this stays well under a millisecond.
 Caption make_caption(const QFont &font, const QString &text, const LipsyncPlan &plan, QSize area);
+
+// One segment's mouth animation, held by its own timers until its last step has run.
+struct MouthChain
+{
+    LipsyncPlan plan;
+    Caption caption; // the bubble's lines at each step
+    qsizetype shown_line = -1; // the first line the bubble shows now
+    std::vector<qint64> deadlines_ms; // when each step starts, and the end of the last
+    QElapsedTimer clock; // started with the first step
+    quint64 generation = 0; // which chain is the newest
+    // When each step and the reset actually ran, on the chain's clock: how well it kept time.
+    std::vector<qint64> fired_ms;
+};

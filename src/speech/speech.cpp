@@ -3,8 +3,6 @@
 #include "base/handoff.h"
 #include "base/regular_file.h"
 #include "speech/caption.h"
-#include "speech/mouth_chain.h"
-#include "speech/segments.h"
 #include "speech/text_bound.h"
 #include "speech/tool_run.h"
 #include "speech/voice_measure.h"

@@ -1,7 +1,6 @@
 #include "speech/voice_measure.h"
 
 #include "speech/tool_run.h"
-#include "speech/voice_pace.h"
 
 #include <QtEndian>
 
