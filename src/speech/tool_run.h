@@ -54,8 +54,8 @@ public:
     std::optional<QString> finish(bool stop_now = false);
 
     QProcess &process() { return tool; }
-    // Until the run's limit, counted from the start.
-    const QDeadlineTimer &deadline() const { return limit; }
+    // What is left of the run's limit, counted from the start, for QProcess's waits.
+    int ms_left() const;
 
 private:
     SpeechCommand command;
