@@ -11,10 +11,9 @@
 
 #include <vector>
 
-// The bubble wraps its text at 200 pixels inside its padding (10 left and right, 5 above and
-// below) and its 1-pixel border.
+// The bubble wraps its text at 200 pixels inside its padding (5 above and below) and its
+// 1-pixel border.
 inline constexpr int BUBBLE_WRAP_WIDTH = 200;
-inline constexpr int BUBBLE_FRAME_WIDTH = 2 * (10 + 1);
 inline constexpr int BUBBLE_FRAME_HEIGHT = 2 * (5 + 1);
 // Where the bubble sits, whatever the length of its text: in the band below the face.
 inline constexpr QPoint BUBBLE_HOME { 0, 150 };

@@ -98,24 +98,18 @@ LipsyncPlan plan_lipsync(QStringView text)
         close_word();
 
     plan.total_duration = planned_speech_seconds(characters);
+    // A pause weighs nothing, so it adds nothing to the sum and lasts 0 s.
     double total_weight = 0;
-    for (Shape shape : plan.phonemes) {
-        if (shape != Shape::pause)
-            total_weight += phoneme_weight(shape);
-    }
-    plan.durations.reserve(plan.phonemes.size());
-    for (Shape shape : plan.phonemes) {
-        plan.durations.push_back(shape == Shape::pause
-                ? 0.0
-                : plan.total_duration * (phoneme_weight(shape) / total_weight));
-    }
+    for (Shape shape : plan.phonemes)
+        total_weight += phoneme_weight(shape);
+    for (Shape shape : plan.phonemes)
+        plan.durations.push_back(plan.total_duration * (phoneme_weight(shape) / total_weight));
     return plan;
 }
 
 std::vector<int> step_durations_ms(const LipsyncPlan &plan)
 {
     std::vector<int> steps;
-    steps.reserve(plan.durations.size());
     for (double seconds : plan.durations)
         steps.push_back(int(std::trunc(seconds * 1500.0)));
     return steps;
@@ -124,7 +118,6 @@ std::vector<int> step_durations_ms(const LipsyncPlan &plan)
 std::vector<qint64> step_deadlines_ms(const LipsyncPlan &plan)
 {
     std::vector<qint64> deadlines { 0 };
-    deadlines.reserve(plan.durations.size() + 1);
     for (int step : step_durations_ms(plan))
         deadlines.push_back(deadlines.back() + step);
     return deadlines;

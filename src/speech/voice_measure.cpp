@@ -95,7 +95,7 @@ std::optional<PcmSound> parse_wav(QByteArrayView bytes)
 
 double trimmed_seconds(const PcmSound &sound)
 {
-    const int level = int(SILENCE_LEVEL * 32768);
+    const int level = int(0.01 * 32768); // below 1 % of full scale: silence
     const std::size_t channels = std::size_t(sound.channels);
     const std::size_t frames = sound.samples.size() / channels;
     const auto loud = [&](std::size_t frame) {
@@ -188,8 +188,8 @@ VoiceLength measure_voice(const SpeechCommand &speak, const MeasureBounds &bound
     return { trimmed_seconds(*sound), std::nullopt };
 }
 
-PacedCommand paced_speech_command(
-    const QString &text, const QString &voice, const VoiceMeasurer &measure)
+PacedCommand paced_speech_command(const QString &text, const QString &voice,
+    const std::function<VoiceLength(const SpeechCommand &)> &measure)
 {
     PacedCommand paced;
     bool failed = false;
