@@ -6,13 +6,6 @@
 #include <algorithm>
 #include <cmath>
 
-QString applescript_literal(const QString &text)
-{
-    QString escaped = text;
-    escaped.replace(u'\\', QStringLiteral("\\\\")).replace(u'"', QStringLiteral("\\\""));
-    return u'"' + escaped + u'"';
-}
-
 namespace {
 
 // A first step smaller than this share of the speed is taken without a second measurement:
@@ -98,6 +91,13 @@ VoicePace choose_voice_pace(QStringView segment, double mouth, const VoiceMeasur
     if (added < 1e-3)
         return { SLOWEST_WORDS_PER_MINUTE, 0 }; // the gap changes nothing: spelled out, say
     return { SLOWEST_WORDS_PER_MINUTE, clamped_gap(guess * missing / added) };
+}
+
+QString applescript_literal(const QString &text)
+{
+    QString escaped = text;
+    escaped.replace(u'\\', QStringLiteral("\\\\")).replace(u'"', QStringLiteral("\\\""));
+    return u'"' + escaped + u'"';
 }
 
 SpeechCommand osascript_command(const QString &text, const QString &voice)
