@@ -7,7 +7,7 @@
 //   chain STEPS PLANNED_MS ACTUAL_MS DEVIATIONS_MS...
 // where the deviations are the signed lateness of every fired entry, the reset's included.
 #include "app/jolking_dorvel.h"
-#include "speech/mouth_chain.h"
+#include "speech/caption.h"
 #include "stand_in_services.h"
 
 #include <QApplication>

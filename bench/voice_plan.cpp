@@ -16,10 +16,9 @@
 // program.
 #include "behaviour/chatter_rules.h"
 #include "behaviour/phrase_source.h"
-#include "speech/segments.h"
 #include "speech/speech_command.h"
+#include "speech/text_bound.h"
 #include "speech/voice_measure.h"
-#include "speech/voice_pace.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -5,10 +5,8 @@
 // bound keeps a text that fits and cuts one that does not to a beginning that fits.
 #include "check.h"
 #include "speech/lipsync_plan.h"
-#include "speech/segments.h"
 #include "speech/speech_command.h"
 #include "speech/text_bound.h"
-#include "speech/voice_pace.h"
 
 #include <algorithm>
 #include <cmath>

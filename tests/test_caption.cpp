@@ -1,5 +1,4 @@
 #include "speech/caption.h"
-#include "speech/mouth_chain.h"
 #include "support/running_app.h"
 
 #include <QFontMetrics>

@@ -1,4 +1,4 @@
-#include "speech/segments.h"
+#include "speech/text_bound.h"
 
 #include <QTest>
 

@@ -1,6 +1,5 @@
 #include "speech/speech_command.h"
 #include "speech/tool_run.h"
-#include "speech/voice_pace.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -1,4 +1,4 @@
-#include "speech/mouth_chain.h"
+#include "speech/caption.h"
 #include "speech/tool_run.h"
 #include "support/running_app.h"
 

@@ -1,6 +1,5 @@
 // What one text may cost: the planned time it keeps the speech gate closed, and its length.
 #include "speech/lipsync_plan.h"
-#include "speech/segments.h"
 #include "speech/text_bound.h"
 
 #include <QTest>

@@ -2,7 +2,6 @@
 // second measurement to correct a long one, the word gap only past the slowest speed, the
 // clamps, and the default pace whenever a measurement fails.
 #include "speech/speech_command.h"
-#include "speech/voice_pace.h"
 #include "support/fixture.h"
 
 #include <QTest>

@@ -9,6 +9,9 @@
 
 namespace {
 
+// The padding left and right of the text, 10 pixels, and the border.
+constexpr int BUBBLE_FRAME_WIDTH = 2 * (10 + 1);
+
 QRect text_bounds(const QFontMetrics &metrics, const QStringList &lines)
 {
     return metrics.boundingRect(

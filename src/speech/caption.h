@@ -2,6 +2,7 @@
 
 #include "speech/lipsync_plan.h"
 
+#include <QElapsedTimer>
 #include <QFont>
 #include <QRect>
 #include <QSize>
@@ -10,10 +11,9 @@
 
 #include <vector>
 
-// The bubble wraps its text at 200 pixels inside its padding (10 left and right, 5 above and
-// below) and its 1-pixel border.
+// The bubble wraps its text at 200 pixels inside its padding (5 above and below) and its
+// 1-pixel border.
 inline constexpr int BUBBLE_WRAP_WIDTH = 200;
-inline constexpr int BUBBLE_FRAME_WIDTH = 2 * (10 + 1);
 inline constexpr int BUBBLE_FRAME_HEIGHT = 2 * (5 + 1);
 // Where the bubble sits, whatever the length of its text: in the band below the face.
 inline constexpr QPoint BUBBLE_HOME { 0, 150 };
@@ -40,3 +40,16 @@ struct Caption
 // is laid out: a segment holds at most MAX_TEXT_LENGTH characters, as the speech gate cuts
 // longer texts, so this stays well under a millisecond.
 Caption make_caption(const QFont &font, const QString &text, const LipsyncPlan &plan, QSize area);
+
+// One segment's mouth animation, held by its own timers until its last step has run.
+struct MouthChain
+{
+    LipsyncPlan plan;
+    Caption caption; // the bubble's lines at each step
+    qsizetype shown_line = -1; // the first line the bubble shows now
+    std::vector<qint64> deadlines_ms; // when each step starts, and the end of the last
+    QElapsedTimer clock; // started with the first step
+    quint64 generation = 0; // which chain is the newest
+    // When each step and the reset actually ran, on the chain's clock: how well it kept time.
+    std::vector<qint64> fired_ms;
+};

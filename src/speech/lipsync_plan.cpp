@@ -3,10 +3,19 @@
 #include <QList>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
-using namespace std::string_view_literals;
+namespace {
 
+struct PhonemeRow
+{
+    Shape shape;
+    std::vector<std::u32string_view> entries;
+};
+
+// Letter strings per mouth shape. The lookup compares one character at a time with whole
+// entries, so entries longer than one character never match and the first row wins.
 const std::vector<PhonemeRow> PHONEME_MAP = {
     { Shape::mm, { U"b", U"p", U"m", U"f", U"v" } },
     { Shape::uh, { U"a", U"uh", U"e", U"u", U"r", U"l", U"h", U"schwa", U"sh", U"s" } },
@@ -17,45 +26,26 @@ const std::vector<PhonemeRow> PHONEME_MAP = {
     { Shape::pause, { U"...", U".", U"!", U"?" } },
 };
 
-std::string_view shape_key(Shape shape)
-{
-    switch (shape) {
-    case Shape::mm:
-        return "mm"sv;
-    case Shape::uh:
-        return "uh"sv;
-    case Shape::oo:
-        return "oo"sv;
-    case Shape::ee:
-        return "ee"sv;
-    case Shape::ah:
-        return "ah"sv;
-    case Shape::th:
-        return "th"sv;
-    case Shape::pause:
-        return "pause"sv;
-    }
-    return "mm"sv;
-}
+// Per shape, in the order of Shape; pause (and th, which the lookup never yields) has no weight.
+constexpr std::array<std::string_view, 7> SHAPE_KEYS { "mm", "uh", "oo", "ee", "ah", "th",
+    "pause" };
+constexpr std::array<double, 7> PHONEME_WEIGHTS { 0.4, 0.6, 0.8, 0.9, 1.0, 0.0, 0.0 };
 
 double phoneme_weight(Shape shape)
 {
-    switch (shape) {
-    case Shape::mm:
-        return 0.4;
-    case Shape::uh:
-        return 0.6;
-    case Shape::oo:
-        return 0.8;
-    case Shape::ee:
-        return 0.9;
-    case Shape::ah:
-        return 1.0;
-    case Shape::th:
-    case Shape::pause:
-        break;
-    }
-    return 0.0;
+    return PHONEME_WEIGHTS[std::size_t(shape)];
+}
+
+double planned_speech_seconds(qsizetype characters)
+{
+    return std::max(double(characters) * 0.06, 0.5);
+}
+
+} // namespace
+
+std::string_view shape_key(Shape shape)
+{
+    return SHAPE_KEYS[std::size_t(shape)];
 }
 
 Shape shape_for(char32_t lower_character)
@@ -66,11 +56,6 @@ Shape shape_for(char32_t lower_character)
             return row.shape;
     }
     return Shape::mm;
-}
-
-double planned_speech_seconds(qsizetype characters)
-{
-    return std::max(double(characters) * 0.06, 0.5);
 }
 
 double planned_mouth_seconds(qsizetype characters)
@@ -113,24 +98,18 @@ LipsyncPlan plan_lipsync(QStringView text)
         close_word();
 
     plan.total_duration = planned_speech_seconds(characters);
+    // A pause weighs nothing, so it adds nothing to the sum and lasts 0 s.
     double total_weight = 0;
-    for (Shape shape : plan.phonemes) {
-        if (shape != Shape::pause)
-            total_weight += phoneme_weight(shape);
-    }
-    plan.durations.reserve(plan.phonemes.size());
-    for (Shape shape : plan.phonemes) {
-        plan.durations.push_back(shape == Shape::pause
-                ? 0.0
-                : plan.total_duration * (phoneme_weight(shape) / total_weight));
-    }
+    for (Shape shape : plan.phonemes)
+        total_weight += phoneme_weight(shape);
+    for (Shape shape : plan.phonemes)
+        plan.durations.push_back(plan.total_duration * (phoneme_weight(shape) / total_weight));
     return plan;
 }
 
 std::vector<int> step_durations_ms(const LipsyncPlan &plan)
 {
     std::vector<int> steps;
-    steps.reserve(plan.durations.size());
     for (double seconds : plan.durations)
         steps.push_back(int(std::trunc(seconds * 1500.0)));
     return steps;
@@ -139,7 +118,6 @@ std::vector<int> step_durations_ms(const LipsyncPlan &plan)
 std::vector<qint64> step_deadlines_ms(const LipsyncPlan &plan)
 {
     std::vector<qint64> deadlines { 0 };
-    deadlines.reserve(plan.durations.size() + 1);
     for (int step : step_durations_ms(plan))
         deadlines.push_back(deadlines.back() + step);
     return deadlines;

@@ -3,28 +3,13 @@
 #include <QString>
 #include <QStringView>
 
-#include <array>
 #include <string_view>
-#include <utility>
 #include <vector>
 
 // The mouth shapes the character knows. The order is the lookup table's: it decides ties.
 enum class Shape { mm, uh, oo, ee, ah, th, pause };
 
 std::string_view shape_key(Shape shape);
-
-struct PhonemeRow
-{
-    Shape shape;
-    std::vector<std::u32string_view> entries;
-};
-
-// Letter strings per mouth shape. The lookup compares one character at a time with whole
-// entries, so entries longer than one character never match and the first row wins.
-extern const std::vector<PhonemeRow> PHONEME_MAP;
-
-// The weight of a shape in the share of a segment's time; pause has none.
-double phoneme_weight(Shape shape);
 
 // The shape of one lower-cased character.
 Shape shape_for(char32_t lower_character);
@@ -39,11 +24,9 @@ struct LipsyncPlan
     double total_duration = 0;
 };
 
-// A segment's planned speaking time in seconds: 0.06 a character, at least 0.5.
-double planned_speech_seconds(qsizetype characters);
-
 // How long the mouth moves for a segment of that many characters: the animation runs at 1.5
-// times the planned time, and the voice is paced to last as long.
+// times the planned time (0.06 s a character, at least 0.5), and the voice is paced to last as
+// long.
 double planned_mouth_seconds(qsizetype characters);
 
 // Mouth shapes and their durations for one segment of text.

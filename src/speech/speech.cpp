@@ -3,15 +3,12 @@
 #include "base/handoff.h"
 #include "base/regular_file.h"
 #include "speech/caption.h"
-#include "speech/mouth_chain.h"
-#include "speech/segments.h"
 #include "speech/text_bound.h"
 #include "speech/tool_run.h"
 #include "speech/voice_measure.h"
 
 #include <QAccessible>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
@@ -19,7 +16,6 @@
 #include <QSaveFile>
 #include <QTimer>
 
-#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <stdexcept>
@@ -144,7 +140,6 @@ void JolkingDorvel::speak_with_lipsync(const QString &text, double seconds_left)
         longest_voice_seconds(text) };
     const PacedCommand paced = paced_speech_command(text, voice,
         [&](const SpeechCommand &trial) { return services.measure_voice(trial, bounds); });
-    const SpeechCommand &command = paced.command;
     // A lost measuring line must not silence the character: the segment is said all the same.
     if (paced.failure)
         append_error_log_if_possible(*paced.failure);
@@ -152,7 +147,7 @@ void JolkingDorvel::speak_with_lipsync(const QString &text, double seconds_left)
     run_on_ui([&] { start_mouth_chain(text); });
     const auto limit = std::min(tool_time_limit(planned_mouth_seconds(text.toUcs4().size())),
         whole_ms(std::max(seconds_left, 0.0)));
-    if (const auto failure = services.run_speech_tool(command, limit))
+    if (const auto failure = services.run_speech_tool(paced.command, limit))
         append_error_log(*failure);
 }
 

@@ -1,20 +1,103 @@
 #include "speech/speech_command.h"
 
-#include <QByteArray>
-#include <QHash>
+#include "speech/lipsync_plan.h"
+#include "speech/text_bound.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// A first step smaller than this share of the speed is taken without a second measurement:
+// over so short a step, the voice's length is close enough to proportional.
+constexpr double PROPORTIONAL_STEP = 0.15;
+
+// espeak-ng's documented word gap unit, 10 ms at its default speed, stretched to the slowest:
+// a first guess that the second measurement corrects.
+constexpr double GAP_UNIT_GUESS_SECONDS = 0.010 * 175.0 / SLOWEST_WORDS_PER_MINUTE;
+
+int clamped_speed(double words_per_minute)
+{
+    if (!(words_per_minute < FASTEST_WORDS_PER_MINUTE))
+        return FASTEST_WORDS_PER_MINUTE; // also infinity and NaN
+    return std::max(SLOWEST_WORDS_PER_MINUTE, int(std::lround(words_per_minute)));
+}
+
+int clamped_gap(double units)
+{
+    if (!(units < WIDEST_WORD_GAP))
+        return WIDEST_WORD_GAP;
+    return std::max(0, int(std::lround(units)));
+}
+
+// The speed at which the voice lasts `mouth`, on the line through two measurements taken
+// against the time per word (1 / speed), along which espeak-ng's length is close to straight.
+int speed_between(int speed_a, double seconds_a, int speed_b, double seconds_b, double mouth)
+{
+    if (std::abs(seconds_b - seconds_a) < 1e-3)
+        return speed_b;
+    const double xa = 1.0 / speed_a, xb = 1.0 / speed_b;
+    const double x = xa + (mouth - seconds_a) * (xb - xa) / (seconds_b - seconds_a);
+    return x > 0 ? clamped_speed(1.0 / x) : FASTEST_WORDS_PER_MINUTE;
+}
+
+} // namespace
+
+double mouth_seconds(QStringView segment)
+{
+    return double(step_deadlines_ms(plan_lipsync(segment)).back()) / 1000.0;
+}
+
+VoicePace choose_voice_pace(QStringView segment, double mouth, const VoiceMeasure &measure)
+{
+    const VoicePace first { FIRST_TRIAL_WORDS_PER_MINUTE, 0 };
+    const std::optional<double> first_seconds = measure(first);
+    if (!first_seconds || *first_seconds <= 0 || !(mouth > 0))
+        return DEFAULT_VOICE_PACE;
+
+    const double proportional = first.words_per_minute * *first_seconds / mouth;
+    if (proportional >= SLOWEST_WORDS_PER_MINUTE) {
+        const int speed = clamped_speed(proportional);
+        if (std::abs(double(speed) / first.words_per_minute - 1.0) <= PROPORTIONAL_STEP
+            || speed == first.words_per_minute)
+            return { speed, 0 };
+        const std::optional<double> seconds = measure({ speed, 0 });
+        if (!seconds || *seconds <= 0)
+            return DEFAULT_VOICE_PACE;
+        return { speed_between(first.words_per_minute, *first_seconds, speed, *seconds, mouth), 0 };
+    }
+
+    // In proportion, slower than the slowest speed.
+    const qsizetype gaps = word_count(segment) - 1;
+    if (gaps < 1)
+        return { SLOWEST_WORDS_PER_MINUTE, 0 };
+    double slowest_seconds = *first_seconds;
+    if (first.words_per_minute != SLOWEST_WORDS_PER_MINUTE) {
+        const std::optional<double> seconds = measure({ SLOWEST_WORDS_PER_MINUTE, 0 });
+        if (!seconds || *seconds <= 0)
+            return DEFAULT_VOICE_PACE;
+        slowest_seconds = *seconds;
+        if (slowest_seconds >= mouth)
+            return { speed_between(first.words_per_minute, *first_seconds, SLOWEST_WORDS_PER_MINUTE,
+                         slowest_seconds, mouth),
+                0 };
+    }
+    const double missing = mouth - slowest_seconds;
+    const int guess = std::max(1, clamped_gap(missing / (double(gaps) * GAP_UNIT_GUESS_SECONDS)));
+    const std::optional<double> guessed_seconds = measure({ SLOWEST_WORDS_PER_MINUTE, guess });
+    if (!guessed_seconds || *guessed_seconds <= 0)
+        return DEFAULT_VOICE_PACE;
+    const double added = *guessed_seconds - slowest_seconds;
+    if (added < 1e-3)
+        return { SLOWEST_WORDS_PER_MINUTE, 0 }; // the gap changes nothing: spelled out, say
+    return { SLOWEST_WORDS_PER_MINUTE, clamped_gap(guess * missing / added) };
+}
 
 QString applescript_literal(const QString &text)
 {
-    QString literal;
-    literal.reserve(text.size() + 2);
-    literal += u'"';
-    for (QChar c : text) {
-        if (c == u'\\' || c == u'"')
-            literal += u'\\';
-        literal += c;
-    }
-    literal += u'"';
-    return literal;
+    QString escaped = text;
+    escaped.replace(u'\\', QStringLiteral("\\\\")).replace(u'"', QStringLiteral("\\\""));
+    return u'"' + escaped + u'"';
 }
 
 SpeechCommand osascript_command(const QString &text, const QString &voice)
@@ -24,18 +107,12 @@ SpeechCommand osascript_command(const QString &text, const QString &voice)
     return { QStringLiteral("/usr/bin/osascript"), { QStringLiteral("-e"), script } };
 }
 
-QString espeak_voice_for(const QString &voice)
-{
-    // Fred is a male, somewhat robotic English voice.
-    static const QHash<QString, QString> voices = {
-        { QStringLiteral("Fred"), QStringLiteral("en-us+robosoft") },
-    };
-    return voices.value(voice, QStringLiteral("en"));
-}
-
 SpeechCommand espeak_command(const QString &text, const QString &voice, VoicePace pace)
 {
-    QStringList arguments { QStringLiteral("-v"), espeak_voice_for(voice), QStringLiteral("-s"),
+    // Fred is a male, somewhat robotic English voice; any other name gets plain English.
+    const QString espeak_voice
+        = voice == u"Fred" ? QStringLiteral("en-us+robosoft") : QStringLiteral("en");
+    QStringList arguments { QStringLiteral("-v"), espeak_voice, QStringLiteral("-s"),
         QString::number(pace.words_per_minute) };
     if (pace.word_gap > 0)
         arguments << QStringLiteral("-g") << QString::number(pace.word_gap);

@@ -1,17 +1,38 @@
 #include "speech/text_bound.h"
 
 #include "speech/lipsync_plan.h"
-#include "speech/segments.h"
-
-#include <QChar>
 
 #include <algorithm>
 #include <vector>
 
+QStringList split_segments(const QString &text)
+{
+    static const QString ellipsis = QStringLiteral("...");
+    QStringList segments;
+    qsizetype start = 0;
+    for (qsizetype found = text.indexOf(ellipsis); found >= 0;
+         found = text.indexOf(ellipsis, start)) {
+        segments.append(text.mid(start, found - start));
+        start = found + ellipsis.size();
+    }
+    segments.append(text.mid(start));
+    return segments;
+}
+
+qsizetype word_count(QStringView text)
+{
+    const QString words = text.toString().simplified();
+    return words.isEmpty() ? 0 : words.count(u' ') + 1;
+}
+
+double tail_pause_seconds(QStringView trimmed_segment)
+{
+    return std::max(double(word_count(trimmed_segment)) * 0.06, 0.8);
+}
+
+// As the speech task spends it.
 double planned_gate_seconds(QStringView text)
 {
-    // As the speech task spends it: each non-empty piece its mouth time (which the voice is
-    // paced to) and its tail pause, and the gap between pieces.
     const QStringList segments = split_segments(text.toString());
     double seconds = 0.0;
     for (qsizetype i = 0; i < segments.size(); ++i) {

@@ -1,16 +1,28 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <QStringView>
+
+// Splits a text at every "..." into the pieces spoken with a pause between them. Full stops are
+// taken in groups of three from the left; one or two left over begin the next piece.
+QStringList split_segments(const QString &text);
+
+// The number of white-space separated words.
+qsizetype word_count(QStringView text);
+
+// The pause after a spoken piece, in seconds.
+double tail_pause_seconds(QStringView trimmed_segment);
+
+inline constexpr double SEGMENT_GAP_SECONDS = 3.0;
 
 // The most one utterance may cost: the time it keeps the speech gate closed, as planned, and
 // its length in characters. Texts of ordinary length are far inside both.
 inline constexpr double GATE_BUDGET_SECONDS = 180.0;
 inline constexpr qsizetype MAX_TEXT_LENGTH = 1500;
 
-// How long the speech gate stays closed for a text, as planned: each non-empty piece between
-// "..." pauses for its mouth time (the voice is paced to it) and its tail pause, and 3 seconds
-// between pieces.
+// How long the speech gate stays closed for a text, as planned: each non-empty piece for its
+// mouth time (the voice is paced to it) and its tail pause, and 3 seconds between pieces.
 double planned_gate_seconds(QStringView text);
 
 struct BoundedText

@@ -30,7 +30,6 @@ QString timeout_seconds(milliseconds span)
 }
 #endif
 
-// Waits for a QProcess no longer than what is left of the deadline.
 int wait_ms(const QDeadlineTimer &deadline)
 {
     return int(std::clamp<qint64>(deadline.remainingTime(), 0, INT_MAX));
@@ -83,6 +82,11 @@ ToolRun::ToolRun(const SpeechCommand &command, const ToolLimits &limits, bool re
     tool.setChildProcessModifier([] { ::setpgid(0, 0); });
 }
 
+int ToolRun::ms_left() const
+{
+    return wait_ms(limit);
+}
+
 ToolRun::~ToolRun()
 {
     if (tool.state() != QProcess::NotRunning)
@@ -99,10 +103,8 @@ std::optional<QString> ToolRun::start()
             return cannot(QStringLiteral("an argument holds a NUL character"));
     }
     // Looked for here, not by timeout: a missing tool gets this program's own line.
-    if (::access(QFile::encodeName(command.program).constData(), X_OK) != 0) {
-        const int error = errno;
-        return cannot(system_message(error));
-    }
+    if (::access(QFile::encodeName(command.program).constData(), X_OK) != 0)
+        return cannot(system_message(errno));
     limit = QDeadlineTimer(limits.run_limit);
 #ifdef Q_OS_LINUX
     tool.start(TIMEOUT,
@@ -123,8 +125,8 @@ std::optional<QString> ToolRun::finish(bool stop_now)
     if (group <= 0)
         return std::nullopt; // never started: no group to signal
     // A QProcess that has finished no longer waits: the state tells whether it still runs.
-    const auto running = [&] { return tool.state() != QProcess::NotRunning; };
-    bool stopped = running() && (stop_now || !tool.waitForFinished(wait_ms(limit)));
+    bool stopped
+        = tool.state() != QProcess::NotRunning && (stop_now || !tool.waitForFinished(ms_left()));
     bool killed = false;
     if (stopped) {
         mark_given_up(group, true);

@@ -37,8 +37,6 @@ public:
     // With read_output, the tool's standard output is kept for process() to read; otherwise it
     // shares this program's, as its standard error always does.
     ToolRun(const SpeechCommand &command, const ToolLimits &limits, bool read_output = false);
-    ToolRun(const ToolRun &) = delete;
-    ToolRun &operator=(const ToolRun &) = delete;
     // A run that was started and not finished is stopped at once.
     ~ToolRun();
 
@@ -54,8 +52,8 @@ public:
     std::optional<QString> finish(bool stop_now = false);
 
     QProcess &process() { return tool; }
-    // Until the run's limit, counted from the start.
-    const QDeadlineTimer &deadline() const { return limit; }
+    // What is left of the run's limit, counted from the start, for QProcess's waits.
+    int ms_left() const;
 
 private:
     SpeechCommand command;

@@ -1,7 +1,6 @@
 #include "speech/voice_measure.h"
 
 #include "speech/tool_run.h"
-#include "speech/voice_pace.h"
 
 #include <QtEndian>
 
@@ -30,113 +29,60 @@ bool has_tag(QByteArrayView bytes, qsizetype at, const char *tag)
 constexpr quint16 PCM_FORMAT = 1;
 constexpr quint16 EXTENSIBLE_FORMAT = 0xFFFE;
 
-QString cannot_measure(const QString &why)
-{
-    return QStringLiteral("Cannot measure the voice, so it is spoken at the default pace: %1")
-        .arg(why);
-}
-
 // Where the samples of a RIFF WAVE of 16-bit PCM begin, and their format.
 struct WavLayout
 {
     int sample_rate = 0;
     int channels = 1;
-    qsizetype data_offset = 0; // the first byte of the first sample
+    qsizetype data_offset = 0; // the first byte of the first sample; 0 until it is known
     qsizetype stated_size = 0; // of the samples, as the header says
 };
 
-// The layout of a sound from its first bytes: nothing yet when more bytes are needed to tell;
-// invalid when they are no such sound.
-struct WavHead
+// The layout of a sound from its first bytes, with no data_offset yet while more bytes are
+// needed to tell; nothing when they are no such sound.
+std::optional<WavLayout> read_wav_head(QByteArrayView bytes)
 {
-    std::optional<WavLayout> layout;
-    bool invalid = false;
-};
-
-WavHead read_wav_head(QByteArrayView bytes)
-{
-    const WavHead invalid { std::nullopt, true };
     if ((bytes.size() >= 4 && !has_tag(bytes, 0, "RIFF"))
         || (bytes.size() >= 12 && !has_tag(bytes, 8, "WAVE")))
-        return invalid;
-    std::optional<WavLayout> format;
+        return std::nullopt;
+    WavLayout layout;
     qsizetype at = 12;
     while (at + 8 <= bytes.size()) {
         const qsizetype size = qsizetype(read_u32(bytes, at + 4));
         const qsizetype body = at + 8;
         if (has_tag(bytes, at, "fmt ")) {
             if (size < 16)
-                return invalid;
+                return std::nullopt;
             if (body + 16 > bytes.size())
-                return {};
+                return layout;
             const quint16 kind = read_u16(bytes, body);
-            const int channels = read_u16(bytes, body + 2);
-            const int rate = int(read_u32(bytes, body + 4));
+            layout.channels = read_u16(bytes, body + 2);
+            layout.sample_rate = int(read_u32(bytes, body + 4));
             const int bits = read_u16(bytes, body + 14);
-            if ((kind != PCM_FORMAT && kind != EXTENSIBLE_FORMAT) || bits != 16 || channels < 1
-                || rate < 1)
-                return invalid;
-            format = WavLayout { rate, channels, 0, 0 };
+            if ((kind != PCM_FORMAT && kind != EXTENSIBLE_FORMAT) || bits != 16
+                || layout.channels < 1 || layout.sample_rate < 1)
+                return std::nullopt;
         } else if (has_tag(bytes, at, "data")) {
-            if (!format)
-                return invalid;
-            format->data_offset = body;
-            format->stated_size = size;
-            return { format, false };
+            if (layout.sample_rate == 0)
+                return std::nullopt; // samples before their format
+            layout.data_offset = body;
+            layout.stated_size = size;
+            return layout;
         }
         // Chunks are padded to an even length.
         at = body + size + (size & 1);
     }
-    return {};
-}
-
-// What was read of a measuring run's sound, and why the read stopped while the tool may still
-// be writing, if it did: that is the run's failure, and the tool is stopped.
-struct SoundRead
-{
-    QByteArray bytes;
-    std::optional<QString> cut;
-};
-
-// Reads the sound as it comes, never waiting past the run's time limit and never reading much
-// more than sound_bytes_needed allows. It ends once the tool has exited and all it wrote has been
-// read: a child of the tool that holds the output open is no reason to wait.
-SoundRead read_sound(ToolRun &run, const QString &program, const MeasureBounds &bounds)
-{
-    QProcess &tool = run.process();
-    SoundRead read;
-    for (;;) {
-        read.bytes += tool.readAllStandardOutput();
-        const std::optional<qsizetype> needed
-            = sound_bytes_needed(read.bytes, bounds.longest_seconds);
-        // No header of a sound, or none within the first MOST_WAV_HEAD_BYTES.
-        if (!needed || (read.bytes.size() > *needed && !read_wav_head(read.bytes).layout)) {
-            read.cut = QStringLiteral("%1 wrote no 16-bit PCM sound").arg(program);
-            return read;
-        }
-        if (read.bytes.size() > *needed) {
-            read.cut = QStringLiteral("%1 wrote more sound than the piece could need (over %2 s)")
-                           .arg(program)
-                           .arg(bounds.longest_seconds);
-            return read;
-        }
-        const qint64 left = run.deadline().remainingTime();
-        if (tool.state() == QProcess::NotRunning || left <= 0)
-            return read; // past the limit, the watchdog stops the tool
-        // An output closed early leaves only the tool's end to wait for.
-        if (!tool.waitForReadyRead(int(left)) && tool.state() != QProcess::NotRunning)
-            tool.waitForFinished(int(std::max<qint64>(run.deadline().remainingTime(), 0)));
-    }
+    return layout;
 }
 
 } // namespace
 
 std::optional<PcmSound> parse_wav(QByteArrayView bytes)
 {
-    const WavHead head = read_wav_head(bytes);
-    if (!head.layout)
+    const std::optional<WavLayout> head = read_wav_head(bytes);
+    if (!head || head->data_offset == 0)
         return std::nullopt;
-    const WavLayout &layout = *head.layout;
+    const WavLayout &layout = *head;
     PcmSound sound { layout.sample_rate, layout.channels, {} };
     const qsizetype available = std::min(layout.stated_size, bytes.size() - layout.data_offset);
     const qsizetype frame_bytes = 2 * qsizetype(layout.channels);
@@ -149,7 +95,7 @@ std::optional<PcmSound> parse_wav(QByteArrayView bytes)
 
 double trimmed_seconds(const PcmSound &sound)
 {
-    const int level = int(SILENCE_LEVEL * 32768);
+    const int level = int(0.01 * 32768); // below 1 % of full scale: silence
     const std::size_t channels = std::size_t(sound.channels);
     const std::size_t frames = sound.samples.size() / channels;
     const auto loud = [&](std::size_t frame) {
@@ -184,16 +130,15 @@ double longest_voice_seconds(QStringView segment)
 
 std::optional<qsizetype> sound_bytes_needed(QByteArrayView head, double longest_seconds)
 {
-    const WavHead read = read_wav_head(head);
-    if (read.invalid)
+    const std::optional<WavLayout> layout = read_wav_head(head);
+    if (!layout)
         return std::nullopt;
-    if (!read.layout)
+    if (layout->data_offset == 0)
         return MOST_WAV_HEAD_BYTES;
-    const WavLayout &layout = *read.layout;
     // Clamped, so that no rate or time can overflow the count.
-    const double frames = std::ceil(std::clamp(longest_seconds, 0.0, 1e6) * layout.sample_rate);
-    const double bytes = frames * 2 * layout.channels;
-    return layout.data_offset + qsizetype(std::min(bytes, 1e12));
+    const double frames = std::ceil(std::clamp(longest_seconds, 0.0, 1e6) * layout->sample_rate);
+    const double bytes = frames * 2 * layout->channels;
+    return layout->data_offset + qsizetype(std::min(bytes, 1e12));
 }
 
 VoiceLength measure_voice(const SpeechCommand &speak, const MeasureBounds &bounds)
@@ -202,22 +147,49 @@ VoiceLength measure_voice(const SpeechCommand &speak, const MeasureBounds &bound
     ToolRun run(silent, { bounds.time, bounds.grace }, true);
     if (run.start())
         return {}; // said by the run that speaks, which cannot start either
-    const SoundRead read = read_sound(run, silent.program, bounds);
+    const QString no_sound = QStringLiteral("%1 wrote no 16-bit PCM sound").arg(silent.program);
+    // The sound is read as it comes, never past the run's limit and never much past what is
+    // worth reading. The read ends once the tool has exited and all it wrote has been read: a
+    // child of the tool that holds the output open is no reason to wait.
+    QProcess &tool = run.process();
+    QByteArray bytes;
+    std::optional<QString> why; // the read was cut short, and the tool is stopped
+    for (;;) {
+        bytes += tool.readAllStandardOutput();
+        const std::optional<qsizetype> needed = sound_bytes_needed(bytes, bounds.longest_seconds);
+        // No header of a sound, or none within the first MOST_WAV_HEAD_BYTES.
+        if (!needed || (bytes.size() > *needed && read_wav_head(bytes)->data_offset == 0)) {
+            why = no_sound;
+            break;
+        }
+        if (bytes.size() > *needed) {
+            why = QStringLiteral("%1 wrote more sound than the piece could need (over %2 s)")
+                      .arg(silent.program)
+                      .arg(bounds.longest_seconds);
+            break;
+        }
+        if (tool.state() == QProcess::NotRunning || run.ms_left() == 0)
+            break; // past the limit, the watchdog stops the tool
+        // An output closed early leaves only the tool's end to wait for.
+        if (!tool.waitForReadyRead(run.ms_left()) && tool.state() != QProcess::NotRunning)
+            tool.waitForFinished(run.ms_left());
+    }
     // When nothing more of its sound is wanted, it is stopped at once.
-    const std::optional<QString> failure = run.finish(read.cut.has_value());
-    if (read.cut)
-        return { std::nullopt, cannot_measure(*read.cut) };
-    if (failure)
-        return { std::nullopt, cannot_measure(*failure) };
-    const std::optional<PcmSound> sound = parse_wav(read.bytes);
-    if (!sound)
+    const std::optional<QString> failure = run.finish(why.has_value());
+    const std::optional<PcmSound> sound = parse_wav(bytes);
+    if (!why)
+        why = failure;
+    if (!why && !sound)
+        why = no_sound;
+    if (why)
         return { std::nullopt,
-            cannot_measure(QStringLiteral("%1 wrote no 16-bit PCM sound").arg(silent.program)) };
+            QStringLiteral("Cannot measure the voice, so it is spoken at the default pace: %1")
+                .arg(*why) };
     return { trimmed_seconds(*sound), std::nullopt };
 }
 
-PacedCommand paced_speech_command(
-    const QString &text, const QString &voice, const VoiceMeasurer &measure)
+PacedCommand paced_speech_command(const QString &text, const QString &voice,
+    const std::function<VoiceLength(const SpeechCommand &)> &measure)
 {
     PacedCommand paced;
     bool failed = false;

@@ -23,10 +23,7 @@ struct PcmSound
 // bytes are no such file.
 std::optional<PcmSound> parse_wav(QByteArrayView bytes);
 
-// Below this share of full scale a sample counts as silence.
-inline constexpr double SILENCE_LEVEL = 0.01;
-
-// How long the sound lasts from its first to its last frame louder than SILENCE_LEVEL, in
+// How long the sound lasts from its first to its last frame louder than 1 % of full scale, in
 // seconds; 0 when it is all silence.
 double trimmed_seconds(const PcmSound &sound);
 
@@ -67,12 +64,10 @@ struct MeasureBounds
     std::chrono::milliseconds grace { std::chrono::seconds(2) };
 };
 
-// Runs the silent form of a speech command (measuring_command) as a speech tool's run
-// (tool_run.h), stopped after bounds.time, reads the sound from its standard output as it comes,
-// and measures it with its leading and trailing silence trimmed. Nothing is written to a file.
-// The read never blocks past the time and stops, stopping the tool too, once the sound is longer
-// than bounds.longest_seconds or its first bytes are no sound. Runs on the calling thread: never
-// the UI's.
+// Runs the silent form of a speech command (measuring_command) as a speech tool's run, stopped
+// after bounds.time, and measures the sound it writes, silence trimmed. Nothing is written to a
+// file. The read stops, stopping the tool too, once the sound is longer than
+// bounds.longest_seconds or its first bytes are no sound. Never on the UI thread: it waits.
 VoiceLength measure_voice(const SpeechCommand &speak, const MeasureBounds &bounds);
 
 // A segment's speech command, paced by measuring its voice (speech_command), and the first
@@ -84,6 +79,5 @@ struct PacedCommand
     std::optional<QString> failure;
     int measurements = 0;
 };
-using VoiceMeasurer = std::function<VoiceLength(const SpeechCommand &)>;
-PacedCommand paced_speech_command(
-    const QString &text, const QString &voice, const VoiceMeasurer &measure);
+PacedCommand paced_speech_command(const QString &text, const QString &voice,
+    const std::function<VoiceLength(const SpeechCommand &)> &measure);
