@@ -203,6 +203,16 @@ RULES
 
     # spoke_since TIME: the speech tool was started after TIME (seconds since the epoch).
     spoke_since() { awk -v a="$(stat -c %.9Y "$speech")" -v b="$1" 'BEGIN { exit !(a > b) }'; }
+    # spoke_again: how soon a phrase starts from now, within 15 s.
+    spoke_again() {
+        local t0
+        t0="$(date +%s.%N)"
+        if wait_for 15 spoke_since "$t0"; then
+            awk -v a="$(stat -c %.9Y "$speech")" -v b="$t0" 'BEGIN { printf "spoke after %.1f s", a - b }'
+        else
+            echo "no phrase within 15 s"
+        fi
+    }
 
     # hidden_share ALONE NOW RECT: the share of Dorvel's window (a rectangle of the captures)
     # that no longer shows what it showed alone. The mouth and the bubble change a little of
@@ -466,13 +476,7 @@ RULES
         sleep 8
         if spoke_since "$t0"; then quiet="no: a phrase started"; else quiet="yes, 8 s without a phrase"; fi
         swaymsg '[app_id="cover-foot"] fullscreen disable' >/dev/null
-        t0="$(date +%s.%N)"
-        if wait_for 15 spoke_since "$t0"; then
-            again="spoke after $(awk -v a="$(stat -c %.9Y "$speech")" -v b="$t0" \
-                'BEGIN { printf "%.1f", a - b }') s"
-        else
-            again="no phrase within 15 s"
-        fi
+        again="$(spoke_again)"
         note "$mode: $platform as $kind; covered: $share%; typing: $typed; quiet: $quiet; then $again"
         echo "FOOT|$platform, $kind|${share:-?}% of its window hidden|$typed|$quiet|$again"
         stop_dorvel
@@ -770,13 +774,7 @@ RULES
         if spoke_since "$t0"; then quiet="no: a phrase started"; else quiet="yes, 8 s without a phrase"; fi
         # Fullscreen ends with the window.
         wlrctl toplevel close app_id:cover-foot || note "foot not closed"
-        t0="$(date +%s.%N)"
-        if wait_for 15 spoke_since "$t0"; then
-            again="spoke after $(awk -v a="$(stat -c %.9Y "$speech")" -v b="$t0" \
-                'BEGIN { printf "%.1f", a - b }') s"
-        else
-            again="no phrase within 15 s"
-        fi
+        again="$(spoke_again)"
         note "foot: $share% hidden; typed $typed of 3; quiet: $quiet; then $again"
         echo "LABWC|foot fullscreen and focused: quiet?|$quiet; foot closed: $again"
         stop_dorvel
