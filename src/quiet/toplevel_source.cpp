@@ -121,6 +121,10 @@ const zwlr_foreign_toplevel_manager_v1_listener MANAGER_LISTENER = {
 #ifdef DORVEL_PLASMA_WINDOWS
 
 // Every event up to PLASMA_VERSION has a handler: the Wayland library calls them unchecked.
+// Newer releases of the protocol add events past that version, which is all this binds; their
+// members stay empty.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
 const org_kde_plasma_window_listener PLASMA_WINDOW_LISTENER = {
     .title_changed = ignore,
     .app_id_changed = [](void *data, org_kde_plasma_window *window,
@@ -168,6 +172,7 @@ const org_kde_plasma_window_management_listener PLASMA_LIST_LISTENER = {
                 &PLASMA_WINDOW_LISTENER, data);
         },
 };
+#pragma GCC diagnostic pop
 
 #endif
 
