@@ -18,16 +18,9 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build="${1:-build}"
-scripts/setup.sh openbox x11-utils
-DORVEL_QUIET_BUILD=1 scripts/build.sh "$build"
-
-build="$(cd "$build" && pwd)"
-tmp="$(mktemp -d)"
 # shellcheck source=scripts/checks.sh
 . scripts/checks.sh
-trap 'stop_program; stop_started; rm -rf "$tmp"' EXIT
-private_places
-silence_speech
+begin_check openbox x11-utils
 export QT_QPA_PLATFORM=xcb
 [ -n "${DISPLAY:-}" ] || start_xvfb 1280x800
 wm_running || start_wm openbox

@@ -18,16 +18,9 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build="${1:-build}"
-scripts/setup.sh openbox imagemagick librsvg2-bin x11-utils
-DORVEL_QUIET_BUILD=1 scripts/build.sh "$build"
-
-build="$(cd "$build" && pwd)"
-tmp="$(mktemp -d)"
 # shellcheck source=scripts/checks.sh
 . scripts/checks.sh
-trap 'stop_program; stop_started; rm -rf "$tmp"' EXIT
-private_places
-silence_speech
+begin_check openbox imagemagick librsvg2-bin x11-utils
 export QT_QPA_PLATFORM=xcb
 start_xvfb
 start_wm openbox

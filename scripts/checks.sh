@@ -16,6 +16,9 @@
 #                               it after the display, so the services it starts have DISPLAY.
 #   start_wm NAME               openbox, xfwm4, marco or kwin_x11, once it manages the display;
 #                               sets wm. wm_running: a window manager manages it.
+#   begin_check PACKAGE...      the start of a check of the program in $build: the packages,
+#                               the build, $build made absolute, $tmp made and removed at exit
+#                               with what was started, private_places and silence_speech.
 #   private_places              the program's kept place and one-copy lock in $tmp.
 #   silence_speech              speech goes to ALSA's null device, and runs its course.
 #   program_copy DIR MIN MAX    the program and its data from $build in DIR, with settings of
@@ -147,6 +150,16 @@ start_wm() {
 # --- The program -------------------------------------------------------------------------------
 
 # Neither another copy running on this machine nor a place kept earlier changes what is checked.
+begin_check() {
+    scripts/setup.sh "$@"
+    DORVEL_QUIET_BUILD=1 scripts/build.sh "$build"
+    build="$(cd "$build" && pwd)"
+    tmp="$(mktemp -d)"
+    trap 'stop_program; stop_started; rm -rf "$tmp"' EXIT
+    private_places
+    silence_speech
+}
+
 private_places() {
     export XDG_STATE_HOME="$tmp/state" XDG_RUNTIME_DIR="$tmp/runtime"
     install -d -m 700 "$XDG_RUNTIME_DIR"

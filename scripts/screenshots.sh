@@ -16,16 +16,9 @@ cd "$(dirname "$0")/.."
 build="${1:-build}"
 out=docs/screenshots
 
-scripts/setup.sh imagemagick x11-xserver-utils openbox
-DORVEL_QUIET_BUILD=1 scripts/build.sh "$build"
-
-build="$(cd "$build" && pwd)"
-tmp="$(mktemp -d)"
 # shellcheck source=scripts/checks.sh
 . scripts/checks.sh
-trap 'stop_program; stop_started; rm -rf "$tmp"' EXIT
-private_places
-silence_speech
+begin_check imagemagick x11-xserver-utils openbox
 # 800 x 500 leaves the centred Settings window clear of Dorvel's window at the top left.
 start_xvfb 800x500
 mkdir -p "$out"
