@@ -62,19 +62,3 @@ OpenedFile open_regular_file(const QString &path, int flags)
     }
     return opened;
 }
-
-qint64 read_fully(int fd, char *bytes, qint64 count)
-{
-    qint64 done = 0;
-    while (done < count) {
-        const ssize_t got = ::read(fd, bytes + done, std::size_t(count - done));
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got < 0)
-            return -1;
-        if (got == 0)
-            break;
-        done += got;
-    }
-    return done;
-}

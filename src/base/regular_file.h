@@ -29,6 +29,3 @@ struct OpenedFile
 
 // open(2) with O_NONBLOCK and O_CLOEXEC added; O_CREAT makes a file of mode 0666 less the umask.
 OpenedFile open_regular_file(const QString &path, int flags);
-
-// Reads up to count bytes from fd, as many as there are; -1 on a read error.
-qint64 read_fully(int fd, char *bytes, qint64 count);
