@@ -126,8 +126,14 @@ create_users() {
     local user
     for user in "${users[@]}"; do
         if id "$user" >/dev/null 2>&1; then
-            echo "the user $user exists already; remove it first"
-            return 1
+            # A run that was killed (no EXIT trap runs on SIGKILL) leaves its users behind;
+            # one that still runs has processes as them.
+            if [ -n "$(ps -u "$user" -o pid= 2>/dev/null)" ]; then
+                echo "the user $user exists and runs processes: is another check running?"
+                return 1
+            fi
+            echo "    removing the user $user, left by an earlier run"
+            userdel -r "$user" 2>/dev/null || { echo "userdel -r $user failed"; return 1; }
         fi
         useradd --create-home --shell /bin/sh "$user" || return 1
         created_users+=("$user")
