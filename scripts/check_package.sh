@@ -44,7 +44,13 @@ clean_up() {
         DEBIAN_FRONTEND=noninteractive apt-get purge -y -qq jolking-dorvel >/dev/null 2>&1 || true
     fi
     for user in "${created_users[@]}"; do
-        userdel -r "$user" 2>/dev/null || true
+        # A speech tool that was speaking outlives the program by up to its time limit, and
+        # userdel refuses a user who still runs processes.
+        local tries=0
+        while ! userdel -r "$user" 2>/dev/null && [ $((tries += 1)) -lt 30 ]; do
+            sleep 0.5
+        done
+        id "$user" >/dev/null 2>&1 && echo "could not remove the user $user" >&2
         # Where Qt makes a runtime folder when none is given; none should be there.
         rm -rf "/tmp/runtime-$user"
     done
