@@ -43,18 +43,22 @@ clean_up() {
     if [ -n "$installed" ]; then
         DEBIAN_FRONTEND=noninteractive apt-get purge -y -qq jolking-dorvel >/dev/null 2>&1 || true
     fi
+    # The X display first: the session bus that D-Bus autolaunched for each user ends with it.
+    stop_started
     for user in "${created_users[@]}"; do
-        # A speech tool that was speaking outlives the program by up to its time limit, and
-        # userdel refuses a user who still runs processes.
-        local tries=0
-        while ! userdel -r "$user" 2>/dev/null && [ $((tries += 1)) -lt 30 ]; do
+        # userdel refuses a user who still runs processes, and the bus or a speech tool that
+        # was speaking may take a moment to end.
+        local tries=0 why=""
+        while ! why="$(userdel -r "$user" 2>&1)" && [ $((tries += 1)) -lt 30 ]; do
             sleep 0.5
         done
-        id "$user" >/dev/null 2>&1 && echo "could not remove the user $user" >&2
+        if id "$user" >/dev/null 2>&1; then
+            echo "could not remove the user $user: $why" >&2
+            ps -u "$user" -o pid,etime,cmd >&2
+        fi
         # Where Qt makes a runtime folder when none is given; none should be there.
         rm -rf "/tmp/runtime-$user"
     done
-    stop_started
     rm -rf "$tmp"
 }
 trap clean_up EXIT
