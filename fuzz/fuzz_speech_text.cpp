@@ -68,7 +68,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         FUZZ_CHECK(pace.word_gap >= 0 && pace.word_gap <= WIDEST_WORD_GAP);
         FUZZ_CHECK(pace.word_gap == 0 || pace.words_per_minute == SLOWEST_WORDS_PER_MINUTE);
         const QStringList arguments
-            = espeak_command(trimmed, QStringLiteral("Fred"), pace).arguments;
+            = espeak_command(trimmed, QStringLiteral({}), pace).arguments;
         FUZZ_CHECK(arguments.size() >= 2 && arguments.back() == trimmed);
         FUZZ_CHECK(arguments.indexOf(QStringLiteral("--")) == arguments.size() - 2);
     }

@@ -95,8 +95,8 @@ private slots:
         RunningApp app("Hello\n");
         QMenu *menu = app->make_tray_menu();
         QCOMPARE(labels(menu),
-            (QStringList {
-                "Jolk Now", "Announce Time", "Go to sleep Dorvel!", "Edit Phrases…", "Quit" }));
+            (QStringList { "Jolk Now", "Announce Time", "Go to sleep Dorvel!", "Edit Phrases…",
+                "Voice", "Quit" }));
         action_named(menu, "Jolk Now")->trigger();
         QVERIFY(wait_until_quiet(*app.app));
         action_named(menu, "Announce Time")->trigger();

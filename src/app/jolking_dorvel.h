@@ -79,6 +79,16 @@ public:
     QStringList history() const;
     bool is_speaking() const;
 
+    // --- The user's voice ---
+    // Reads the choice kept in services.voice_file; a damaged one is told and not used.
+    void load_voice_choice();
+    // Changes the choice from the next segment on, and keeps it.
+    void choose_voice(const std::function<void(VoiceChoice &)> &change);
+    VoiceChoice current_voice_choice() const;
+    // The Voice menu: the character's own voice, Language, Volume and, where spd-say is
+    // installed, the desktop voice; the languages are read when Language first opens.
+    QMenu *make_voice_menu();
+
     // --- Idle behaviour ---
     PhraseSource load_phrases() const;
     [[noreturn]] void random_chatter();
@@ -115,7 +125,7 @@ public:
     void setup_tray();
     // The icon, its menu and tooltip, and a click that brings the main window forward.
     QSystemTrayIcon *make_tray_icon();
-    // The Special menu's Jolk Now, Announce Time and sleep entry, Edit Phrases… and Quit.
+    // The character's menu (its window's right click) and Quit.
     QMenu *make_tray_menu();
     // Opens the phrase file in the desktop's editor, first making the user's own from the
     // shipped one where that is the file to edit (phrase_file_to_edit); says why it cannot.
@@ -138,7 +148,7 @@ private:
     QStringList last_phrases; // guarded by speak_lock
     std::atomic<qint64> min_interval { 20 };
     std::atomic<qint64> max_interval { 30 };
-    const QString voice = QStringLiteral("Fred");
+    VoiceChoice voice_choice; // guarded by speak_lock; changed on the UI thread only
     std::atomic<bool> muted { false };
     bool speaking = false; // guarded by speak_lock
     mutable std::mutex speak_lock;

@@ -2,10 +2,12 @@
 #include "base/failure.h"
 
 #include <QAction>
+#include <QActionGroup>
 #include <QApplication>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QStandardPaths>
 
 namespace {
 
@@ -53,4 +55,73 @@ void JolkingDorvel::setup_menu()
     sleep_action = add_command(
         special_menu, QStringLiteral("Go to sleep Dorvel!"), this, &JolkingDorvel::toggle_mute);
     root->setMenuBar(bar);
+
+    // The character's own menu, a right click on it: the tray's, the same actions.
+    QWidget *content = root->centralWidget();
+    auto *line = new QAction(content);
+    line->setSeparator(true);
+    auto *edit = new QAction(QStringLiteral("Edit Phrases…"), content);
+    QObject::connect(edit, &QAction::triggered, this,
+        [this] { guarded("menu command \"Edit Phrases…\"", [this] { edit_phrases(); }); });
+    content->addActions({ jolk_now_action, announce_time_action, sleep_action, line, edit });
+#ifndef Q_OS_MACOS
+    content->addAction(make_voice_menu()->menuAction());
+#endif
+    content->setContextMenuPolicy(Qt::ActionsContextMenu);
+}
+
+QMenu *JolkingDorvel::make_voice_menu()
+{
+    auto *menu = new QMenu(QStringLiteral("Voice"), root);
+    auto *voices = new QActionGroup(menu);
+    // An entry that picks a voice, the volume kept.
+    const auto add_voice
+        = [this, voices](QMenu *to, const QString &label, const QString &language, bool desktop) {
+              QAction *action = to->addAction(label);
+              action->setCheckable(true);
+              const VoiceChoice chosen = current_voice_choice();
+              action->setChecked(chosen.language == language && chosen.desktop == desktop);
+              voices->addAction(action);
+              QObject::connect(action, &QAction::triggered, this, [this, language, desktop] {
+                  guarded("menu command \"Voice\"", [&] {
+                      choose_voice([&](VoiceChoice &choice) {
+                          choice.language = language;
+                          choice.desktop = desktop;
+                      });
+                  });
+              });
+          };
+    add_voice(menu, QStringLiteral("Dorvel's Own Voice"), QString(), false);
+    QMenu *languages = menu->addMenu(QStringLiteral("Language"));
+    QObject::connect(languages, &QMenu::aboutToShow, this, [this, languages, add_voice] {
+        guarded("menu \"Language\"", [&] {
+            if (!languages->isEmpty())
+                return; // read once
+            QString problem;
+            const QString locale = QLocale().name().section(u'_', 0, 0);
+            for (const EspeakLanguage &language : espeak_languages(locale, &problem))
+                add_voice(languages, language.label, language.name, false);
+            if (!problem.isEmpty()) {
+                languages->addAction(QStringLiteral("No languages: %1").arg(problem))
+                    ->setEnabled(false);
+                append_error_log_if_possible(
+                    QStringLiteral("Cannot list the voice's languages: %1").arg(problem));
+            }
+        });
+    });
+    QMenu *volumes = menu->addMenu(QStringLiteral("Volume"));
+    auto *levels = new QActionGroup(volumes);
+    for (const Volume &volume : VOLUMES) {
+        QAction *action = volumes->addAction(QString::fromLatin1(volume.label));
+        action->setCheckable(true);
+        action->setChecked(current_voice_choice().amplitude == volume.amplitude);
+        levels->addAction(action);
+        QObject::connect(action, &QAction::triggered, this, [this, amplitude = volume.amplitude] {
+            guarded("menu command \"Volume\"",
+                [&] { choose_voice([&](VoiceChoice &choice) { choice.amplitude = amplitude; }); });
+        });
+    }
+    if (!QStandardPaths::findExecutable(QStringLiteral("spd-say")).isEmpty())
+        add_voice(menu, QStringLiteral("Desktop Voice"), QString(), true);
+    return menu;
 }

@@ -21,6 +21,8 @@ struct Services
     DataPlaces places;
     // Where the main window's place is kept between runs; empty: it is neither kept nor restored.
     QString window_place_file;
+    // Where the user's choice of voice is kept (voice.json); empty: it is neither kept nor read.
+    QString voice_file;
     // Runs the speech tool and waits for it, stopping it once it has run for the time limit;
     // a line for error.log when it could not be run, failed or was stopped.
     std::function<std::optional<QString>(const SpeechCommand &, std::chrono::milliseconds)>

@@ -2,6 +2,7 @@
 #include "base/failure.h"
 #include "base/handoff.h"
 #include "base/regular_file.h"
+#include "base/save_file.h"
 #include "speech/caption.h"
 #include "speech/text_bound.h"
 #include "speech/tool_run.h"
@@ -138,7 +139,8 @@ void JolkingDorvel::speak_with_lipsync(const QString &text, double seconds_left)
     const double measuring = services.steady_seconds();
     const MeasureBounds bounds { std::min(MEASURE_TIME_LIMIT, whole_ms(seconds_left)),
         longest_voice_seconds(text) };
-    const PacedCommand paced = paced_speech_command(text, voice,
+    // A new choice of voice takes effect from the next segment.
+    const PacedCommand paced = paced_speech_command(text, current_voice_choice(),
         [&](const SpeechCommand &trial) { return services.measure_voice(trial, bounds); });
     // A lost measuring line must not silence the character: the segment is said all the same.
     if (paced.failure)
@@ -277,4 +279,40 @@ bool JolkingDorvel::is_speaking() const
 {
     std::lock_guard lock(speak_lock);
     return speaking;
+}
+
+VoiceChoice JolkingDorvel::current_voice_choice() const
+{
+    std::lock_guard lock(speak_lock);
+    return voice_choice;
+}
+
+void JolkingDorvel::choose_voice(const std::function<void(VoiceChoice &)> &change)
+{
+    VoiceChoice choice = current_voice_choice();
+    change(choice);
+    {
+        std::lock_guard lock(speak_lock);
+        voice_choice = choice;
+    }
+    if (!services.voice_file.isEmpty())
+        save_file_atomically(
+            services.voice_file, voice_choice_bytes(choice), QStringLiteral("the voice"));
+}
+
+void JolkingDorvel::load_voice_choice()
+{
+    // A few dozen bytes: a longer file is damaged, and its cut shows as bad JSON.
+    const FileBytes file = read_regular_file(services.voice_file, 4096);
+    if (file.missing)
+        return; // the character's own voice
+    QString problem = file.error;
+    const VoiceChoice choice
+        = problem.isEmpty() ? parse_voice_choice(file.bytes.left(4096), &problem) : VoiceChoice {};
+    if (!problem.isEmpty())
+        report_file_problem(QStringLiteral("The voice kept in %1 is not used, the character's own "
+                                           "voice is: %2")
+                                .arg(services.voice_file, problem));
+    std::lock_guard lock(speak_lock);
+    voice_choice = choice;
 }

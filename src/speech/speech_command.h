@@ -1,5 +1,7 @@
 #pragma once
 
+#include "speech/voice_choice.h"
+
 #include <QString>
 #include <QStringList>
 #include <QStringView>
@@ -61,16 +63,22 @@ QString applescript_literal(const QString &text);
 // macOS: the script runner speaks through the system voices.
 SpeechCommand osascript_command(const QString &text, const QString &voice);
 
-// Linux: espeak-ng directly at a pace, the text after "--" so that a leading "-" is spoken, not
-// parsed. Only whole numbers of the pace stand among the options.
-SpeechCommand espeak_command(const QString &text, const QString &voice, VoicePace pace);
+// Linux: espeak-ng directly, in the chosen language with the character's robot variant, at a
+// pace and the chosen amplitude (none for Normal). Only whole numbers stand among the options,
+// and the text comes after "--", so that a leading "-" is spoken, not parsed.
+SpeechCommand espeak_command(const QString &text, const VoiceChoice &choice, VoicePace pace);
+
+// Linux: the desktop's own voice through speech-dispatcher, at a priority below a screen
+// reader's, waited for until it is spoken; the text after "--" as for espeak-ng.
+SpeechCommand desktop_voice_command(const QString &text);
 
 // How long the voice of a speech command lasts, silence trimmed; nothing when it could not be
 // measured (see voice_measure.h).
 using CommandMeasure = std::function<std::optional<double>(const SpeechCommand &)>;
 
-// The command for the platform this program was built for. On Linux the voice of the very
-// command to be run is measured at trial paces and paced to last as long as the segment's
-// mouth moves (choose_voice_pace); the macOS voice keeps its own pace and nothing is measured.
+// The command for the platform this program was built for. On Linux an espeak-ng voice of the
+// very command to be run is measured at trial paces and paced to last as long as the segment's
+// mouth moves (choose_voice_pace); the desktop voice and the macOS voice ("Fred") keep their
+// own pace and nothing is measured.
 SpeechCommand speech_command(
-    const QString &text, const QString &voice, const CommandMeasure &measure);
+    const QString &text, const VoiceChoice &choice, const CommandMeasure &measure);

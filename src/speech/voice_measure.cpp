@@ -188,13 +188,13 @@ VoiceLength measure_voice(const SpeechCommand &speak, const MeasureBounds &bound
     return { trimmed_seconds(*sound), std::nullopt };
 }
 
-PacedCommand paced_speech_command(const QString &text, const QString &voice,
+PacedCommand paced_speech_command(const QString &text, const VoiceChoice &choice,
     const std::function<VoiceLength(const SpeechCommand &)> &measure)
 {
     PacedCommand paced;
     bool failed = false;
     paced.command
-        = speech_command(text, voice, [&](const SpeechCommand &trial) -> std::optional<double> {
+        = speech_command(text, choice, [&](const SpeechCommand &trial) -> std::optional<double> {
               if (failed)
                   return std::nullopt;
               ++paced.measurements;
