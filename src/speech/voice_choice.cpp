@@ -77,7 +77,9 @@ VoiceChoice parse_voice_choice(const QByteArray &bytes, QString *problem)
     }
     const QJsonObject object = document.object();
     VoiceChoice choice;
-    choice.language = object.value(u"language").toString();
+    // Not a text: no name of espeak-ng's, and told as such.
+    const QJsonValue language = object.value(u"language");
+    choice.language = language.isUndefined() ? QString() : language.toString(QStringLiteral("?"));
     choice.desktop = object.value(u"desktop").toBool();
     const QString volume = object.value(u"volume").toString(QStringLiteral("normal"));
     const auto known = std::find_if(std::begin(VOLUMES), std::end(VOLUMES),
