@@ -58,9 +58,9 @@ void JolkingDorvel::setup_menu()
 
     // The character's own menu, a right click on it: the tray's, the same actions.
     QWidget *content = root->centralWidget();
-    auto *line = new QAction(content);
+    auto *line = new QAction(this);
     line->setSeparator(true);
-    auto *edit = new QAction(QStringLiteral("Edit Phrases…"), content);
+    auto *edit = new QAction(QStringLiteral("Edit Phrases…"), this);
     QObject::connect(edit, &QAction::triggered, this,
         [this] { guarded("menu command \"Edit Phrases…\"", [this] { edit_phrases(); }); });
     content->addActions({ jolk_now_action, announce_time_action, sleep_action, line, edit });
