@@ -124,15 +124,15 @@ private slots:
         QTest::newRow("cut short") << QByteArray(R"({"language": "de", )") << "";
         QTest::newRow("not an object") << QByteArray("[\"de\"]") << "not a JSON object";
         QTest::newRow("an option for a voice")
-            << QByteArray(R"({"language": "-w/tmp/x", "volume": "loud"})")
+            << QByteArray(R"({"language": "-w/tmp/x", "amplitude": 160})")
             << "unknown voice \"-w/tmp/x\"";
         QTest::newRow("another variant")
             << QByteArray(R"({"language": "de+whisper"})") << "unknown voice \"de+whisper\"";
         QTest::newRow("a language that is no text")
             << QByteArray(R"({"language": 7})") << "unknown voice \"?\"";
-        QTest::newRow("an unknown volume")
-            << QByteArray(R"({"language": "de", "volume": "deafening"})")
-            << "unknown volume \"deafening\"";
+        QTest::newRow("louder than espeak-ng goes")
+            << QByteArray(R"({"language": "de", "amplitude": 900})")
+            << "amplitude 900 out of 0..200";
     }
 
     void a_damaged_choice_file_gives_the_own_voice()

@@ -33,9 +33,8 @@ class QTimer;
 // One segment's mouth animation: its plan and the clock its steps are timed by.
 struct MouthChain;
 
-// The one application object: owns all state. Its operations are spread over the subsystem
-// folders; each is thin and leaves the logic to the helpers beside it. Tests and benchmarks see
-// the state through their friend Inside (tests/support/inside.h).
+// The one application object, owning all state; its thin operations are spread over the subsystem
+// folders. Tests and benchmarks see the state through their friend Inside (tests/support).
 class JolkingDorvel : public QObject
 {
 public:
@@ -80,13 +79,11 @@ public:
     bool is_speaking() const;
 
     // --- The user's voice ---
-    // Reads the choice kept in services.voice_file; a damaged one is told and not used.
-    void load_voice_choice();
+    void load_voice_choice(); // from services.voice_file; a damaged one is told and not used
     // Changes the choice from the next segment on, and keeps it.
     void choose_voice(const std::function<void(VoiceChoice &)> &change);
     VoiceChoice current_voice_choice() const;
-    // The Voice menu: the character's own voice, Language, Volume and, where spd-say is
-    // installed, the desktop voice; the languages are read when Language first opens.
+    // Its own voice, Language (read when first opened), Volume, and the desktop voice.
     QMenu *make_voice_menu();
 
     // --- Idle behaviour ---

@@ -12,13 +12,27 @@
 namespace {
 
 QAction *add_command(
-    QMenu *menu, const QString &label, JolkingDorvel *dorvel, void (JolkingDorvel::*command)())
+    QWidget *menu, const QString &label, JolkingDorvel *dorvel, void (JolkingDorvel::*command)())
 {
-    QAction *action = menu->addAction(label);
+    auto *action = new QAction(label, dorvel); // not among the character's widgets
+    menu->addAction(action);
     const QByteArray where = ("menu command \"" + label + '"').toUtf8();
     QObject::connect(action, &QAction::triggered, dorvel,
         [dorvel, command, where] { guarded(where.constData(), [&] { (dorvel->*command)(); }); });
     return action;
+}
+
+// A checkable entry of one of the Voice menu's groups, that changes the choice.
+void add_choice(JolkingDorvel *dorvel, QMenu *menu, QActionGroup *group, const QString &label,
+    bool checked, const std::function<void(VoiceChoice &)> &change)
+{
+    QAction *action = menu->addAction(label);
+    action->setCheckable(true);
+    action->setChecked(checked);
+    group->addAction(action);
+    QObject::connect(action, &QAction::triggered, dorvel, [dorvel, change] {
+        guarded("menu command \"Voice\"", [&] { dorvel->choose_voice(change); });
+    });
 }
 
 } // namespace
@@ -60,10 +74,8 @@ void JolkingDorvel::setup_menu()
     QWidget *content = root->centralWidget();
     auto *line = new QAction(this);
     line->setSeparator(true);
-    auto *edit = new QAction(QStringLiteral("Edit Phrases…"), this);
-    QObject::connect(edit, &QAction::triggered, this,
-        [this] { guarded("menu command \"Edit Phrases…\"", [this] { edit_phrases(); }); });
-    content->addActions({ jolk_now_action, announce_time_action, sleep_action, line, edit });
+    content->addActions({ jolk_now_action, announce_time_action, sleep_action, line });
+    add_command(content, QStringLiteral("Edit Phrases…"), this, &JolkingDorvel::edit_phrases);
 #ifndef Q_OS_MACOS
     content->addAction(make_voice_menu()->menuAction());
 #endif
@@ -74,26 +86,18 @@ QMenu *JolkingDorvel::make_voice_menu()
 {
     auto *menu = new QMenu(QStringLiteral("Voice"), root);
     auto *voices = new QActionGroup(menu);
-    // An entry that picks a voice, the volume kept.
-    const auto add_voice
-        = [this, voices](QMenu *to, const QString &label, const QString &language, bool desktop) {
-              QAction *action = to->addAction(label);
-              action->setCheckable(true);
-              const VoiceChoice chosen = current_voice_choice();
-              action->setChecked(chosen.language == language && chosen.desktop == desktop);
-              voices->addAction(action);
-              QObject::connect(action, &QAction::triggered, this, [this, language, desktop] {
-                  guarded("menu command \"Voice\"", [&] {
-                      choose_voice([&](VoiceChoice &choice) {
-                          choice.language = language;
-                          choice.desktop = desktop;
-                      });
-                  });
-              });
-          };
+    const auto add_voice = [this, voices](QMenu *to, const QString &label, const QString &language,
+                               bool desktop) {
+        const VoiceChoice now = current_voice_choice();
+        add_choice(this, to, voices, label, now.language == language && now.desktop == desktop,
+            [language, desktop](VoiceChoice &choice) {
+                choice.language = language;
+                choice.desktop = desktop;
+            });
+    };
     add_voice(menu, QStringLiteral("Dorvel's Own Voice"), QString(), false);
     QMenu *languages = menu->addMenu(QStringLiteral("Language"));
-    QObject::connect(languages, &QMenu::aboutToShow, this, [this, languages, add_voice] {
+    QObject::connect(languages, &QMenu::aboutToShow, this, [languages, add_voice] {
         guarded("menu \"Language\"", [&] {
             if (!languages->isEmpty())
                 return; // read once
@@ -101,26 +105,17 @@ QMenu *JolkingDorvel::make_voice_menu()
             const QString locale = QLocale().name().section(u'_', 0, 0);
             for (const EspeakLanguage &language : espeak_languages(locale, &problem))
                 add_voice(languages, language.label, language.name, false);
-            if (!problem.isEmpty()) {
+            if (!problem.isEmpty())
                 languages->addAction(QStringLiteral("No languages: %1").arg(problem))
                     ->setEnabled(false);
-                append_error_log_if_possible(
-                    QStringLiteral("Cannot list the voice's languages: %1").arg(problem));
-            }
         });
     });
     QMenu *volumes = menu->addMenu(QStringLiteral("Volume"));
     auto *levels = new QActionGroup(volumes);
-    for (const Volume &volume : VOLUMES) {
-        QAction *action = volumes->addAction(QString::fromLatin1(volume.label));
-        action->setCheckable(true);
-        action->setChecked(current_voice_choice().amplitude == volume.amplitude);
-        levels->addAction(action);
-        QObject::connect(action, &QAction::triggered, this, [this, amplitude = volume.amplitude] {
-            guarded("menu command \"Volume\"",
-                [&] { choose_voice([&](VoiceChoice &choice) { choice.amplitude = amplitude; }); });
-        });
-    }
+    for (const Volume &volume : VOLUMES)
+        add_choice(this, volumes, levels, QString::fromLatin1(volume.label),
+            current_voice_choice().amplitude == volume.amplitude,
+            [amplitude = volume.amplitude](VoiceChoice &choice) { choice.amplitude = amplitude; });
     if (!QStandardPaths::findExecutable(QStringLiteral("spd-say")).isEmpty())
         add_voice(menu, QStringLiteral("Desktop Voice"), QString(), true);
     return menu;

@@ -31,9 +31,8 @@ struct Services
     // bounds: the seconds, or a line for error.log, or neither when the tool cannot start.
     std::function<VoiceLength(const SpeechCommand &, const MeasureBounds &)> measure_voice;
     std::function<void(double)> sleep; // the speech task's pauses, in seconds
-    // How the chatter waits out its pause: until that many seconds have passed, or until
-    // `woken` holds after `wake` has been signalled, whichever comes first. Called with `lock`
-    // held, which is released while waiting and held again on return. Returns whether woken.
+    // How the chatter waits out its pause: for that many seconds, or until `woken` holds after
+    // `wake` is signalled, `lock` released meanwhile. Returns whether woken.
     std::function<bool(std::unique_lock<std::mutex> &lock, std::condition_variable &wake,
         double seconds, const std::function<bool()> &woken)>
         wait;

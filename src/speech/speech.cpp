@@ -289,11 +289,11 @@ VoiceChoice JolkingDorvel::current_voice_choice() const
 
 void JolkingDorvel::choose_voice(const std::function<void(VoiceChoice &)> &change)
 {
-    VoiceChoice choice = current_voice_choice();
-    change(choice);
+    VoiceChoice choice;
     {
         std::lock_guard lock(speak_lock);
-        voice_choice = choice;
+        change(voice_choice);
+        choice = voice_choice;
     }
     if (!services.voice_file.isEmpty())
         save_file_atomically(
@@ -304,15 +304,11 @@ void JolkingDorvel::load_voice_choice()
 {
     // A few dozen bytes: a longer file is damaged, and its cut shows as bad JSON.
     const FileBytes file = read_regular_file(services.voice_file, 4096);
-    if (file.missing)
-        return; // the character's own voice
     QString problem = file.error;
-    const VoiceChoice choice
-        = problem.isEmpty() ? parse_voice_choice(file.bytes.left(4096), &problem) : VoiceChoice {};
+    if (!file.missing && problem.isEmpty())
+        voice_choice = parse_voice_choice(file.bytes, &problem); // before any task starts
     if (!problem.isEmpty())
         report_file_problem(QStringLiteral("The voice kept in %1 is not used, the character's own "
                                            "voice is: %2")
                                 .arg(services.voice_file, problem));
-    std::lock_guard lock(speak_lock);
-    voice_choice = choice;
 }

@@ -122,15 +122,6 @@ SpeechCommand espeak_command(const QString &text, const VoiceChoice &choice, Voi
     return { QStringLiteral("/usr/bin/espeak-ng"), arguments };
 }
 
-SpeechCommand desktop_voice_command(const QString &text)
-{
-    // Not found, the run that cannot start says so.
-    const QString found = QStandardPaths::findExecutable(QStringLiteral("spd-say"));
-    return { found.isEmpty() ? QStringLiteral("spd-say") : found,
-        { QStringLiteral("--wait"), QStringLiteral("-P"), QStringLiteral("notification"),
-            QStringLiteral("-N"), QStringLiteral("jolking-dorvel"), QStringLiteral("--"), text } };
-}
-
 SpeechCommand speech_command(
     const QString &text, const VoiceChoice &choice, const CommandMeasure &measure)
 {
@@ -139,8 +130,14 @@ SpeechCommand speech_command(
     (void)measure;
     return osascript_command(text, QStringLiteral("Fred"));
 #else
-    if (choice.desktop)
-        return desktop_voice_command(text);
+    if (choice.desktop) {
+        // Not found, the run that cannot start says so.
+        const QString found = QStandardPaths::findExecutable(QStringLiteral("spd-say"));
+        return { found.isEmpty() ? QStringLiteral("spd-say") : found,
+            { QStringLiteral("--wait"), QStringLiteral("-P"), QStringLiteral("notification"),
+                QStringLiteral("-N"), QStringLiteral("jolking-dorvel"), QStringLiteral("--"),
+                text } };
+    }
     const VoicePace pace = choose_voice_pace(text, mouth_seconds(text),
         [&](VoicePace trial) { return measure(espeak_command(text, choice, trial)); });
     return espeak_command(text, choice, pace);

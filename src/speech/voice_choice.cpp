@@ -7,6 +7,8 @@
 
 #include <algorithm>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 // A language name as espeak-ng writes them ("en-us", "chr-US-Qaaa-x-west"): nothing in it can
@@ -27,42 +29,31 @@ std::optional<QList<EspeakLanguage>> parse_espeak_languages(
         return std::nullopt;
     QList<EspeakLanguage> languages;
     for (const QByteArray &line : lines.mid(1)) {
-        // Priority, language, age and gender, voice name, file, other languages.
+        // A priority, the language, age and gender, voice name, file, other languages.
         const QStringList fields = QString::fromUtf8(line).simplified().split(u' ');
-        bool numbered = false;
-        fields.front().toInt(&numbered);
-        if (fields.size() < 5 || !numbered || !is_language_name(fields[1]))
+        if (fields.size() < 5 || fields[0].toInt() < 1 || !is_language_name(fields[1]))
             continue;
         languages.append({ fields[1],
             QStringLiteral("%1 (%2)").arg(fields[1], QString(fields[3]).replace(u'_', u' ')) });
     }
-    if (languages.isEmpty())
-        return std::nullopt;
     std::stable_partition(languages.begin(), languages.end(), [&](const EspeakLanguage &language) {
         return language.name.section(u'-', 0, 0).compare(locale_language, Qt::CaseInsensitive) == 0;
     });
-    return languages;
+    return languages.isEmpty() ? std::nullopt : std::optional(languages);
 }
 
 QList<EspeakLanguage> espeak_languages(const QString &locale_language, QString *problem)
 {
     QProcess espeak;
-    espeak.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     espeak.start(QStringLiteral("/usr/bin/espeak-ng"), { QStringLiteral("--voices") });
-    if (!espeak.waitForFinished(5000)) {
-        *problem = espeak.error() == QProcess::Timedout
-            ? QStringLiteral("espeak-ng --voices did not end within 5 s")
-            : espeak.errorString();
-        return {};
-    }
-    if (espeak.exitStatus() != QProcess::NormalExit || espeak.exitCode() != 0) {
-        *problem
-            = QStringLiteral("espeak-ng --voices failed with status %1").arg(espeak.exitCode());
-        return {};
-    }
-    const auto languages = parse_espeak_languages(espeak.readAllStandardOutput(), locale_language);
+    const bool ran = espeak.waitForFinished(5000) && espeak.exitStatus() == QProcess::NormalExit;
+    const auto languages = ran && espeak.exitCode() == 0
+        ? parse_espeak_languages(espeak.readAllStandardOutput(), locale_language)
+        : std::nullopt;
     if (!languages)
-        *problem = QStringLiteral("espeak-ng --voices listed no language");
+        *problem = !ran ? QStringLiteral("espeak-ng --voices: %1").arg(espeak.errorString())
+                        : QStringLiteral("espeak-ng --voices listed no language (status %1)")
+                              .arg(espeak.exitCode());
     return languages.value_or(QList<EspeakLanguage> {});
 }
 
@@ -76,36 +67,25 @@ VoiceChoice parse_voice_choice(const QByteArray &bytes, QString *problem)
         return {};
     }
     const QJsonObject object = document.object();
-    VoiceChoice choice;
-    // Not a text: no name of espeak-ng's, and told as such.
+    // A language that is no text is no name of espeak-ng's, and is told as such.
     const QJsonValue language = object.value(u"language");
-    choice.language = language.isUndefined() ? QString() : language.toString(QStringLiteral("?"));
-    choice.desktop = object.value(u"desktop").toBool();
-    const QString volume = object.value(u"volume").toString(QStringLiteral("normal"));
-    const auto known = std::find_if(std::begin(VOLUMES), std::end(VOLUMES),
-        [&](const Volume &entry) { return volume == QLatin1String(entry.key); });
-    if (!choice.language.isEmpty() && !is_language_name(choice.language)) {
+    const VoiceChoice choice { language.isUndefined() ? QString() : language.toString(u"?"_s),
+        object.value(u"amplitude").toInt(NORMAL_AMPLITUDE), object.value(u"desktop").toBool() };
+    if (!choice.language.isEmpty() && !is_language_name(choice.language))
         *problem = QStringLiteral("unknown voice \"%1\"").arg(choice.language);
-        return {};
-    }
-    if (known == std::end(VOLUMES)) {
-        *problem = QStringLiteral("unknown volume \"%1\"").arg(volume);
-        return {};
-    }
-    choice.amplitude = known->amplitude;
-    return choice;
+    else if (choice.amplitude < 0 || choice.amplitude > LOUDEST_AMPLITUDE)
+        *problem = QStringLiteral("amplitude %1 out of 0..%2")
+                       .arg(choice.amplitude)
+                       .arg(LOUDEST_AMPLITUDE);
+    else
+        return choice;
+    return {};
 }
 
 QByteArray voice_choice_bytes(const VoiceChoice &choice)
 {
-    const auto volume = std::find_if(std::begin(VOLUMES), std::end(VOLUMES),
-        [&](const Volume &entry) { return entry.amplitude == choice.amplitude; });
-    return QJsonDocument(
-        QJsonObject {
-            { QStringLiteral("language"), choice.language },
-            { QStringLiteral("volume"),
-                QLatin1String(volume != std::end(VOLUMES) ? volume->key : "normal") },
-            { QStringLiteral("desktop"), choice.desktop },
-        })
+    return QJsonDocument(QJsonObject { { QStringLiteral("language"), choice.language },
+                             { QStringLiteral("amplitude"), choice.amplitude },
+                             { QStringLiteral("desktop"), choice.desktop } })
         .toJson();
 }

@@ -6,8 +6,9 @@
 
 #include <optional>
 
-// espeak-ng's amplitude when the user has chosen no volume: sent as nothing.
+// espeak-ng's amplitude when no volume is chosen (sent as nothing), and its loudest.
 inline constexpr int NORMAL_AMPLITUDE = 100;
+inline constexpr int LOUDEST_AMPLITUDE = 200;
 
 // The voice the user chose in the Voice menu, kept in voice.json in the user's config folder.
 struct VoiceChoice
@@ -20,22 +21,19 @@ struct VoiceChoice
     friend bool operator==(const VoiceChoice &, const VoiceChoice &) = default;
 };
 
-// The Volume menu: its labels, the names voice.json keeps and espeak-ng's amplitudes.
+// The Volume menu: its labels and espeak-ng's amplitudes.
 struct Volume
 {
     const char *label;
-    const char *key;
     int amplitude;
 };
-inline constexpr Volume VOLUMES[]
-    = { { "Soft", "soft", 60 }, { "Normal", "normal", 100 }, { "Loud", "loud", 160 } };
+inline constexpr Volume VOLUMES[] = { { "Soft", 60 }, { "Normal", 100 }, { "Loud", 160 } };
 
 // One of espeak-ng's languages: the name `-v` takes, and the entry the menu shows.
 struct EspeakLanguage
 {
     QString name;
     QString label; // "de (German)"
-    friend bool operator==(const EspeakLanguage &, const EspeakLanguage &) = default;
 };
 
 // The languages of a listing of `espeak-ng --voices`, in its order, except that those of
@@ -49,6 +47,6 @@ std::optional<QList<EspeakLanguage>> parse_espeak_languages(
 QList<EspeakLanguage> espeak_languages(const QString &locale_language, QString *problem);
 
 // The choice voice.json's bytes hold; the character's own voice, with the reason in *problem,
-// when they are damaged or name an unknown voice or volume.
+// when they are damaged or name an unknown voice or an amplitude out of espeak-ng's range.
 VoiceChoice parse_voice_choice(const QByteArray &bytes, QString *problem);
 QByteArray voice_choice_bytes(const VoiceChoice &choice);
