@@ -203,7 +203,6 @@ private:
     void append_error_log_if_possible(const QString &message) const;
     // Why a data file does not count: one line on standard error and in error.log.
     void report_file_problem(const QString &problem) const;
-    void log_cut_text(qsizetype full_length, qsizetype kept_length) const;
 
     // The newest mouth chain; an older one that finds itself overtaken stops touching the
     // mouth and the bubble.

@@ -69,7 +69,15 @@ void JolkingDorvel::say(const QString &text)
         const qsizetype full_length = bounded.cut ? text.size() : 0;
         start_task("speech", [this, spoken = bounded.text, full_length] {
             if (full_length > 0)
-                guarded("speech", [&] { log_cut_text(full_length, spoken.size()); });
+                guarded("speech", [&] {
+                    append_error_log(QStringLiteral("Text of %1 characters cut to %2: one "
+                                                    "utterance may last at most %3 minutes and "
+                                                    "hold at most %4 characters")
+                                         .arg(full_length)
+                                         .arg(spoken.size())
+                                         .arg(GATE_BUDGET_SECONDS / 60)
+                                         .arg(MAX_TEXT_LENGTH));
+                });
             _speak_and_release(spoken);
         });
     } catch (...) {
@@ -218,16 +226,6 @@ void JolkingDorvel::reset_mouth_and_hide(const std::shared_ptr<MouthChain> &chai
     chain->fired_ms.push_back(chain->clock.elapsed());
     mouth_label->setPixmap(base_image);
     bubble->hide();
-}
-
-void JolkingDorvel::log_cut_text(qsizetype full_length, qsizetype kept_length) const
-{
-    append_error_log(QStringLiteral("Text of %1 characters cut to %2: one utterance may last at "
-                                    "most %3 minutes and hold at most %4 characters")
-                         .arg(full_length)
-                         .arg(kept_length)
-                         .arg(GATE_BUDGET_SECONDS / 60)
-                         .arg(MAX_TEXT_LENGTH));
 }
 
 void JolkingDorvel::append_error_log(const QString &message) const
