@@ -80,6 +80,9 @@ private slots:
         QFETCH(VoiceChoice, choice);
         QFETCH(QString, program);
         QFETCH(QStringList, options);
+#ifdef Q_OS_MACOS
+        QSKIP("macOS speaks through osascript whatever the choice");
+#endif
         const QString text = "-a 200 -v xx --stdout";
         std::vector<SpeechCommand> measured;
         const SpeechCommand command = speech_command(text, choice, [&](const SpeechCommand &c) {
