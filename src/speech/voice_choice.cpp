@@ -7,8 +7,6 @@
 
 #include <algorithm>
 
-using namespace Qt::StringLiterals;
-
 namespace {
 
 // A language name as espeak-ng writes them ("en-us", "chr-US-Qaaa-x-west"): nothing in it can
@@ -69,7 +67,8 @@ VoiceChoice parse_voice_choice(const QByteArray &bytes, QString *problem)
     const QJsonObject object = document.object();
     // A language that is no text is no name of espeak-ng's, and is told as such.
     const QJsonValue language = object.value(u"language");
-    const VoiceChoice choice { language.isUndefined() ? QString() : language.toString(u"?"_s),
+    const VoiceChoice choice { language.isUndefined() ? QString()
+                                                      : language.toString(QStringLiteral("?")),
         object.value(u"amplitude").toInt(NORMAL_AMPLITUDE), object.value(u"desktop").toBool() };
     if (!choice.language.isEmpty() && !is_language_name(choice.language))
         *problem = QStringLiteral("unknown voice \"%1\"").arg(choice.language);
