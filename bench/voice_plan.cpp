@@ -1,4 +1,4 @@
-// voice_plan [--json] phrases|texts|times [FILE]
+// voice_plan [--json] [--language NAME] phrases|texts|times [FILE]
 //
 // The speech tool's command for every segment the program would speak: from the phrase file as
 // the program reads it ("phrases"), from one text a line as typed into Speak Text ("texts"), or
@@ -11,7 +11,8 @@
 // MOUTH_MS is when the mouth's last shape is over; MEASURE_MS how long choosing the pace took
 // (the measuring runs, in milliseconds with a fraction); ARGC the number of arguments that
 // follow PROGRAM.
-// With --json, one line per segment: {"mouth_ms": ..., "command": [PROGRAM, ARGUMENT...]}.
+// With --language, the character's voice in one of espeak-ng's languages ("de") instead of
+// its own. With --json, one line per segment: {"mouth_ms": ..., "command": [PROGRAM, ARGUMENT...]}.
 // A measuring failure goes to standard error; that segment gets the default pace, as in the
 // program.
 #include "behaviour/chatter_rules.h"
@@ -56,11 +57,16 @@ int main(int argc, char **argv)
     const bool json = !arguments.isEmpty() && arguments.front() == "--json";
     if (json)
         arguments.removeFirst();
+    VoiceChoice choice;
+    if (arguments.size() > 1 && arguments.front() == "--language") {
+        choice.language = arguments[1];
+        arguments.remove(0, 2);
+    }
     const QString kind = arguments.value(0);
     if (!((kind == "times" && arguments.size() == 1)
             || ((kind == "phrases" || kind == "texts") && arguments.size() == 2))) {
-        std::cerr << "usage: voice_plan [--json] phrases|texts FILE\n"
-                     "       voice_plan [--json] times\n";
+        std::cerr << "usage: voice_plan [--json] [--language NAME] phrases|texts FILE\n"
+                     "       voice_plan [--json] [--language NAME] times\n";
         return 2;
     }
     QStringList texts;
@@ -87,7 +93,7 @@ int main(int argc, char **argv)
             QElapsedTimer clock;
             clock.start();
             const PacedCommand paced = paced_speech_command(
-                segment, QStringLiteral("Fred"), [&](const SpeechCommand &c) {
+                segment, choice, [&](const SpeechCommand &c) {
                     return measure_voice(c, { MEASURE_TIME_LIMIT, longest_voice_seconds(segment) });
                 });
             const double measure_ms = double(clock.nsecsElapsed()) / 1e6;

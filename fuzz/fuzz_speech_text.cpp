@@ -67,8 +67,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         FUZZ_CHECK(pace.words_per_minute <= FASTEST_WORDS_PER_MINUTE);
         FUZZ_CHECK(pace.word_gap >= 0 && pace.word_gap <= WIDEST_WORD_GAP);
         FUZZ_CHECK(pace.word_gap == 0 || pace.words_per_minute == SLOWEST_WORDS_PER_MINUTE);
-        const QStringList arguments
-            = espeak_command(trimmed, QStringLiteral("Fred"), pace).arguments;
+        const QStringList arguments = espeak_command(trimmed, VoiceChoice {}, pace).arguments;
         FUZZ_CHECK(arguments.size() >= 2 && arguments.back() == trimmed);
         FUZZ_CHECK(arguments.indexOf(QStringLiteral("--")) == arguments.size() - 2);
     }

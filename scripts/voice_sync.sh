@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # How well the voice keeps to the mouth: for every segment of the shipped phrase file, of
-# bench/awkward_texts.txt, of bench/everyday_texts.txt and of Announce Time's texts at many
-# times of day, runs exactly the speech command the program builds (from the voice_plan tool,
+# bench/awkward_texts.txt, of bench/everyday_texts.txt, of Announce Time's texts at many
+# times of day, and of bench/german_texts.txt and bench/french_texts.txt in the character's
+# voice in German (de) and French (fr-fr), runs exactly the speech command the program builds (from the voice_plan tool,
 # linked with the program's own library, which paces each segment by measuring its voice as the
 # program does), plus -w so that espeak-ng writes the sound to a file instead of playing it, and
 # measures that sound with sox, its leading and trailing silence trimmed. Prints per segment the
@@ -10,7 +11,7 @@
 # list the median, 90th percentile and worst absolute difference, the share within 0.35 s, the
 # median cost and the leading silence. docs/voice.md explains the figures.
 #
-#   scripts/voice_sync.sh               all four lists
+#   scripts/voice_sync.sh               all six lists
 #   scripts/voice_sync.sh --plan FILE   instead, for each text of FILE (one a line), one JSON line
 #                                       per segment: {"mouth_ms": ..., "command": [...]}, the
 #                                       command exactly as the program runs it to speak
@@ -56,9 +57,11 @@ voice_seconds() {
 }
 
 # Calls back "$3" for every segment of a list, with MOUTH_MS MEASURE_MS MEASUREMENTS PROGRAM
-# ARGUMENT...; "$2" is the list's file (none for the time texts).
+# ARGUMENT...; "$2" is the list's file (none for the time texts), "$4" espeak-ng's language
+# (none: the character's own voice).
 for_each_segment() {
-    local kind="$1" file="$2" callback="$3" mouth_ms measure_ms count argc program argument i
+    local kind="$1" file="$2" callback="$3" language="${4:-}" mouth_ms measure_ms count argc
+    local program argument i
     local -a arguments
     while IFS= read -r -d '' mouth_ms && IFS= read -r -d '' measure_ms \
         && IFS= read -r -d '' count && IFS= read -r -d '' argc && IFS= read -r -d '' program; do
@@ -68,7 +71,7 @@ for_each_segment() {
             arguments+=("$argument")
         done
         "$callback" "$mouth_ms" "$measure_ms" "$count" "$program" "${arguments[@]}"
-    done < <("$tool" "$kind" ${file:+"$file"})
+    done < <("$tool" ${language:+--language "$language"} "$kind" ${file:+"$file"})
 }
 
 # One row: mouth, voice, voice - mouth, the cost of choosing the pace and its number of
@@ -115,10 +118,10 @@ summarise() {
 }
 
 measure_list() {
-    local label="$1" kind="$2" file="$3" rows="$work/$1.rows"
+    local label="$1" kind="$2" file="$3" language="${4:-}" rows="$work/$1.rows"
     printf '\n%s\n%7s %7s %7s %6s %s %5s  %-12s %s\n' "$label" mouth voice diff ms n lead options \
         segment
-    for_each_segment "$kind" "$file" measure_segment | tee "$rows"
+    for_each_segment "$kind" "$file" measure_segment "$language" | tee "$rows"
     summarise "$rows" "$label" >>"$work/summary"
 }
 
@@ -127,5 +130,7 @@ measure_list shipped phrases "$repo/resources/phrases_v6.txt"
 measure_list awkward texts "$repo/bench/awkward_texts.txt"
 measure_list everyday texts "$repo/bench/everyday_texts.txt"
 measure_list times times ""
+measure_list german texts "$repo/bench/german_texts.txt" de
+measure_list french texts "$repo/bench/french_texts.txt" fr-fr
 echo
 cat "$work/summary"

@@ -9,6 +9,7 @@
 #include <algorithm>
 
 Q_DECLARE_METATYPE(VoicePace)
+Q_DECLARE_METATYPE(VoiceChoice)
 
 class TestSpeechCommand : public QObject
 {
@@ -50,26 +51,51 @@ private slots:
             (QStringList { "-e", "say \"He said \\\"hi\\\" \\\\o/\" using \"Fred\"" }));
     }
 
-    void espeak_takes_the_text_after_its_options_data()
+    void the_command_for_each_choice_data()
     {
-        QTest::addColumn<QString>("voice");
-        QTest::addColumn<QString>("espeak_voice");
+        QTest::addColumn<VoiceChoice>("choice");
+        QTest::addColumn<QString>("program");
+        QTest::addColumn<QStringList>("options");
 
-        QTest::newRow("Fred") << "Fred"
-                              << "en-us+robosoft";
-        QTest::newRow("unknown voice falls back to English") << "Nobody"
-                                                             << "en";
+        const QStringList spd_say { "--wait", "-P", "notification", "-N", "jolking-dorvel" };
+        QTest::newRow("the character's own voice")
+            << VoiceChoice {} << "/usr/bin/espeak-ng"
+            << QStringList { "-v", "en-us+robosoft", "-s", "175" };
+        QTest::newRow("a language keeps the robot variant")
+            << VoiceChoice { "de" } << "/usr/bin/espeak-ng"
+            << QStringList { "-v", "de+robosoft", "-s", "175" };
+        QTest::newRow("loud") << VoiceChoice { "", 160 } << "/usr/bin/espeak-ng"
+                              << QStringList { "-v", "en-us+robosoft", "-s", "175", "-a", "160" };
+        QTest::newRow("soft, in French")
+            << VoiceChoice { "fr-fr", 60 } << "/usr/bin/espeak-ng"
+            << QStringList { "-v", "fr-fr+robosoft", "-s", "175", "-a", "60" };
+        QTest::newRow("the desktop voice, whatever the language and volume")
+            << VoiceChoice { "de", 160, true } << "spd-say" << spd_say;
     }
 
-    void espeak_takes_the_text_after_its_options()
+    // Every measuring run is the command to be spoken at a trial pace; the desktop voice is not
+    // measured. The text is always last, after "--", however much it looks like options.
+    void the_command_for_each_choice()
     {
-        QFETCH(QString, voice);
-        QFETCH(QString, espeak_voice);
-        const SpeechCommand command = espeak_command("-w /tmp/x", voice, DEFAULT_VOICE_PACE);
-        QCOMPARE(command.program, "/usr/bin/espeak-ng");
-        QCOMPARE(command.arguments.mid(0, 2), (QStringList { "-v", espeak_voice }));
-        QCOMPARE(command.arguments.mid(command.arguments.size() - 2),
-            (QStringList { "--", "-w /tmp/x" }));
+        QFETCH(VoiceChoice, choice);
+        QFETCH(QString, program);
+        QFETCH(QStringList, options);
+#ifdef Q_OS_MACOS
+        QSKIP("macOS speaks through osascript whatever the choice");
+#endif
+        const QString text = "-a 200 -v xx --stdout";
+        std::vector<SpeechCommand> measured;
+        const SpeechCommand command = speech_command(text, choice, [&](const SpeechCommand &c) {
+            measured.push_back(c);
+            return std::nullopt; // the default pace
+        });
+        QVERIFY2(command.program.endsWith(program), qPrintable(command.program));
+        QCOMPARE(command.arguments, options + QStringList({ "--", text }));
+        QCOMPARE(measured.size(), std::size_t(choice.desktop ? 0 : 1));
+        for (SpeechCommand trial : measured) {
+            trial.arguments[trial.arguments.indexOf("-s") + 1] = "175";
+            QCOMPARE(trial, command);
+        }
     }
 
     void espeak_options_are_whole_numbers_of_the_pace_data()
@@ -89,7 +115,7 @@ private slots:
         const QString text = "-s 999 -g 500 --stdout";
         const QStringList expected
             = QStringList { "-v", "en-us+robosoft" } + options + QStringList { "--", text };
-        QCOMPARE(espeak_command(text, "Fred", pace).arguments, expected);
+        QCOMPARE(espeak_command(text, {}, pace).arguments, expected);
     }
 
     void a_leading_dash_is_spoken_not_parsed()
@@ -99,7 +125,7 @@ private slots:
         QTemporaryDir dir;
         // Read as options, this text would make espeak-ng write a sound file.
         const QString target = dir.filePath("spoken.wav");
-        QCOMPARE(run_and_wait(espeak_command("-w" + target, "Fred", DEFAULT_VOICE_PACE),
+        QCOMPARE(run_and_wait(espeak_command("-w" + target, {}, DEFAULT_VOICE_PACE),
                      { std::chrono::seconds(20) }),
             std::nullopt);
         QVERIFY(!QFile::exists(target));

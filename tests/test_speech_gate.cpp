@@ -77,7 +77,7 @@ private slots:
             return std::optional(fake_voice_seconds(command));
         };
         QCOMPARE(app.world->commands(),
-            (std::vector { speech_command("Hello there user!", "Fred", measure) }));
+            (std::vector { speech_command("Hello there user!", {}, measure) }));
 #ifndef Q_OS_MACOS
         QVERIFY(!app.world->measured().empty());
 #endif
@@ -342,8 +342,8 @@ private slots:
         // One failed run per segment, then no more measuring: both said at the default pace.
         QCOMPARE(app.world->measured().size(), std::size_t(2));
         QCOMPARE(app.world->commands(),
-            (std::vector { espeak_command("One", "Fred", DEFAULT_VOICE_PACE),
-                espeak_command("two", "Fred", DEFAULT_VOICE_PACE) }));
+            (std::vector { espeak_command("One", {}, DEFAULT_VOICE_PACE),
+                espeak_command("two", {}, DEFAULT_VOICE_PACE) }));
         QCOMPARE(app.world->sleeps(), (std::vector { 0.8, 3.0, 0.8 }));
     }
 
@@ -367,9 +367,9 @@ private slots:
         }
         // Every piece is said, at the default pace, with all its pauses.
         QCOMPARE(app.world->commands(),
-            (std::vector { espeak_command("One", "Fred", DEFAULT_VOICE_PACE),
-                espeak_command("two", "Fred", DEFAULT_VOICE_PACE),
-                espeak_command("three", "Fred", DEFAULT_VOICE_PACE) }));
+            (std::vector { espeak_command("One", {}, DEFAULT_VOICE_PACE),
+                espeak_command("two", {}, DEFAULT_VOICE_PACE),
+                espeak_command("three", {}, DEFAULT_VOICE_PACE) }));
         QCOMPARE(app.world->sleeps(), (std::vector { 0.8, 3.0, 0.8, 0.8 }));
         // The line that could not be logged is told once on standard error, not at each piece.
         QCOMPARE(told.size(), 1);

@@ -94,9 +94,12 @@ private slots:
     {
         RunningApp app("Hello\n");
         QMenu *menu = app->make_tray_menu();
-        QCOMPARE(labels(menu),
-            (QStringList {
-                "Jolk Now", "Announce Time", "Go to sleep Dorvel!", "Edit Phrases…", "Quit" }));
+        QStringList expected { "Jolk Now", "Announce Time", "Go to sleep Dorvel!",
+            "Edit Phrases…" };
+#ifndef Q_OS_MACOS
+        expected << "Voice"; // the voice of espeak-ng, and of speech-dispatcher
+#endif
+        QCOMPARE(labels(menu), expected << "Quit");
         action_named(menu, "Jolk Now")->trigger();
         QVERIFY(wait_until_quiet(*app.app));
         action_named(menu, "Announce Time")->trigger();

@@ -319,7 +319,7 @@ private slots:
             QSKIP("espeak-ng is not installed");
         const auto measured = [](int speed) {
             return measure_voice(
-                espeak_command("Hello there, user.", "Fred", { speed, 0 }), { 20s, 10.0 });
+                espeak_command("Hello there, user.", {}, { speed, 0 }), { 20s, 10.0 });
         };
         const VoiceLength slow = measured(80), fast = measured(300);
         QVERIFY(slow.seconds && fast.seconds);

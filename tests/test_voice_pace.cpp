@@ -141,7 +141,7 @@ private slots:
 #endif
         const QString text = "-s 999 -g 500 --stdout";
         std::vector<SpeechCommand> measured;
-        const SpeechCommand spoken = speech_command(text, "Fred", [&](const SpeechCommand &c) {
+        const SpeechCommand spoken = speech_command(text, {}, [&](const SpeechCommand &c) {
             measured.push_back(c);
             return std::optional(fake_voice_seconds(c));
         });

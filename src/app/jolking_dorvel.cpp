@@ -8,6 +8,7 @@
 #include "speech/tool_run.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QEvent>
 #include <QHash>
 #include <QLabel>
@@ -35,6 +36,8 @@ Services Services::system()
     services.base_dir = find_base_dir();
     services.places = data_places_of_this_process(services.base_dir);
     services.window_place_file = kept_window_file();
+    if (const QString config = user_folders().config; !config.isEmpty())
+        services.voice_file = QDir(config).filePath(QStringLiteral("voice.json"));
     services.run_speech_tool = [](const SpeechCommand &command, std::chrono::milliseconds limit) {
         return run_and_wait(command, { limit });
     };
@@ -65,6 +68,7 @@ JolkingDorvel::JolkingDorvel(Services services_)
 {
     phrases = load_phrases();
     load_settings();
+    load_voice_choice();
     create_window();
     create_layers();
     setup_menu();

@@ -33,9 +33,8 @@ class QTimer;
 // One segment's mouth animation: its plan and the clock its steps are timed by.
 struct MouthChain;
 
-// The one application object: owns all state. Its operations are spread over the subsystem
-// folders; each is thin and leaves the logic to the helpers beside it. Tests and benchmarks see
-// the state through their friend Inside (tests/support/inside.h).
+// The one application object, owning all state; its thin operations are spread over the subsystem
+// folders. Tests and benchmarks see the state through their friend Inside (tests/support).
 class JolkingDorvel : public QObject
 {
 public:
@@ -79,6 +78,14 @@ public:
     QStringList history() const;
     bool is_speaking() const;
 
+    // --- The user's voice ---
+    void load_voice_choice(); // from services.voice_file; a damaged one is told and not used
+    // Changes the choice from the next segment on, and keeps it.
+    void choose_voice(const std::function<void(VoiceChoice &)> &change);
+    VoiceChoice current_voice_choice() const;
+    // Its own voice, Language (read when first opened), Volume, and the desktop voice.
+    QMenu *make_voice_menu();
+
     // --- Idle behaviour ---
     PhraseSource load_phrases() const;
     [[noreturn]] void random_chatter();
@@ -115,7 +122,7 @@ public:
     void setup_tray();
     // The icon, its menu and tooltip, and a click that brings the main window forward.
     QSystemTrayIcon *make_tray_icon();
-    // The Special menu's Jolk Now, Announce Time and sleep entry, Edit Phrases… and Quit.
+    // The character's menu (its window's right click) and Quit.
     QMenu *make_tray_menu();
     // Opens the phrase file in the desktop's editor, first making the user's own from the
     // shipped one where that is the file to edit (phrase_file_to_edit); says why it cannot.
@@ -138,7 +145,7 @@ private:
     QStringList last_phrases; // guarded by speak_lock
     std::atomic<qint64> min_interval { 20 };
     std::atomic<qint64> max_interval { 30 };
-    const QString voice = QStringLiteral("Fred");
+    VoiceChoice voice_choice; // guarded by speak_lock; changed on the UI thread only
     std::atomic<bool> muted { false };
     bool speaking = false; // guarded by speak_lock
     mutable std::mutex speak_lock;
@@ -196,7 +203,6 @@ private:
     void append_error_log_if_possible(const QString &message) const;
     // Why a data file does not count: one line on standard error and in error.log.
     void report_file_problem(const QString &problem) const;
-    void log_cut_text(qsizetype full_length, qsizetype kept_length) const;
 
     // The newest mouth chain; an older one that finds itself overtaken stops touching the
     // mouth and the bubble.

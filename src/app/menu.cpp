@@ -2,21 +2,37 @@
 #include "base/failure.h"
 
 #include <QAction>
+#include <QActionGroup>
 #include <QApplication>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QStandardPaths>
 
 namespace {
 
 QAction *add_command(
-    QMenu *menu, const QString &label, JolkingDorvel *dorvel, void (JolkingDorvel::*command)())
+    QWidget *menu, const QString &label, JolkingDorvel *dorvel, void (JolkingDorvel::*command)())
 {
-    QAction *action = menu->addAction(label);
+    auto *action = new QAction(label, dorvel); // not among the character's widgets
+    menu->addAction(action);
     const QByteArray where = ("menu command \"" + label + '"').toUtf8();
     QObject::connect(action, &QAction::triggered, dorvel,
         [dorvel, command, where] { guarded(where.constData(), [&] { (dorvel->*command)(); }); });
     return action;
+}
+
+// A checkable entry of one of the Voice menu's groups, that changes the choice.
+void add_choice(JolkingDorvel *dorvel, QMenu *menu, QActionGroup *group, const QString &label,
+    bool checked, const std::function<void(VoiceChoice &)> &change)
+{
+    QAction *action = menu->addAction(label);
+    action->setCheckable(true);
+    action->setChecked(checked);
+    group->addAction(action);
+    QObject::connect(action, &QAction::triggered, dorvel, [dorvel, change] {
+        guarded("menu command \"Voice\"", [&] { dorvel->choose_voice(change); });
+    });
 }
 
 } // namespace
@@ -53,4 +69,54 @@ void JolkingDorvel::setup_menu()
     sleep_action = add_command(
         special_menu, QStringLiteral("Go to sleep Dorvel!"), this, &JolkingDorvel::toggle_mute);
     root->setMenuBar(bar);
+
+    // The character's own menu, a right click on it: the tray's, the same actions.
+    QWidget *content = root->centralWidget();
+    auto *line = new QAction(this);
+    line->setSeparator(true);
+    content->addActions({ jolk_now_action, announce_time_action, sleep_action, line });
+    add_command(content, QStringLiteral("Edit Phrases…"), this, &JolkingDorvel::edit_phrases);
+#ifndef Q_OS_MACOS
+    content->addAction(make_voice_menu()->menuAction());
+#endif
+    content->setContextMenuPolicy(Qt::ActionsContextMenu);
+}
+
+QMenu *JolkingDorvel::make_voice_menu()
+{
+    auto *menu = new QMenu(QStringLiteral("Voice"), root);
+    auto *voices = new QActionGroup(menu);
+    const auto add_voice = [this, voices](QMenu *to, const QString &label, const QString &language,
+                               bool desktop) {
+        const VoiceChoice now = current_voice_choice();
+        add_choice(this, to, voices, label, now.language == language && now.desktop == desktop,
+            [language, desktop](VoiceChoice &choice) {
+                choice.language = language;
+                choice.desktop = desktop;
+            });
+    };
+    add_voice(menu, QStringLiteral("Dorvel's Own Voice"), QString(), false);
+    QMenu *languages = menu->addMenu(QStringLiteral("Language"));
+    QObject::connect(languages, &QMenu::aboutToShow, this, [languages, add_voice] {
+        guarded("menu \"Language\"", [&] {
+            if (!languages->isEmpty())
+                return; // read once
+            QString problem;
+            const QString locale = QLocale().name().section(u'_', 0, 0);
+            for (const EspeakLanguage &language : espeak_languages(locale, &problem))
+                add_voice(languages, language.label, language.name, false);
+            if (!problem.isEmpty())
+                languages->addAction(QStringLiteral("No languages: %1").arg(problem))
+                    ->setEnabled(false);
+        });
+    });
+    QMenu *volumes = menu->addMenu(QStringLiteral("Volume"));
+    auto *levels = new QActionGroup(volumes);
+    for (const Volume &volume : VOLUMES)
+        add_choice(this, volumes, levels, QString::fromLatin1(volume.label),
+            current_voice_choice().amplitude == volume.amplitude,
+            [amplitude = volume.amplitude](VoiceChoice &choice) { choice.amplitude = amplitude; });
+    if (!QStandardPaths::findExecutable(QStringLiteral("spd-say")).isEmpty())
+        add_voice(menu, QStringLiteral("Desktop Voice"), QString(), true);
+    return menu;
 }

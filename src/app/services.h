@@ -21,6 +21,8 @@ struct Services
     DataPlaces places;
     // Where the main window's place is kept between runs; empty: it is neither kept nor restored.
     QString window_place_file;
+    // Where the user's choice of voice is kept (voice.json); empty: it is neither kept nor read.
+    QString voice_file;
     // Runs the speech tool and waits for it, stopping it once it has run for the time limit;
     // a line for error.log when it could not be run, failed or was stopped.
     std::function<std::optional<QString>(const SpeechCommand &, std::chrono::milliseconds)>
@@ -29,9 +31,8 @@ struct Services
     // bounds: the seconds, or a line for error.log, or neither when the tool cannot start.
     std::function<VoiceLength(const SpeechCommand &, const MeasureBounds &)> measure_voice;
     std::function<void(double)> sleep; // the speech task's pauses, in seconds
-    // How the chatter waits out its pause: until that many seconds have passed, or until
-    // `woken` holds after `wake` has been signalled, whichever comes first. Called with `lock`
-    // held, which is released while waiting and held again on return. Returns whether woken.
+    // How the chatter waits out its pause: for that many seconds, or until `woken` holds after
+    // `wake` is signalled, `lock` released meanwhile. Returns whether woken.
     std::function<bool(std::unique_lock<std::mutex> &lock, std::condition_variable &wake,
         double seconds, const std::function<bool()> &woken)>
         wait;

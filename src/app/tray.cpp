@@ -57,11 +57,9 @@ QSystemTrayIcon *JolkingDorvel::make_tray_icon()
 QMenu *JolkingDorvel::make_tray_menu()
 {
     auto *menu = new QMenu(root);
-    // The Special menu's own actions: their labels and their enabled state follow sleep mode.
-    menu->addActions({ jolk_now_action, announce_time_action, sleep_action });
+    // The character's menu's own actions: the Special menu's follow sleep mode.
+    menu->addActions(root->centralWidget()->actions());
     menu->addSeparator();
-    QObject::connect(menu->addAction(QStringLiteral("Edit Phrases…")), &QAction::triggered, this,
-        [this] { guarded("menu command \"Edit Phrases…\"", [this] { edit_phrases(); }); });
     QObject::connect(menu->addAction(QStringLiteral("Quit")), &QAction::triggered, qApp,
         &QCoreApplication::quit);
     return menu;

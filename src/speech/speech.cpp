@@ -2,6 +2,7 @@
 #include "base/failure.h"
 #include "base/handoff.h"
 #include "base/regular_file.h"
+#include "base/save_file.h"
 #include "speech/caption.h"
 #include "speech/text_bound.h"
 #include "speech/tool_run.h"
@@ -68,7 +69,15 @@ void JolkingDorvel::say(const QString &text)
         const qsizetype full_length = bounded.cut ? text.size() : 0;
         start_task("speech", [this, spoken = bounded.text, full_length] {
             if (full_length > 0)
-                guarded("speech", [&] { log_cut_text(full_length, spoken.size()); });
+                guarded("speech", [&] {
+                    append_error_log(QStringLiteral("Text of %1 characters cut to %2: one "
+                                                    "utterance may last at most %3 minutes and "
+                                                    "hold at most %4 characters")
+                                         .arg(full_length)
+                                         .arg(spoken.size())
+                                         .arg(GATE_BUDGET_SECONDS / 60)
+                                         .arg(MAX_TEXT_LENGTH));
+                });
             _speak_and_release(spoken);
         });
     } catch (...) {
@@ -138,7 +147,8 @@ void JolkingDorvel::speak_with_lipsync(const QString &text, double seconds_left)
     const double measuring = services.steady_seconds();
     const MeasureBounds bounds { std::min(MEASURE_TIME_LIMIT, whole_ms(seconds_left)),
         longest_voice_seconds(text) };
-    const PacedCommand paced = paced_speech_command(text, voice,
+    // A new choice of voice takes effect from the next segment.
+    const PacedCommand paced = paced_speech_command(text, current_voice_choice(),
         [&](const SpeechCommand &trial) { return services.measure_voice(trial, bounds); });
     // A lost measuring line must not silence the character: the segment is said all the same.
     if (paced.failure)
@@ -218,16 +228,6 @@ void JolkingDorvel::reset_mouth_and_hide(const std::shared_ptr<MouthChain> &chai
     bubble->hide();
 }
 
-void JolkingDorvel::log_cut_text(qsizetype full_length, qsizetype kept_length) const
-{
-    append_error_log(QStringLiteral("Text of %1 characters cut to %2: one utterance may last at "
-                                    "most %3 minutes and hold at most %4 characters")
-                         .arg(full_length)
-                         .arg(kept_length)
-                         .arg(GATE_BUDGET_SECONDS / 60)
-                         .arg(MAX_TEXT_LENGTH));
-}
-
 void JolkingDorvel::append_error_log(const QString &message) const
 {
     const QString &path = services.places.error_log;
@@ -277,4 +277,36 @@ bool JolkingDorvel::is_speaking() const
 {
     std::lock_guard lock(speak_lock);
     return speaking;
+}
+
+VoiceChoice JolkingDorvel::current_voice_choice() const
+{
+    std::lock_guard lock(speak_lock);
+    return voice_choice;
+}
+
+void JolkingDorvel::choose_voice(const std::function<void(VoiceChoice &)> &change)
+{
+    VoiceChoice choice;
+    {
+        std::lock_guard lock(speak_lock);
+        change(voice_choice);
+        choice = voice_choice;
+    }
+    if (!services.voice_file.isEmpty())
+        save_file_atomically(
+            services.voice_file, voice_choice_bytes(choice), QStringLiteral("the voice"));
+}
+
+void JolkingDorvel::load_voice_choice()
+{
+    // A few dozen bytes: a longer file is damaged, and its cut shows as bad JSON.
+    const FileBytes file = read_regular_file(services.voice_file, 4096);
+    QString problem = file.error;
+    if (!file.missing && problem.isEmpty())
+        voice_choice = parse_voice_choice(file.bytes, &problem); // before any task starts
+    if (!problem.isEmpty())
+        report_file_problem(QStringLiteral("The voice kept in %1 is not used, the character's own "
+                                           "voice is: %2")
+                                .arg(services.voice_file, problem));
 }

@@ -3,6 +3,8 @@
 #include "speech/lipsync_plan.h"
 #include "speech/text_bound.h"
 
+#include <QStandardPaths>
+
 #include <algorithm>
 #include <cmath>
 
@@ -107,28 +109,37 @@ SpeechCommand osascript_command(const QString &text, const QString &voice)
     return { QStringLiteral("/usr/bin/osascript"), { QStringLiteral("-e"), script } };
 }
 
-SpeechCommand espeak_command(const QString &text, const QString &voice, VoicePace pace)
+SpeechCommand espeak_command(const QString &text, const VoiceChoice &choice, VoicePace pace)
 {
-    // Fred is a male, somewhat robotic English voice; any other name gets plain English.
-    const QString espeak_voice
-        = voice == u"Fred" ? QStringLiteral("en-us+robosoft") : QStringLiteral("en");
-    QStringList arguments { QStringLiteral("-v"), espeak_voice, QStringLiteral("-s"),
-        QString::number(pace.words_per_minute) };
+    const QString language = choice.language.isEmpty() ? QStringLiteral("en-us") : choice.language;
+    QStringList arguments { QStringLiteral("-v"), language + QStringLiteral("+robosoft"),
+        QStringLiteral("-s"), QString::number(pace.words_per_minute) };
     if (pace.word_gap > 0)
         arguments << QStringLiteral("-g") << QString::number(pace.word_gap);
+    if (choice.amplitude != NORMAL_AMPLITUDE)
+        arguments << QStringLiteral("-a") << QString::number(choice.amplitude);
     arguments << QStringLiteral("--") << text;
     return { QStringLiteral("/usr/bin/espeak-ng"), arguments };
 }
 
 SpeechCommand speech_command(
-    const QString &text, const QString &voice, const CommandMeasure &measure)
+    const QString &text, const VoiceChoice &choice, const CommandMeasure &measure)
 {
 #ifdef Q_OS_MACOS
+    (void)choice;
     (void)measure;
-    return osascript_command(text, voice);
+    return osascript_command(text, QStringLiteral("Fred"));
 #else
+    if (choice.desktop) {
+        // Not found, the run that cannot start says so.
+        const QString found = QStandardPaths::findExecutable(QStringLiteral("spd-say"));
+        return { found.isEmpty() ? QStringLiteral("spd-say") : found,
+            { QStringLiteral("--wait"), QStringLiteral("-P"), QStringLiteral("notification"),
+                QStringLiteral("-N"), QStringLiteral("jolking-dorvel"), QStringLiteral("--"),
+                text } };
+    }
     const VoicePace pace = choose_voice_pace(text, mouth_seconds(text),
-        [&](VoicePace trial) { return measure(espeak_command(text, voice, trial)); });
-    return espeak_command(text, voice, pace);
+        [&](VoicePace trial) { return measure(espeak_command(text, choice, trial)); });
+    return espeak_command(text, choice, pace);
 #endif
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "speech/voice_choice.h"
+
 #include <QString>
 #include <QStringList>
 #include <QStringView>
@@ -34,16 +36,10 @@ using VoiceMeasure = std::function<std::optional<double>(VoicePace)>;
 // When the mouth's last shape of a segment is over, in seconds after its first.
 double mouth_seconds(QStringView segment);
 
-// The pace at which the voice of a segment, as measured, ends with its mouth's last shape:
-// - the segment is measured at the first trial pace, and the speed is scaled by voice ÷ mouth;
-// - when that step is large, the voice is measured again at the new speed and the speed is
-//   corrected along the line through both measurements (the voice does not lengthen in
-//   proportion as it slows down);
-// - when the voice must be slower than the slowest speed, a segment of one word is said at
-//   the slowest (it has no gap to widen); another is measured at the slowest, and when even
-//   that ends too early the gaps between words take up the rest, measured the same way.
-// Any measurement that fails, or a voice that is silent, gives the default pace.
-// The speed stays within 80..450 and the gap within 0..60.
+// The pace at which the voice of a segment, as measured, ends with its mouth's last shape: the
+// speed scaled by voice ÷ mouth, corrected by a second measurement after a large step, and the
+// word gaps widened once the slowest speed still ends too early (docs/voice.md). A measurement
+// that fails, or a silent voice, gives the default pace.
 VoicePace choose_voice_pace(QStringView segment, double mouth_seconds, const VoiceMeasure &measure);
 
 // A program and its arguments, started directly: never a shell line.
@@ -61,16 +57,16 @@ QString applescript_literal(const QString &text);
 // macOS: the script runner speaks through the system voices.
 SpeechCommand osascript_command(const QString &text, const QString &voice);
 
-// Linux: espeak-ng directly at a pace, the text after "--" so that a leading "-" is spoken, not
-// parsed. Only whole numbers of the pace stand among the options.
-SpeechCommand espeak_command(const QString &text, const QString &voice, VoicePace pace);
+// Linux: espeak-ng in the chosen language with the robot variant, pace and amplitude as whole
+// numbers, and the text after "--", so that a leading "-" is spoken, not parsed.
+SpeechCommand espeak_command(const QString &text, const VoiceChoice &choice, VoicePace pace);
 
 // How long the voice of a speech command lasts, silence trimmed; nothing when it could not be
 // measured (see voice_measure.h).
 using CommandMeasure = std::function<std::optional<double>(const SpeechCommand &)>;
 
-// The command for the platform this program was built for. On Linux the voice of the very
-// command to be run is measured at trial paces and paced to last as long as the segment's
-// mouth moves (choose_voice_pace); the macOS voice keeps its own pace and nothing is measured.
+// The command for this platform: on Linux an espeak-ng voice is measured at trial paces and paced
+// to last as long as the mouth moves; the desktop voice (spd-say, below a screen reader's
+// priority) and macOS's "Fred" keep their own pace.
 SpeechCommand speech_command(
-    const QString &text, const QString &voice, const CommandMeasure &measure);
+    const QString &text, const VoiceChoice &choice, const CommandMeasure &measure);

@@ -148,9 +148,8 @@ VoiceLength measure_voice(const SpeechCommand &speak, const MeasureBounds &bound
     if (run.start())
         return {}; // said by the run that speaks, which cannot start either
     const QString no_sound = QStringLiteral("%1 wrote no 16-bit PCM sound").arg(silent.program);
-    // The sound is read as it comes, never past the run's limit and never much past what is
-    // worth reading. The read ends once the tool has exited and all it wrote has been read: a
-    // child of the tool that holds the output open is no reason to wait.
+    // Read as it comes, within the run's limit and what is worth reading, until the tool has exited
+    // and all it wrote is read: a child of the tool holding the output open is no reason to wait.
     QProcess &tool = run.process();
     QByteArray bytes;
     std::optional<QString> why; // the read was cut short, and the tool is stopped
@@ -188,13 +187,13 @@ VoiceLength measure_voice(const SpeechCommand &speak, const MeasureBounds &bound
     return { trimmed_seconds(*sound), std::nullopt };
 }
 
-PacedCommand paced_speech_command(const QString &text, const QString &voice,
+PacedCommand paced_speech_command(const QString &text, const VoiceChoice &choice,
     const std::function<VoiceLength(const SpeechCommand &)> &measure)
 {
     PacedCommand paced;
     bool failed = false;
     paced.command
-        = speech_command(text, voice, [&](const SpeechCommand &trial) -> std::optional<double> {
+        = speech_command(text, choice, [&](const SpeechCommand &trial) -> std::optional<double> {
               if (failed)
                   return std::nullopt;
               ++paced.measurements;
