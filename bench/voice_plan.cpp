@@ -93,7 +93,7 @@ int main(int argc, char **argv)
             QElapsedTimer clock;
             clock.start();
             const PacedCommand paced = paced_speech_command(
-                segment, choice, [&](const SpeechCommand &c) {
+                segment, QStringLiteral("Fred"), choice, [&](const SpeechCommand &c) {
                     return measure_voice(c, { MEASURE_TIME_LIMIT, longest_voice_seconds(segment) });
                 });
             const double measure_ms = double(clock.nsecsElapsed()) / 1e6;

@@ -85,10 +85,11 @@ private slots:
 #endif
         const QString text = "-a 200 -v xx --stdout";
         std::vector<SpeechCommand> measured;
-        const SpeechCommand command = speech_command(text, choice, [&](const SpeechCommand &c) {
-            measured.push_back(c);
-            return std::nullopt; // the default pace
-        });
+        const SpeechCommand command
+            = speech_command(text, QStringLiteral("Fred"), choice, [&](const SpeechCommand &c) {
+                  measured.push_back(c);
+                  return std::nullopt; // the default pace
+              });
         QVERIFY2(command.program.endsWith(program), qPrintable(command.program));
         QCOMPARE(command.arguments, options + QStringList({ "--", text }));
         QCOMPARE(measured.size(), std::size_t(choice.desktop ? 0 : 1));

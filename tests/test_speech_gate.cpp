@@ -77,7 +77,7 @@ private slots:
             return std::optional(fake_voice_seconds(command));
         };
         QCOMPARE(app.world->commands(),
-            (std::vector { speech_command("Hello there user!", {}, measure) }));
+            (std::vector { speech_command("Hello there user!", "Fred", {}, measure) }));
 #ifndef Q_OS_MACOS
         QVERIFY(!app.world->measured().empty());
 #endif

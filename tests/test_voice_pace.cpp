@@ -141,10 +141,11 @@ private slots:
 #endif
         const QString text = "-s 999 -g 500 --stdout";
         std::vector<SpeechCommand> measured;
-        const SpeechCommand spoken = speech_command(text, {}, [&](const SpeechCommand &c) {
-            measured.push_back(c);
-            return std::optional(fake_voice_seconds(c));
-        });
+        const SpeechCommand spoken
+            = speech_command(text, QStringLiteral("Fred"), {}, [&](const SpeechCommand &c) {
+                  measured.push_back(c);
+                  return std::optional(fake_voice_seconds(c));
+              });
         QVERIFY(!measured.empty());
         for (const SpeechCommand &trial : measured) {
             QCOMPARE(trial.program, spoken.program);

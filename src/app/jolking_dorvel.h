@@ -145,6 +145,7 @@ private:
     QStringList last_phrases; // guarded by speak_lock
     std::atomic<qint64> min_interval { 20 };
     std::atomic<qint64> max_interval { 30 };
+    const QString voice = QStringLiteral("Fred"); // the macOS system voice
     VoiceChoice voice_choice; // guarded by speak_lock; changed on the UI thread only
     std::atomic<bool> muted { false };
     bool speaking = false; // guarded by speak_lock

@@ -148,7 +148,7 @@ void JolkingDorvel::speak_with_lipsync(const QString &text, double seconds_left)
     const MeasureBounds bounds { std::min(MEASURE_TIME_LIMIT, whole_ms(seconds_left)),
         longest_voice_seconds(text) };
     // A new choice of voice takes effect from the next segment.
-    const PacedCommand paced = paced_speech_command(text, current_voice_choice(),
+    const PacedCommand paced = paced_speech_command(text, voice, current_voice_choice(),
         [&](const SpeechCommand &trial) { return services.measure_voice(trial, bounds); });
     // A lost measuring line must not silence the character: the segment is said all the same.
     if (paced.failure)

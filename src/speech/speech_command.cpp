@@ -122,14 +122,15 @@ SpeechCommand espeak_command(const QString &text, const VoiceChoice &choice, Voi
     return { QStringLiteral("/usr/bin/espeak-ng"), arguments };
 }
 
-SpeechCommand speech_command(
-    const QString &text, const VoiceChoice &choice, const CommandMeasure &measure)
+SpeechCommand speech_command(const QString &text, const QString &voice, const VoiceChoice &choice,
+    const CommandMeasure &measure)
 {
 #ifdef Q_OS_MACOS
     (void)choice;
     (void)measure;
-    return osascript_command(text, QStringLiteral("Fred"));
+    return osascript_command(text, voice);
 #else
+    (void)voice;
     if (choice.desktop) {
         // Not found, the run that cannot start says so.
         const QString found = QStandardPaths::findExecutable(QStringLiteral("spd-say"));

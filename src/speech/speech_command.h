@@ -67,6 +67,6 @@ using CommandMeasure = std::function<std::optional<double>(const SpeechCommand &
 
 // The command for this platform: on Linux an espeak-ng voice is measured at trial paces and paced
 // to last as long as the mouth moves; the desktop voice (spd-say, below a screen reader's
-// priority) and macOS's "Fred" keep their own pace.
-SpeechCommand speech_command(
-    const QString &text, const VoiceChoice &choice, const CommandMeasure &measure);
+// priority) and the macOS voice (`voice`, which only macOS uses) keep their own pace.
+SpeechCommand speech_command(const QString &text, const QString &voice, const VoiceChoice &choice,
+    const CommandMeasure &measure);

@@ -187,20 +187,20 @@ VoiceLength measure_voice(const SpeechCommand &speak, const MeasureBounds &bound
     return { trimmed_seconds(*sound), std::nullopt };
 }
 
-PacedCommand paced_speech_command(const QString &text, const VoiceChoice &choice,
-    const std::function<VoiceLength(const SpeechCommand &)> &measure)
+PacedCommand paced_speech_command(const QString &text, const QString &voice,
+    const VoiceChoice &choice, const std::function<VoiceLength(const SpeechCommand &)> &measure)
 {
     PacedCommand paced;
     bool failed = false;
-    paced.command
-        = speech_command(text, choice, [&](const SpeechCommand &trial) -> std::optional<double> {
-              if (failed)
-                  return std::nullopt;
-              ++paced.measurements;
-              const VoiceLength length = measure(trial);
-              failed = !length.seconds;
-              paced.failure = length.failure;
-              return length.seconds;
-          });
+    paced.command = speech_command(
+        text, voice, choice, [&](const SpeechCommand &trial) -> std::optional<double> {
+            if (failed)
+                return std::nullopt;
+            ++paced.measurements;
+            const VoiceLength length = measure(trial);
+            failed = !length.seconds;
+            paced.failure = length.failure;
+            return length.seconds;
+        });
     return paced;
 }

@@ -73,5 +73,5 @@ struct PacedCommand
     std::optional<QString> failure;
     int measurements = 0;
 };
-PacedCommand paced_speech_command(const QString &text, const VoiceChoice &choice,
-    const std::function<VoiceLength(const SpeechCommand &)> &measure);
+PacedCommand paced_speech_command(const QString &text, const QString &voice,
+    const VoiceChoice &choice, const std::function<VoiceLength(const SpeechCommand &)> &measure);
