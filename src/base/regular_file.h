@@ -6,8 +6,8 @@
 #include <sys/stat.h>
 
 // A FIFO, a device or a socket in a data file's place would block an open or a read for good
-// (or, like /dev/zero, never end): every file the program reads or appends to is looked at first
-// and refused unless it is a regular file.
+// (or, like /dev/zero, never end): every file the program reads or appends to is refused unless
+// it is a regular file.
 
 struct FileBytes
 {
