@@ -15,8 +15,8 @@ inline const QString FALLBACK_PHRASE = QStringLiteral("I have nothing to say!");
 // first line that is not, blank lines counted.
 std::optional<QStringList> parse_phrases(const QByteArray &bytes, qsizetype *bad_line = nullptr);
 
-// A file as QFileInfo describes it: an edit moves its size or its modification time, and a new
-// file saved in its place has a change time of its own.
+// A file as QFileInfo describes it: an edit moves its size or modification time, a new file saved
+// in its place its change time.
 struct FileVersion
 {
     bool exists = false;
@@ -39,8 +39,7 @@ LoadedPhrases load_phrase_file(const QString &path);
 
 // The phrases of the phrase file as it is now: before each use the file is looked at and read
 // again when it changed, so that the user may edit the phrases while the program runs. Any
-// thread may use it: the phrases of the moment are an immutable snapshot, swapped under a lock
-// held only for the swap. Two threads noticing one change may both read; the later one wins.
+// thread may use it: the phrases of the moment are an immutable snapshot, swapped under a lock.
 class PhraseSource
 {
 public:
