@@ -9,7 +9,6 @@
 #include <QMainWindow>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QVBoxLayout>
 
 void JolkingDorvel::load_settings()
 {
@@ -35,31 +34,21 @@ void JolkingDorvel::save_settings()
 
 void JolkingDorvel::show_settings_window()
 {
-    if (raise_open_window(root, QStringLiteral("Settings")) != nullptr)
-        return;
     QWidget *window = new_child_window(root, QStringLiteral("Settings"), { 300, 200 });
-    place_beside_parent(window);
-    auto *layout = new QVBoxLayout(window);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    const auto add = [layout](auto *widget) {
-        layout->addWidget(widget, 0, Qt::AlignHCenter);
-        return widget;
-    };
+    if (window == nullptr)
+        return;
     // Each label names its entry for screen readers.
-    const auto add_entry = [&add](const QString &label, qint64 value) {
-        QLabel *name = add(new QLabel(label));
-        QLineEdit *entry = add(new QLineEdit(QString::number(value)));
+    const auto add_entry = [window](const QString &label, qint64 value) {
+        QLabel *name = add_centred(window, new QLabel(label));
+        QLineEdit *entry = add_centred(window, new QLineEdit(QString::number(value)));
         name->setBuddy(entry);
         return entry;
     };
     QLineEdit *min_entry = add_entry(QStringLiteral("Minimum Interval (seconds):"), min_interval);
     QLineEdit *max_entry = add_entry(QStringLiteral("Maximum Interval (seconds):"), max_interval);
-    layout->addSpacing(5);
-    QPushButton *save_button = add(new QPushButton(QStringLiteral("Save")));
-    layout->addSpacing(5);
-    QPushButton *close_button = add(new QPushButton(QStringLiteral("Close")));
-    layout->addStretch();
+    QPushButton *save_button = add_centred(window, new QPushButton(QStringLiteral("Save")), 5);
+    QPushButton *close_button = add_centred(window, new QPushButton(QStringLiteral("Close")));
+    static_cast<QBoxLayout *>(window->layout())->addStretch();
 
     const auto save = [this, window, min_entry, max_entry] {
         // The minimum takes effect as soon as it parses, before the maximum is looked at.
