@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <tuple>
 
 inline const QString FALLBACK_PHRASE = QStringLiteral("I have nothing to say!");
 
@@ -14,16 +15,9 @@ inline const QString FALLBACK_PHRASE = QStringLiteral("I have nothing to say!");
 // valid UTF-8; *bad_line is then the number (from 1) of the first line that is not.
 std::optional<QStringList> parse_phrases(const QByteArray &bytes, qsizetype *bad_line = nullptr);
 
-// A file as QFileInfo describes it: an edit moves its size or modification time, a new file saved
-// in its place its change time.
-struct FileVersion
-{
-    bool exists = false;
-    qint64 size = 0;
-    QDateTime modified;
-    QDateTime changed;
-    friend bool operator==(const FileVersion &, const FileVersion &) = default;
-};
+// A file as QFileInfo describes it: whether it exists, its size, modification and change times.
+// An edit moves its size or modification time, a new file saved in its place its change time.
+using FileVersion = std::tuple<bool, qint64, QDateTime, QDateTime>;
 
 struct LoadedPhrases
 {
