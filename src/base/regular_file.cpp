@@ -3,6 +3,7 @@
 #include "base/failure.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 #include <cerrno>
 
@@ -54,4 +55,9 @@ OpenedFile open_regular_file(const QString &path, int flags)
         return refuse(why);
     }
     return opened;
+}
+
+QString own_or_shipped(const QString &own, const QString &shipped)
+{
+    return shipped.isEmpty() || QFileInfo::exists(own) ? own : shipped;
 }

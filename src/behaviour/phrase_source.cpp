@@ -91,8 +91,7 @@ std::shared_ptr<const LoadedPhrases> PhraseSource::current() const
     std::unique_lock guard(state->lock);
     const std::shared_ptr<const LoadedPhrases> known = state->loaded;
     guard.unlock();
-    const bool own = state->shipped.isEmpty() || QFileInfo::exists(state->path);
-    const QString path = own ? state->path : state->shipped;
+    const QString path = own_or_shipped(state->path, state->shipped);
     if (known && known->version == file_version(path))
         return known;
     auto fresh = std::make_shared<const LoadedPhrases>(load_phrase_file(path));

@@ -1,9 +1,9 @@
 #include "app/jolking_dorvel.h"
 #include "base/failure.h"
+#include "base/regular_file.h"
 #include "settings/settings_file.h"
 #include "windows/child_windows.h"
 
-#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
@@ -13,12 +13,10 @@
 void JolkingDorvel::load_settings()
 {
     // Both values are taken from one complete read, so either both change or neither does.
-    // A user who has never saved gets the file shipped beside the program, if any.
     const DataPlaces &places = services.places;
-    const bool own = places.shipped_settings.isEmpty() || QFileInfo::exists(places.settings_file);
     QString problem;
-    const auto settings
-        = read_settings_file(own ? places.settings_file : places.shipped_settings, &problem);
+    const auto settings = read_settings_file(
+        own_or_shipped(places.settings_file, places.shipped_settings), &problem);
     if (!problem.isEmpty())
         report_file_problem(problem);
     if (settings) {
