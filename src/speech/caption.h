@@ -31,7 +31,6 @@ struct Caption
     qsizetype first_shown(std::size_t step) const;
     // The lines shown from the given first one, joined by "\n".
     QString shown_from(qsizetype first) const;
-    QString shown_at(std::size_t step) const { return shown_from(first_shown(step)); }
 };
 
 // The caption of a segment and its plan, for a content area of the given size.
