@@ -128,8 +128,8 @@ std::optional<QString> ToolRun::finish(bool stop_now)
         if (stop_now)
 #endif
             ::kill(-pid_t(group), SIGTERM);
-        if (!tool.waitForFinished(int(limits.grace.count()))) {
-            killed = true;
+        killed = !tool.waitForFinished(int(limits.grace.count()));
+        if (killed) {
             ::kill(-pid_t(group), SIGKILL);
             tool.waitForFinished(-1);
         }
