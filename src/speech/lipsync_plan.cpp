@@ -8,9 +8,8 @@
 
 namespace {
 
-// Letter strings per mouth shape, in the order of Shape. The lookup compares one character at a
-// time with whole entries, so entries longer than one character never match and the first row
-// wins.
+// Letter strings per mouth shape, in the order of Shape. The lookup compares one character with
+// whole entries: longer entries never match, and the first row wins.
 const std::array<std::vector<std::u32string_view>, 7> PHONEME_MAP = { {
     { U"b", U"p", U"m", U"f", U"v" },
     { U"a", U"uh", U"e", U"u", U"r", U"l", U"h", U"schwa", U"sh", U"s" },
