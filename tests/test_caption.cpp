@@ -98,16 +98,17 @@ private slots:
         // The first step shows the first lines and the end shows the last ones; in between
         // the line being mouthed always shows, and the caption never scrolls back.
         const QList<qsizetype> starts = line_starts(text, caption.lines);
-        QCOMPARE(caption.shown_at(0), caption.lines.mid(0, rows).join(u'\n'));
         QCOMPARE(
-            caption.shown_at(plan.phonemes.size()), caption.lines.mid(lines - rows).join(u'\n'));
+            caption.shown_from(caption.first_shown(0)), caption.lines.mid(0, rows).join(u'\n'));
+        QCOMPARE(caption.shown_from(caption.first_shown(plan.phonemes.size())),
+            caption.lines.mid(lines - rows).join(u'\n'));
         qsizetype previous = 0;
         for (std::size_t step = 0; step < plan.phonemes.size(); ++step) {
             const qsizetype first = caption.first_line[step];
             const qsizetype mouthed = line_of(starts, plan.letters[step]);
             QVERIFY2(first <= mouthed && mouthed < first + rows, qPrintable(QString::number(step)));
             QVERIFY(first >= previous);
-            QCOMPARE(caption.shown_at(step).count(u'\n'), rows - 1);
+            QCOMPARE(caption.shown_from(caption.first_shown(step)).count(u'\n'), rows - 1);
             previous = first;
         }
         // Half-way through a long text, the bubble is half-way down it.
@@ -179,7 +180,7 @@ private slots:
         const auto chain = app->start_mouth_chain(EIGHT_LINES);
         QLabel *bubble = inside(*app).bubble;
         const Caption &caption = chain->caption;
-        QCOMPARE(bubble->text(), caption.shown_at(0));
+        QCOMPARE(bubble->text(), caption.shown_from(caption.first_shown(0)));
         QCOMPARE(bubble->geometry(), caption.geometry);
         QVERIFY(bubble->parentWidget()->rect().contains(bubble->geometry()));
         // Screen readers hear the whole text, not just the lines on show.
@@ -188,7 +189,7 @@ private slots:
         const std::size_t steps = chain->plan.phonemes.size();
         for (const std::size_t step : { steps / 3, steps / 2, steps - 1, steps }) {
             app->animate_step(chain, step);
-            QCOMPARE(bubble->text(), caption.shown_at(step));
+            QCOMPARE(bubble->text(), caption.shown_from(caption.first_shown(step)));
             QCOMPARE(bubble->geometry(), caption.geometry);
         }
         QVERIFY(bubble->text().endsWith(u"all the way down."));

@@ -15,8 +15,9 @@ QString keys(const LipsyncPlan &plan)
 QString millis(const LipsyncPlan &plan)
 {
     QStringList steps;
-    for (int ms : step_durations_ms(plan))
-        steps.append(QString::number(ms));
+    const std::vector<qint64> deadlines = step_deadlines_ms(plan);
+    for (std::size_t step = 1; step < deadlines.size(); ++step)
+        steps.append(QString::number(deadlines[step] - deadlines[step - 1]));
     return steps.join(u' ');
 }
 

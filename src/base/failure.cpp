@@ -23,8 +23,6 @@ void report_failure(const char *where, const std::exception_ptr &failure)
 
 void end_process(int status)
 {
-    std::cout.flush();
-    std::cerr.flush();
-    std::fflush(nullptr);
+    std::fflush(nullptr); // std::cout and std::cerr write through C's streams
     std::_Exit(status);
 }

@@ -11,8 +11,8 @@ QString system_message(int error);
 // Reports a failure that escaped a UI handler or a background task on standard error.
 void report_failure(const char *where, const std::exception_ptr &failure);
 
-// Runs f, reporting instead of passing on whatever it throws. Every slot, timer callback and
-// thread body goes through this: an exception never leaves them.
+// Runs f, reporting whatever it throws: every slot, timer callback and thread body goes through
+// this, so that no exception leaves them.
 template <typename F> void guarded(const char *where, F &&f) noexcept
 {
     try {
@@ -22,6 +22,6 @@ template <typename F> void guarded(const char *where, F &&f) noexcept
     }
 }
 
-// Flushes the output streams and ends the process at once, running no destructor: abandoned
-// background tasks may still be using the application object.
+// Flushes the output and ends the process at once, running no destructor: abandoned background
+// tasks may still be using the application object.
 [[noreturn]] void end_process(int status);

@@ -13,7 +13,6 @@ namespace {
 // Qt's queue orders each hand-over, but the thread checker cannot see inside Qt (Debian's Qt is
 // not built with it): the hand-over also passes through this mutex, held only while passing.
 std::mutex passing;
-
 void pass()
 {
     std::lock_guard lock(passing);

@@ -1,38 +1,27 @@
 #include "base/regular_file.h"
 
+#include "base/failure.h"
+
 #include <QFile>
 #include <QFileInfo>
 
 #include <cerrno>
-#include <cstring>
 
 #include <fcntl.h>
 #include <unistd.h>
 
-namespace {
-
-QString system_error(const char *what)
-{
-    return QStringLiteral("%1: %2").arg(
-        QLatin1String(what), QString::fromLocal8Bit(std::strerror(errno)));
-}
-
-const QString NOT_REGULAR = QStringLiteral("it is not a regular file");
-
-} // namespace
-
 FileBytes read_regular_file(const QString &path, qint64 max_size)
 {
-    const QFileInfo info(path);
-    if (!info.exists())
-        return { {}, true, {} };
-    if (!info.isFile())
-        return { {}, false, NOT_REGULAR };
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return { {}, false, QStringLiteral("cannot open it: ") + file.errorString() };
-    FileBytes read { max_size < 0 ? file.readAll() : file.read(max_size + 1), false, {} };
-    if (file.error() != QFileDevice::NoError)
+    const OpenedFile opened = open_regular_file(path, O_RDONLY);
+    if (opened.fd < 0)
+        return { {}, opened.missing, opened.error };
+    QFile file;
+    FileBytes read;
+    if (file.open(opened.fd, QIODevice::ReadOnly, QFile::AutoCloseHandle))
+        read.bytes = max_size < 0 ? file.readAll() : file.read(max_size + 1);
+    else
+        ::close(opened.fd);
+    if (!file.isOpen() || file.error() != QFileDevice::NoError)
         read.error = QStringLiteral("cannot read it: ") + file.errorString();
     return read;
 }
@@ -40,25 +29,35 @@ FileBytes read_regular_file(const QString &path, qint64 max_size)
 OpenedFile open_regular_file(const QString &path, int flags)
 {
     OpenedFile opened;
+    const auto refuse = [&](const QString &why) {
+        opened.error = why;
+        return opened;
+    };
     const QByteArray name = QFile::encodeName(path);
+    const QString not_regular = QStringLiteral("it is not a regular file");
     // Looked at first, so that the reason given for a FIFO is what it is, whatever the open
     // would have said; the type is checked again on the descriptor, which is what counts.
-    if (::stat(name.constData(), &opened.status) == 0 && !S_ISREG(opened.status.st_mode)) {
-        opened.error = NOT_REGULAR;
-        return opened;
-    }
+    if (::stat(name.constData(), &opened.status) == 0 && !S_ISREG(opened.status.st_mode))
+        return refuse(not_regular);
     do
         opened.fd = ::open(name.constData(), flags | O_NONBLOCK | O_CLOEXEC, 0666);
     while (opened.fd < 0 && errno == EINTR);
     if (opened.fd < 0) {
         opened.missing = errno == ENOENT && (flags & O_CREAT) == 0;
-        if (!opened.missing)
-            opened.error = system_error("cannot open it");
-    } else if (fstat(opened.fd, &opened.status) != 0 || !S_ISREG(opened.status.st_mode)) {
-        opened.error
-            = S_ISREG(opened.status.st_mode) ? system_error("cannot look at it") : NOT_REGULAR;
+        return refuse(opened.missing ? QString() : "cannot open it: " + system_message(errno));
+    }
+    if (fstat(opened.fd, &opened.status) != 0 || !S_ISREG(opened.status.st_mode)) {
+        const QString why = S_ISREG(opened.status.st_mode)
+            ? "cannot look at it: " + system_message(errno)
+            : not_regular;
         ::close(opened.fd);
         opened.fd = -1;
+        return refuse(why);
     }
     return opened;
+}
+
+QString own_or_shipped(const QString &own, const QString &shipped)
+{
+    return shipped.isEmpty() || QFileInfo::exists(own) ? own : shipped;
 }

@@ -6,8 +6,8 @@
 #include <sys/stat.h>
 
 // A FIFO, a device or a socket in a data file's place would block an open or a read for good
-// (or, like /dev/zero, never end): every file the program reads or appends to is looked at first
-// and refused unless it is a regular file.
+// (or, like /dev/zero, never end): every file the program reads or appends to is refused unless
+// it is a regular file.
 
 struct FileBytes
 {
@@ -29,3 +29,6 @@ struct OpenedFile
 
 // open(2) with O_NONBLOCK and O_CLOEXEC added; O_CREAT makes a file of mode 0666 less the umask.
 OpenedFile open_regular_file(const QString &path, int flags);
+
+// The user's own file, or while there is none the one shipped beside the program, if any.
+QString own_or_shipped(const QString &own, const QString &shipped);

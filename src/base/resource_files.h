@@ -1,8 +1,5 @@
 #pragma once
 
-// The program's data files under its resource folder, and where the character's layers sit in
-// the main window.
-
 #include <QDir>
 #include <QRect>
 #include <QSizeF>
@@ -10,7 +7,7 @@
 #include <array>
 #include <utility>
 
-// Data files, relative to the resource folder.
+// The program's data files, relative to its resource folder.
 inline constexpr auto PHRASES_FILE = "phrases_v6.txt";
 inline constexpr auto SETTINGS_FILE = "lumsettings.json";
 inline constexpr auto BASE_IMAGE_FILE = "Dorvels/0.png";
@@ -34,8 +31,7 @@ inline constexpr std::array<const char *, 5> SLEEP_FRAME_FILES
 inline constexpr int X_VALUE = -200;
 inline constexpr int Y_VALUE = -100;
 
-// A layer is as large as its image in logical pixels (a pixmap's deviceIndependentSize), whatever
-// the image's device pixel ratio.
+// A layer is as large as its image in logical pixels (a pixmap's deviceIndependentSize).
 inline QRect layer_geometry(QSizeF image_size)
 {
     return { QPoint(X_VALUE, Y_VALUE), image_size.toSize() };

@@ -1,32 +1,14 @@
 #include "base/save_file.h"
 
+#include "base/failure.h"
+
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 #include <QSaveFile>
 
 #include <cerrno>
-#include <cstring>
 #include <stdexcept>
-
-namespace {
-
-// Why QDir::mkpath could not make folder: the nearest thing on its way up that is there but is
-// no folder, or the system's reason, the error the failed mkdir left.
-QString folder_fault(const QString &folder, const QString &reason)
-{
-    for (QFileInfo at(folder); !at.isRoot(); at = QFileInfo(at.absolutePath())) {
-        if (at.isDir())
-            break;
-        if (at.exists() || at.isSymLink())
-            return (at.isFile() ? QStringLiteral("the file %1 is in the way")
-                                : QStringLiteral("%1 is not a folder"))
-                .arg(at.filePath());
-    }
-    return reason;
-}
-
-} // namespace
 
 void save_file_atomically(const QString &path, const QByteArray &bytes, const QString &what)
 {
@@ -36,9 +18,17 @@ void save_file_atomically(const QString &path, const QByteArray &bytes, const QS
     };
     const QString folder = QFileInfo(path).absolutePath();
     if (!QDir().mkpath(folder)) {
-        const QString reason = QString::fromLocal8Bit(std::strerror(errno));
-        fail(QStringLiteral("cannot create the folder %1: %2")
-                 .arg(folder, folder_fault(folder, reason)));
+        // The nearest thing on the way up that is there but is no folder, or the system's reason.
+        QString reason = system_message(errno);
+        for (QFileInfo at(folder); !at.isRoot() && !at.isDir(); at = QFileInfo(at.absolutePath())) {
+            if (at.exists() || at.isSymLink()) {
+                reason = (at.isFile() ? QStringLiteral("the file %1 is in the way")
+                                      : QStringLiteral("%1 is not a folder"))
+                             .arg(at.filePath());
+                break;
+            }
+        }
+        fail(QStringLiteral("cannot create the folder %1: %2").arg(folder, reason));
     }
 
     // Only a regular file is replaced: a FIFO or a device in its place (or at the end of a link
@@ -48,9 +38,8 @@ void save_file_atomically(const QString &path, const QByteArray &bytes, const QS
         fail(existing.isDir() ? QStringLiteral("it is a folder")
                               : QStringLiteral("it is not a regular file"));
 
-    // A save killed before its new file (name.XXXXXX beside the file) took the file's place left
-    // it behind; one older than a minute belongs to no save under way. One that cannot be removed
-    // stays, and the save goes on.
+    // What a save killed before its commit left beside the file (name.XXXXXX); one older than a
+    // minute belongs to no save under way.
     const QFileInfo target = existing.isSymLink() ? QFileInfo(existing.symLinkTarget()) : existing;
     const QDateTime stale = QDateTime::currentDateTime().addSecs(-60);
     for (const QFileInfo &leftover : target.dir().entryInfoList(
@@ -59,14 +48,11 @@ void save_file_atomically(const QString &path, const QByteArray &bytes, const QS
             QFile::remove(leftover.filePath());
     }
 
-    // QSaveFile follows a symbolic link to its target and gives the new file the old one's
-    // permissions; it never writes into the existing file, and drops its new file unless
-    // committed. Unbuffered, because Qt 6.4 commits a file whose buffered write failed (on a full
-    // disk, say) as if it were whole.
+    // Unbuffered, because Qt 6.4 commits a file whose buffered write failed (on a full disk, say)
+    // as if it were whole; written on after a short write, so that a failure gives the reason.
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         fail(QStringLiteral("cannot create a file beside it: ") + file.errorString());
-    // Written on after a short write, so that a failure gives the system's reason.
     for (qint64 done = 0; done < bytes.size();) {
         const qint64 written = file.write(bytes.constData() + done, bytes.size() - done);
         if (written <= 0)

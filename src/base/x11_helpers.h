@@ -1,8 +1,7 @@
 #pragma once
 
-// Small helpers over xcb for the adapters that talk to the X display themselves (the watch on
-// the active window's fullscreen state, the front without focus). A reply is freed with the
-// pointer that holds it.
+// Small helpers over xcb for the adapters that talk to the X display themselves. A reply is
+// freed with the pointer that holds it.
 #include <xcb/xcb.h>
 
 #include <array>
@@ -19,13 +18,12 @@ template <typename T> XReply<T> x_reply(T *raw)
 // The atom of that name, or XCB_ATOM_NONE.
 xcb_atom_t x_atom(xcb_connection_t *c, const char *name);
 
-// A property of window made of 32-bit values of one type (the atoms of _NET_SUPPORTED or
-// _NET_WM_STATE, the window of _NET_ACTIVE_WINDOW, the cardinals of _NET_FRAME_EXTENTS); empty
-// when it has none of that type.
+// A property of window made of 32-bit values of one type (atoms, windows, cardinals); empty when
+// it has none of that type.
 std::vector<uint32_t> x_values(
     xcb_connection_t *c, xcb_window_t window, xcb_atom_t property, xcb_atom_t type);
 
-// Asks the window manager for a change to window, as a client message of that type sent to
-// the root window (how EWMH asks for a change of stacking or of state).
+// Asks the window manager for a change to window: a client message of that type to the root
+// window, as EWMH asks for a change of stacking or of state.
 void x_ask_window_manager(xcb_connection_t *c, xcb_window_t root, xcb_window_t window,
     xcb_atom_t type, const std::array<uint32_t, 5> &data);

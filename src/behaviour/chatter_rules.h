@@ -19,16 +19,16 @@ struct PauseRange
 };
 PauseRange pause_range(qint64 min_interval, qint64 max_interval);
 
-// Waits on `wake` until `seconds` have passed on the steady clock or `woken` holds; returns
-// whether woken. A longer pause than a century lasts a century, and still wakes when signalled.
+// Waits on `wake` until `seconds` have passed on the steady clock (a century at most) or `woken`
+// holds; returns whether woken.
 bool wait_or_wake(std::unique_lock<std::mutex> &lock, std::condition_variable &wake, double seconds,
     const std::function<bool()> &woken);
 
 // "The current time is 03:07 PM": the 12-hour clock, two digits each, the locale's AM or PM.
 QString time_announcement(QTime time, const QLocale &locale);
 
-// One tick of the sleep animation: the frame to show (none when the current one stays) and
-// the index of the next frame. At frame 2 a coin decides whether the pass holds and restarts.
+// One tick of the sleep animation: the frame to show (none when the current one stays) and the
+// index of the next; at frame 2 a coin (hold) decides whether the pass holds and restarts.
 struct SleepTick
 {
     std::optional<int> frame;

@@ -4,8 +4,8 @@
 
 #include <QFileInfo>
 #include <QStringDecoder>
-#include <QStringTokenizer>
 
+#include <algorithm>
 #include <mutex>
 
 namespace {
@@ -31,23 +31,21 @@ std::optional<QStringList> parse_phrases(const QByteArray &bytes, qsizetype *bad
     // Every line end as one line feed. A line end is never inside a UTF-8 sequence, so the
     // bytes split into lines as the text does.
     QByteArray text = bytes;
-    if (text.contains('\r'))
-        text.replace("\r\n", "\n").replace('\r', '\n');
+    text.replace("\r\n", "\n").replace('\r', '\n');
     const std::optional<QString> decoded = utf8_text(text);
     if (!decoded) {
         if (bad_line) {
             const QList<QByteArray> lines = text.split('\n');
-            qsizetype line = 0;
-            while (line < lines.size() && utf8_text(lines[line]))
-                ++line;
-            *bad_line = line + 1;
+            *bad_line = std::find_if(lines.begin(), lines.end(),
+                            [](const QByteArray &line) { return !utf8_text(line); })
+                - lines.begin() + 1;
         }
         return std::nullopt;
     }
     QStringList phrases;
-    for (const QStringView line : QStringTokenizer(*decoded, u'\n')) {
-        if (const QStringView phrase = line.trimmed(); !phrase.isEmpty())
-            phrases.append(phrase.toString());
+    for (const QString &line : decoded->split(u'\n')) {
+        if (const QString phrase = line.trimmed(); !phrase.isEmpty())
+            phrases.append(phrase);
     }
     return phrases;
 }
@@ -93,17 +91,17 @@ std::shared_ptr<const LoadedPhrases> PhraseSource::current() const
     std::unique_lock guard(state->lock);
     const std::shared_ptr<const LoadedPhrases> known = state->loaded;
     guard.unlock();
-    const bool own = state->shipped.isEmpty() || QFileInfo::exists(state->path);
-    const QString path = own ? state->path : state->shipped;
+    const QString path = own_or_shipped(state->path, state->shipped);
     if (known && known->version == file_version(path))
         return known;
     auto fresh = std::make_shared<const LoadedPhrases>(load_phrase_file(path));
     guard.lock();
-    const bool repeated = state->loaded && state->loaded->problem == fresh->problem
+    // Another thread may have read the same version meanwhile: its report stands for both.
+    const bool told = state->loaded && state->loaded->problem == fresh->problem
         && state->loaded->version == fresh->version;
     state->loaded = fresh;
     guard.unlock();
-    if (!fresh->problem.isEmpty() && !repeated && state->report)
+    if (!fresh->problem.isEmpty() && !told && state->report)
         state->report(fresh->problem);
     return fresh;
 }

@@ -6,25 +6,18 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <tuple>
 
 inline const QString FALLBACK_PHRASE = QStringLiteral("I have nothing to say!");
 
 // The phrases in a phrase file's bytes, UTF-8 with any leading byte-order mark dropped: one a
-// line (ended by LF, CR LF or CR alone), trimmed; blank lines left out, order and duplicates
-// kept. nullopt when the bytes are not valid UTF-8; *bad_line is then the number (from 1) of the
-// first line that is not, blank lines counted.
+// line (ended by LF, CR LF or CR), trimmed, blank lines left out. nullopt when the bytes are not
+// valid UTF-8; *bad_line is then the number (from 1) of the first line that is not.
 std::optional<QStringList> parse_phrases(const QByteArray &bytes, qsizetype *bad_line = nullptr);
 
-// A file as QFileInfo describes it: an edit moves its size or its modification time, and a new
-// file saved in its place has a change time of its own.
-struct FileVersion
-{
-    bool exists = false;
-    qint64 size = 0;
-    QDateTime modified;
-    QDateTime changed;
-    friend bool operator==(const FileVersion &, const FileVersion &) = default;
-};
+// A file as QFileInfo describes it: whether it exists, its size, modification and change times.
+// An edit moves its size or modification time, a new file saved in its place its change time.
+using FileVersion = std::tuple<bool, qint64, QDateTime, QDateTime>;
 
 struct LoadedPhrases
 {
@@ -33,14 +26,13 @@ struct LoadedPhrases
     FileVersion version; // the file as it was just before it was read
 };
 
-// Reads the phrase file whole; a missing file, or any failure to open, read or decode, gives
-// only {FALLBACK_PHRASE}. Anything but a regular file is refused: a FIFO is never waited on.
+// Reads the phrase file whole; a missing file, anything but a regular file, or any failure to
+// open, read or decode, gives only {FALLBACK_PHRASE}.
 LoadedPhrases load_phrase_file(const QString &path);
 
 // The phrases of the phrase file as it is now: before each use the file is looked at and read
 // again when it changed, so that the user may edit the phrases while the program runs. Any
-// thread may use it: the phrases of the moment are an immutable snapshot, swapped under a lock
-// held only for the swap. Two threads noticing one change may both read; the later one wins.
+// thread may use it: the phrases of the moment are an immutable snapshot, swapped under a lock.
 class PhraseSource
 {
 public:
@@ -48,7 +40,7 @@ public:
 
     PhraseSource() = default; // no file, no phrases
     // Reads path at once, reporting any problem. With shipped given, follows shipped while path
-    // does not exist, and path once it does (the user's own phrases in place of the shipped).
+    // does not exist (the user's own phrases in place of the shipped).
     PhraseSource(const QString &path, Report report, const QString &shipped = {});
 
     std::shared_ptr<const LoadedPhrases> current() const;

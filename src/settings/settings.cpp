@@ -1,25 +1,22 @@
 #include "app/jolking_dorvel.h"
 #include "base/failure.h"
+#include "base/regular_file.h"
 #include "settings/settings_file.h"
 #include "windows/child_windows.h"
 
-#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QVBoxLayout>
 
 void JolkingDorvel::load_settings()
 {
     // Both values are taken from one complete read, so either both change or neither does.
-    // A user who has never saved gets the file shipped beside the program, if any.
     const DataPlaces &places = services.places;
-    const bool own = places.shipped_settings.isEmpty() || QFileInfo::exists(places.settings_file);
     QString problem;
-    const auto settings
-        = read_settings_file(own ? places.settings_file : places.shipped_settings, &problem);
+    const auto settings = read_settings_file(
+        own_or_shipped(places.settings_file, places.shipped_settings), &problem);
     if (!problem.isEmpty())
         report_file_problem(problem);
     if (settings) {
@@ -35,31 +32,21 @@ void JolkingDorvel::save_settings()
 
 void JolkingDorvel::show_settings_window()
 {
-    if (raise_open_window(root, QStringLiteral("Settings")) != nullptr)
-        return;
     QWidget *window = new_child_window(root, QStringLiteral("Settings"), { 300, 200 });
-    place_beside_parent(window);
-    auto *layout = new QVBoxLayout(window);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    const auto add = [layout](auto *widget) {
-        layout->addWidget(widget, 0, Qt::AlignHCenter);
-        return widget;
-    };
+    if (window == nullptr)
+        return;
     // Each label names its entry for screen readers.
-    const auto add_entry = [&add](const QString &label, qint64 value) {
-        QLabel *name = add(new QLabel(label));
-        QLineEdit *entry = add(new QLineEdit(QString::number(value)));
+    const auto add_entry = [window](const QString &label, qint64 value) {
+        QLabel *name = add_centred(window, new QLabel(label));
+        QLineEdit *entry = add_centred(window, new QLineEdit(QString::number(value)));
         name->setBuddy(entry);
         return entry;
     };
     QLineEdit *min_entry = add_entry(QStringLiteral("Minimum Interval (seconds):"), min_interval);
     QLineEdit *max_entry = add_entry(QStringLiteral("Maximum Interval (seconds):"), max_interval);
-    layout->addSpacing(5);
-    QPushButton *save_button = add(new QPushButton(QStringLiteral("Save")));
-    layout->addSpacing(5);
-    QPushButton *close_button = add(new QPushButton(QStringLiteral("Close")));
-    layout->addStretch();
+    QPushButton *save_button = add_centred(window, new QPushButton(QStringLiteral("Save")), 5);
+    QPushButton *close_button = add_centred(window, new QPushButton(QStringLiteral("Close")));
+    static_cast<QBoxLayout *>(window->layout())->addStretch();
 
     const auto save = [this, window, min_entry, max_entry] {
         // The minimum takes effect as soon as it parses, before the maximum is looked at.

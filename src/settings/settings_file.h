@@ -18,12 +18,10 @@ std::optional<IntervalSettings> parse_settings(const QByteArray &bytes, QString 
 // The exact bytes written for two values.
 QByteArray format_settings(qint64 min_interval, qint64 max_interval);
 
-// A settings file larger than this does not count: two intervals need a few dozen bytes.
 inline constexpr qint64 MAX_SETTINGS_FILE_SIZE = qint64(1) << 20;
 
 // nullopt when no file exists at path or it does not count (anything but a regular file does
-// not: a FIFO is never waited on). *problem is then one line naming the file and why ("Cannot use
-// the settings file PATH: it is not a regular file"), or empty when there is no file.
+// not); *problem is then one line naming the file and why, or empty when there is no file.
 std::optional<IntervalSettings> read_settings_file(const QString &path, QString *problem = nullptr);
 
 // Saves the two values in their exact form with save_file_atomically, which throws on failure.

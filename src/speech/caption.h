@@ -12,16 +12,14 @@
 #include <vector>
 
 // The bubble wraps its text at 200 pixels inside its padding (5 above and below) and its
-// 1-pixel border.
+// 1-pixel border, and sits in the band below the face whatever the length of its text.
 inline constexpr int BUBBLE_WRAP_WIDTH = 200;
 inline constexpr int BUBBLE_FRAME_HEIGHT = 2 * (5 + 1);
-// Where the bubble sits, whatever the length of its text: in the band below the face.
 inline constexpr QPoint BUBBLE_HOME { 0, 150 };
 
-// A segment's caption, worked out once when the segment starts: its text broken into lines at
-// the wrap width, how many of them the band below the face shows at once, and which lines show
-// at each step of the mouth plan. A text that fits the band shows whole; a longer one scrolls
-// line by line so that the line being mouthed always shows, and ends on its last lines.
+// A segment's caption: its text broken into lines at the wrap width, how many of them the band
+// shows at once, and which show at each step of the mouth plan. A text that fits the band shows
+// whole; a longer one scrolls so that the line being mouthed always shows.
 struct Caption
 {
     QStringList lines; // the whole text, never empty (an empty text is one empty line)
@@ -33,12 +31,9 @@ struct Caption
     qsizetype first_shown(std::size_t step) const;
     // The lines shown from the given first one, joined by "\n".
     QString shown_from(qsizetype first) const;
-    QString shown_at(std::size_t step) const { return shown_from(first_shown(step)); }
 };
 
-// The caption of a segment and its plan, for a content area of the given size. The whole text
-// is laid out: a segment holds at most MAX_TEXT_LENGTH characters, as the speech gate cuts
-// longer texts, so this stays well under a millisecond.
+// The caption of a segment and its plan, for a content area of the given size.
 Caption make_caption(const QFont &font, const QString &text, const LipsyncPlan &plan, QSize area);
 
 // One segment's mouth animation, held by its own timers until its last step has run.
@@ -50,6 +45,5 @@ struct MouthChain
     std::vector<qint64> deadlines_ms; // when each step starts, and the end of the last
     QElapsedTimer clock; // started with the first step
     quint64 generation = 0; // which chain is the newest
-    // When each step and the reset actually ran, on the chain's clock: how well it kept time.
-    std::vector<qint64> fired_ms;
+    std::vector<qint64> fired_ms; // when each step and the reset ran, on the chain's clock
 };

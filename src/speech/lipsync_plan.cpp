@@ -8,33 +8,21 @@
 
 namespace {
 
-struct PhonemeRow
-{
-    Shape shape;
-    std::vector<std::u32string_view> entries;
-};
+// Letter strings per mouth shape, in the order of Shape. The lookup compares one character with
+// whole entries: longer entries never match, and the first row wins.
+const std::array<std::vector<std::u32string_view>, 7> PHONEME_MAP = { {
+    { U"b", U"p", U"m", U"f", U"v" },
+    { U"a", U"uh", U"e", U"u", U"r", U"l", U"h", U"schwa", U"sh", U"s" },
+    { U"oh", U"o", U"oo", U"ou", U"ow", U"aw", U"or", U"w" },
+    { U"he", U"e", U"ee", U"i", U"y", U"ea", U"ie", U"ai", U"ay", U"ey" },
+    { U"aa", U"ah", U"a" },
+    { U"th", U"dh" },
+    { U"...", U".", U"!", U"?" },
+} };
 
-// Letter strings per mouth shape. The lookup compares one character at a time with whole
-// entries, so entries longer than one character never match and the first row wins.
-const std::vector<PhonemeRow> PHONEME_MAP = {
-    { Shape::mm, { U"b", U"p", U"m", U"f", U"v" } },
-    { Shape::uh, { U"a", U"uh", U"e", U"u", U"r", U"l", U"h", U"schwa", U"sh", U"s" } },
-    { Shape::oo, { U"oh", U"o", U"oo", U"ou", U"ow", U"aw", U"or", U"w" } },
-    { Shape::ee, { U"he", U"e", U"ee", U"i", U"y", U"ea", U"ie", U"ai", U"ay", U"ey" } },
-    { Shape::ah, { U"aa", U"ah", U"a" } },
-    { Shape::th, { U"th", U"dh" } },
-    { Shape::pause, { U"...", U".", U"!", U"?" } },
-};
-
-// Per shape, in the order of Shape; pause (and th, which the lookup never yields) has no weight.
-constexpr std::array<std::string_view, 7> SHAPE_KEYS { "mm", "uh", "oo", "ee", "ah", "th",
-    "pause" };
-constexpr std::array<double, 7> PHONEME_WEIGHTS { 0.4, 0.6, 0.8, 0.9, 1.0, 0.0, 0.0 };
-
-double phoneme_weight(Shape shape)
-{
-    return PHONEME_WEIGHTS[std::size_t(shape)];
-}
+// Key and weight per shape; pause (and th, which the lookup never yields) weighs nothing.
+constexpr std::array<std::pair<std::string_view, double>, 7> SHAPES { { { "mm", 0.4 },
+    { "uh", 0.6 }, { "oo", 0.8 }, { "ee", 0.9 }, { "ah", 1.0 }, { "th", 0.0 }, { "pause", 0.0 } } };
 
 double planned_speech_seconds(qsizetype characters)
 {
@@ -45,15 +33,15 @@ double planned_speech_seconds(qsizetype characters)
 
 std::string_view shape_key(Shape shape)
 {
-    return SHAPE_KEYS[std::size_t(shape)];
+    return SHAPES[std::size_t(shape)].first;
 }
 
 Shape shape_for(char32_t lower_character)
 {
     const std::u32string_view character(&lower_character, 1);
-    for (const PhonemeRow &row : PHONEME_MAP) {
-        if (std::find(row.entries.begin(), row.entries.end(), character) != row.entries.end())
-            return row.shape;
+    for (std::size_t row = 0; row < PHONEME_MAP.size(); ++row) {
+        if (std::ranges::find(PHONEME_MAP[row], character) != PHONEME_MAP[row].end())
+            return Shape(row);
     }
     return Shape::mm;
 }
@@ -66,7 +54,7 @@ double planned_mouth_seconds(qsizetype characters)
 LipsyncPlan plan_lipsync(QStringView text)
 {
     LipsyncPlan plan;
-    qsizetype characters = 0;
+    const QList<uint> characters = text.toUcs4();
     qsizetype position = 0; // in UTF-16 units
     qsizetype last_letter = 0;
     bool in_word = false;
@@ -76,8 +64,7 @@ LipsyncPlan plan_lipsync(QStringView text)
     };
     // toUcs4 turns a lone surrogate into one replacement character, so a character outside
     // the basic plane is the only one that takes two units.
-    for (const char32_t c : text.toUcs4()) {
-        ++characters;
+    for (const char32_t c : characters) {
         const qsizetype here = position;
         position += QChar::requiresSurrogates(c) ? 2 : 1;
         if (QChar::isSpace(c)) {
@@ -97,28 +84,21 @@ LipsyncPlan plan_lipsync(QStringView text)
     if (in_word)
         close_word();
 
-    plan.total_duration = planned_speech_seconds(characters);
-    // A pause weighs nothing, so it adds nothing to the sum and lasts 0 s.
+    plan.total_duration = planned_speech_seconds(characters.size());
     double total_weight = 0;
     for (Shape shape : plan.phonemes)
-        total_weight += phoneme_weight(shape);
+        total_weight += SHAPES[std::size_t(shape)].second;
     for (Shape shape : plan.phonemes)
-        plan.durations.push_back(plan.total_duration * (phoneme_weight(shape) / total_weight));
+        plan.durations.push_back(
+            plan.total_duration * (SHAPES[std::size_t(shape)].second / total_weight));
     return plan;
-}
-
-std::vector<int> step_durations_ms(const LipsyncPlan &plan)
-{
-    std::vector<int> steps;
-    for (double seconds : plan.durations)
-        steps.push_back(int(std::trunc(seconds * 1500.0)));
-    return steps;
 }
 
 std::vector<qint64> step_deadlines_ms(const LipsyncPlan &plan)
 {
+    // Each step runs at 1.5 times its planned time, truncated to a millisecond on its own.
     std::vector<qint64> deadlines { 0 };
-    for (int step : step_durations_ms(plan))
-        deadlines.push_back(deadlines.back() + step);
+    for (double seconds : plan.durations)
+        deadlines.push_back(deadlines.back() + qint64(std::trunc(seconds * 1500.0)));
     return deadlines;
 }

@@ -24,20 +24,15 @@ struct LipsyncPlan
     double total_duration = 0;
 };
 
-// How long the mouth moves for a segment of that many characters: the animation runs at 1.5
-// times the planned time (0.06 s a character, at least 0.5), and the voice is paced to last as
-// long.
+// How long the mouth moves for a segment of that many characters: 1.5 times the planned time
+// (0.06 s a character, at least 0.5); the voice is paced to last as long.
 double planned_mouth_seconds(qsizetype characters);
 
 // Mouth shapes and their durations for one segment of text.
 LipsyncPlan plan_lipsync(QStringView text);
 
-// How long each shape shows on screen, in whole milliseconds: the animation runs at 1.5 times
-// the planned time, each step truncated on its own.
-std::vector<int> step_durations_ms(const LipsyncPlan &plan);
-
-// When each step starts, counted from the first, plus the end of the last one: size n + 1.
-// Steps are timed against these deadlines so that timer latency does not add up along a chain.
+// When each step starts on screen, in whole milliseconds from the first, and when the last ends:
+// timed against these, a chain of timers does not add up their latency.
 std::vector<qint64> step_deadlines_ms(const LipsyncPlan &plan);
 
 inline constexpr int MOUTH_RESET_DELAY_MS = 1500;

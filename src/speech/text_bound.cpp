@@ -7,16 +7,7 @@
 
 QStringList split_segments(const QString &text)
 {
-    static const QString ellipsis = QStringLiteral("...");
-    QStringList segments;
-    qsizetype start = 0;
-    for (qsizetype found = text.indexOf(ellipsis); found >= 0;
-         found = text.indexOf(ellipsis, start)) {
-        segments.append(text.mid(start, found - start));
-        start = found + ellipsis.size();
-    }
-    segments.append(text.mid(start));
-    return segments;
+    return text.split(QStringLiteral("..."));
 }
 
 qsizetype word_count(QStringView text)
@@ -48,26 +39,23 @@ double planned_gate_seconds(QStringView text)
 BoundedText bound_text(const QString &text)
 {
     // Where each of the first MAX_TEXT_LENGTH + 1 characters ends: no more of the text counts.
-    std::vector<qsizetype> ends;
-    for (qsizetype at = 0; at < text.size() && qsizetype(ends.size()) <= MAX_TEXT_LENGTH;) {
-        const bool pair
-            = text[at].isHighSurrogate() && at + 1 < text.size() && text[at + 1].isLowSurrogate();
-        at += pair ? 2 : 1;
-        ends.push_back(at);
-    }
-    if (qsizetype(ends.size()) <= MAX_TEXT_LENGTH
-        && planned_gate_seconds(text) <= GATE_BUDGET_SECONDS)
+    // toUcs4 makes a lone surrogate one character, as it is one unit.
+    const QList<uint> head = QStringView(text).left(2 * MAX_TEXT_LENGTH + 2).toUcs4();
+    std::vector<qsizetype> ends { 0 };
+    for (qsizetype at = 0; at < head.size() && at <= MAX_TEXT_LENGTH; ++at)
+        ends.push_back(ends.back() + (QChar::requiresSurrogates(head[at]) ? 2 : 1));
+    const qsizetype characters = qsizetype(ends.size()) - 1;
+    if (characters <= MAX_TEXT_LENGTH && planned_gate_seconds(text) <= GATE_BUDGET_SECONDS)
         return { text, false };
     const QChar ellipsis(0x2026);
-    const auto units
-        = [&](qsizetype characters) { return characters > 0 ? ends[characters - 1] : 0; };
+    const auto units = [&](qsizetype count) { return ends[std::size_t(count)]; };
     // Whether the first `characters` and "…" fit. A longer beginning never costs less, so the
     // longest that fits is found by halving.
-    const auto fits = [&](qsizetype characters) {
-        return planned_gate_seconds(text.left(units(characters)) + ellipsis) <= GATE_BUDGET_SECONDS;
+    const auto fits = [&](qsizetype count) {
+        return planned_gate_seconds(text.left(units(count)) + ellipsis) <= GATE_BUDGET_SECONDS;
     };
     qsizetype keep = 0;
-    qsizetype too_long = std::min<qsizetype>(ends.size(), MAX_TEXT_LENGTH - 1) + 1;
+    qsizetype too_long = std::min(characters, MAX_TEXT_LENGTH - 1) + 1;
     while (too_long - keep > 1) {
         const qsizetype middle = (keep + too_long) / 2;
         (fits(middle) ? keep : too_long) = middle;

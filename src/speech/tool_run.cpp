@@ -20,7 +20,6 @@ namespace {
 using std::chrono::milliseconds;
 
 #ifdef Q_OS_LINUX
-const QString TIMEOUT = QStringLiteral("/usr/bin/timeout");
 constexpr int TIMED_OUT = 124; // timeout's status once its limit has passed
 
 // Seconds as timeout reads them. It takes 0 for no limit, so the shortest is a millisecond.
@@ -29,11 +28,6 @@ QString timeout_seconds(milliseconds span)
     return QString::number(double(std::max<qint64>(span.count(), 1)) / 1000.0, 'f', 3);
 }
 #endif
-
-int wait_ms(const QDeadlineTimer &deadline)
-{
-    return int(std::clamp<qint64>(deadline.remainingTime(), 0, INT_MAX));
-}
 
 // The groups of runs that have been sent SIGTERM and not yet ended.
 std::mutex given_up_lock;
@@ -67,8 +61,7 @@ void end_leftovers(qint64 group, milliseconds grace)
 
 milliseconds tool_time_limit(double planned_seconds)
 {
-    const double seconds = std::max(20.0, 3.0 * planned_seconds);
-    return milliseconds(std::llround(seconds * 1000.0));
+    return milliseconds(std::llround(std::max(20.0, 3.0 * planned_seconds) * 1000.0));
 }
 
 ToolRun::ToolRun(const SpeechCommand &command, const ToolLimits &limits, bool read_output)
@@ -84,7 +77,7 @@ ToolRun::ToolRun(const SpeechCommand &command, const ToolLimits &limits, bool re
 
 int ToolRun::ms_left() const
 {
-    return wait_ms(limit);
+    return int(std::clamp<qint64>(limit.remainingTime(), 0, INT_MAX));
 }
 
 ToolRun::~ToolRun()
@@ -107,7 +100,7 @@ std::optional<QString> ToolRun::start()
         return cannot(system_message(errno));
     limit = QDeadlineTimer(limits.run_limit);
 #ifdef Q_OS_LINUX
-    tool.start(TIMEOUT,
+    tool.start(QStringLiteral("/usr/bin/timeout"),
         QStringList { QStringLiteral("--kill-after=") + timeout_seconds(limits.grace),
             timeout_seconds(limits.run_limit), command.program }
             + command.arguments);
@@ -124,7 +117,6 @@ std::optional<QString> ToolRun::finish(bool stop_now)
 {
     if (group <= 0)
         return std::nullopt; // never started: no group to signal
-    // A QProcess that has finished no longer waits: the state tells whether it still runs.
     bool stopped
         = tool.state() != QProcess::NotRunning && (stop_now || !tool.waitForFinished(ms_left()));
     bool killed = false;
@@ -136,8 +128,8 @@ std::optional<QString> ToolRun::finish(bool stop_now)
         if (stop_now)
 #endif
             ::kill(-pid_t(group), SIGTERM);
-        if (!tool.waitForFinished(wait_ms(QDeadlineTimer(limits.grace)))) {
-            killed = true;
+        killed = !tool.waitForFinished(int(limits.grace.count()));
+        if (killed) {
             ::kill(-pid_t(group), SIGKILL);
             tool.waitForFinished(-1);
         }

@@ -22,38 +22,29 @@ struct ToolLimits
 std::chrono::milliseconds tool_time_limit(double planned_seconds);
 
 // One run of a speech tool, in a process group of its own so that whatever it starts is
-// signalled with it. On Linux coreutils' timeout leads the group and runs the tool: should this
-// program end in any way while the tool runs, timeout still sends SIGTERM at the run's limit and
-// SIGKILL once the grace has passed. On macOS the tool is started directly, and a tool of a
-// program that was killed runs until it ends by itself.
-//
-// The tool's exit status passes through timeout. Timeout's own status 124 (its limit passed) is
-// read as the run having been stopped, but only once the limit has passed: before it, 124 is the
-// tool's. Its statuses 125 to 127 (it could not run the tool) are reported as the tool's exit
-// status would be; timeout says why on standard error. A missing tool is found before the run.
+// signalled with it. On Linux coreutils' timeout leads the group and runs the tool, so that the
+// tool is stopped at its limit however this program ends; its status 124 counts as the run
+// stopped only once the limit has passed. On macOS the tool is started directly.
 class ToolRun
 {
 public:
     // With read_output, the tool's standard output is kept for process() to read; otherwise it
     // shares this program's, as its standard error always does.
     ToolRun(const SpeechCommand &command, const ToolLimits &limits, bool read_output = false);
-    // A run that was started and not finished is stopped at once.
-    ~ToolRun();
+    ~ToolRun(); // a run started and not finished is stopped at once
 
     // The line for error.log when the tool cannot be started (missing, not executable, or an
     // argument holding a NUL); nothing once it runs.
     std::optional<QString> start();
 
     // Waits for the tool to exit, or with stop_now stops it at once. A run that outlasts its
-    // limit is sent SIGTERM, then SIGKILL once the grace has passed, to its whole group. A run
-    // that was not stopped ends with its group: whatever the exited tool left in it (a wrapper's
-    // child) is sent SIGTERM, then SIGKILL once the grace has passed. Returns one line for
-    // error.log when the tool was stopped, or ended on a signal or with a non-zero status.
+    // limit is sent SIGTERM, then SIGKILL once the grace has passed, to its whole group; what an
+    // exited tool left in its group is ended the same way. Returns one line for error.log when
+    // the tool was stopped, or ended on a signal or with a non-zero status.
     std::optional<QString> finish(bool stop_now = false);
 
     QProcess &process() { return tool; }
-    // What is left of the run's limit, counted from the start, for QProcess's waits.
-    int ms_left() const;
+    int ms_left() const; // of the run's limit, for QProcess's waits
 
 private:
     SpeechCommand command;
@@ -63,10 +54,8 @@ private:
     qint64 group = 0;
 };
 
-// A run of the tool, from start to finish.
 std::optional<QString> run_and_wait(const SpeechCommand &command, const ToolLimits &limits);
 
 // Kills the group of every run that has been sent SIGTERM and has not ended yet, so that none
-// outlives the program. A tool that is still speaking within its limit is left alone. Safe on
-// any thread.
+// outlives the program; a tool still speaking within its limit is left alone. Any thread.
 void end_given_up_tools();

@@ -5,11 +5,37 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QShortcut>
-#include <QWidget>
 #include <QWindow>
+
+namespace {
+
+// Where window_position puts a window about to show, given its parent's frame.
+QPoint beside_parent(const QWidget *window)
+{
+    const QWidget *main = window->parentWidget();
+    const QScreen *screen
+        = main->screen() != nullptr ? main->screen() : QGuiApplication::primaryScreen();
+    if (screen == nullptr)
+        return window->pos();
+    PlacementInput input;
+    input.screen = screen->geometry();
+    input.available = screen->availableGeometry();
+    input.window = window->size();
+    if (main->isVisible() && !main->isMinimized()) {
+        input.main_frame = main->frameGeometry();
+        // The new window has no frame until it shows; the window manager gives it one like
+        // its parent's.
+        input.frame = main->windowHandle()->frameMargins();
+    }
+    return window_position(input);
+}
+
+} // namespace
 
 QWidget *new_child_window(QWidget *parent, const QString &title, QSize size)
 {
+    if (raise_open_window(parent, title) != nullptr)
+        return nullptr;
     // A dialog-type window is marked transient for its parent (on X11 a plain window is not),
     // and window managers keep a transient above its parent, also when the parent stays on top
     // and raises itself to speak.
@@ -18,6 +44,10 @@ QWidget *new_child_window(QWidget *parent, const QString &title, QSize size)
     window->setWindowTitle(title);
     window->setObjectName(title);
     window->resize(size);
+    window->move(beside_parent(window));
+    auto *column = new QVBoxLayout(window);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
     auto *escape = new QShortcut(QKeySequence(Qt::Key_Escape), window);
     QObject::connect(escape, &QShortcut::activated, window, &QWidget::close);
     return window;
@@ -35,25 +65,4 @@ QWidget *raise_open_window(QWidget *parent, const QString &title)
         }
     }
     return nullptr;
-}
-
-void place_beside_parent(QWidget *window)
-{
-    const QWidget *main = window->parentWidget();
-    const QScreen *screen = main != nullptr && main->screen() != nullptr
-        ? main->screen()
-        : QGuiApplication::primaryScreen();
-    if (screen == nullptr)
-        return;
-    PlacementInput input;
-    input.screen = screen->geometry();
-    input.available = screen->availableGeometry();
-    input.window = window->size();
-    if (main != nullptr && main->isVisible() && !main->isMinimized()) {
-        input.main_frame = main->frameGeometry();
-        // The new window has no frame until it shows; the window manager gives it one like
-        // its parent's.
-        input.frame = main->windowHandle()->frameMargins();
-    }
-    window->move(window_position(input));
 }

@@ -1,19 +1,27 @@
 #pragma once
 
+#include <QBoxLayout>
 #include <QSize>
 #include <QString>
-
-class QWidget;
+#include <QWidget>
 
 // The About, Settings, History and Speak Text windows, for the subsystems that open them.
 
-// A new top-level window owned by parent, with title and size, kept above parent by the window
-// manager, closed by Escape and freed when it closes. Its title names its kind.
+// A new top-level window owned by parent, with title and size, where window_position puts it
+// beside its parent, kept above parent by the window manager, closed by Escape and freed when it
+// closes; its widgets go in a column without margins or spacing. Its title names its kind: when
+// one of that title is open already, that one is raised instead and the result is nullptr.
 QWidget *new_child_window(QWidget *parent, const QString &title, QSize size);
 
-// The open window of parent titled title (made by new_child_window), shown, raised and
-// activated; nullptr when none is open.
+// The open window of parent titled title, shown, raised and activated; nullptr when none is open.
 QWidget *raise_open_window(QWidget *parent, const QString &title);
 
-// Moves a window about to show to where window_position puts it, given its parent's frame.
-void place_beside_parent(QWidget *window);
+// Adds a widget to a child window's column, centred, with pad pixels above and below it.
+template <typename W> W *add_centred(QWidget *window, W *widget, int pad = 0)
+{
+    auto *column = static_cast<QBoxLayout *>(window->layout());
+    column->addSpacing(pad);
+    column->addWidget(widget, 0, Qt::AlignHCenter);
+    column->addSpacing(pad);
+    return widget;
+}

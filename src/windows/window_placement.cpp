@@ -1,37 +1,6 @@
 #include "windows/window_placement.h"
 
 #include <algorithm>
-#include <array>
-#include <optional>
-
-namespace {
-
-// The sides of the main window, in the order they are tried.
-enum class Side { right, left, below, above };
-constexpr std::array SIDES { Side::right, Side::left, Side::below, Side::above };
-
-// The top-left corner of a frame of size outer placed on one side of main, wholly inside area.
-std::optional<QPoint> beside(Side side, QRect main, QSize outer, QRect area)
-{
-    const int low_x = area.left();
-    const int high_x = area.right() + 1 - outer.width();
-    const int low_y = area.top();
-    const int high_y = area.bottom() + 1 - outer.height();
-    if (high_x < low_x || high_y < low_y)
-        return std::nullopt; // no room at all
-    if (side == Side::right || side == Side::left) { // the x is fixed, the y slides
-        const int x = side == Side::right ? main.right() + 1 : main.left() - outer.width();
-        if (x < low_x || x > high_x)
-            return std::nullopt;
-        return QPoint(x, std::clamp(main.top(), low_y, high_y));
-    }
-    const int y = side == Side::below ? main.bottom() + 1 : main.top() - outer.height();
-    if (y < low_y || y > high_y)
-        return std::nullopt;
-    return QPoint(std::clamp(main.left(), low_x, high_x), y);
-}
-
-} // namespace
 
 QPoint centred_position(QSize screen, QSize window)
 {
@@ -45,11 +14,20 @@ QPoint window_position(const PlacementInput &input)
     const QPoint centred
         = input.screen.topLeft() + centred_position(input.screen.size(), input.window);
     const QSize outer = input.window.grownBy(input.frame);
-    if (input.main_frame.isNull() || !QRect(centred, outer).intersects(input.main_frame))
+    const QRect main = input.main_frame;
+    if (main.isNull() || !QRect(centred, outer).intersects(main))
         return centred;
-    for (const Side side : SIDES) {
-        if (const auto corner = beside(side, input.main_frame, outer, input.available))
-            return *corner;
+    // Where the frame's top-left corner may be for the frame to be wholly inside the area.
+    const QRect room(input.available.topLeft(), input.available.size() - outer + QSize(1, 1));
+    if (room.isEmpty())
+        return centred;
+    const int x = std::clamp(main.left(), room.left(), room.right());
+    const int y = std::clamp(main.top(), room.top(), room.bottom());
+    for (const QPoint corner :
+        { QPoint(main.right() + 1, y), QPoint(main.left() - outer.width(), y),
+            QPoint(x, main.bottom() + 1), QPoint(x, main.top() - outer.height()) }) {
+        if (room.contains(corner))
+            return corner;
     }
     return centred;
 }

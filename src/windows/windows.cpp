@@ -11,7 +11,6 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QShortcut>
-#include <QVBoxLayout>
 
 namespace {
 
@@ -25,23 +24,6 @@ protected:
             QListWidget::mouseDoubleClickEvent(event);
     }
 };
-
-QVBoxLayout *stacked_layout(QWidget *window)
-{
-    auto *layout = new QVBoxLayout(window);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    return layout;
-}
-
-// Adds a widget centred horizontally, with pad pixels of space above and below it.
-template <typename W> W *add_padded(QVBoxLayout *layout, W *widget, int pad)
-{
-    layout->addSpacing(pad);
-    layout->addWidget(widget, 0, Qt::AlignHCenter);
-    layout->addSpacing(pad);
-    return widget;
-}
 
 // Fills the History list with the lines, keeping the selected line selected if it is still
 // among them.
@@ -69,14 +51,13 @@ void JolkingDorvel::show_history()
         return;
     }
     QWidget *window = new_child_window(root, QStringLiteral("History"), { 400, 300 });
-    place_beside_parent(window);
     auto *list = new HistoryList;
     list->setSelectionMode(QAbstractItemView::SingleSelection);
     list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     list->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     list->setTextElideMode(Qt::ElideNone);
     fill_history_list(list, history());
-    stacked_layout(window)->addWidget(list);
+    window->layout()->addWidget(list);
 
     const auto repeat_phrase = [this, list] {
         guarded("History: repeat", [&] {
@@ -96,14 +77,12 @@ void JolkingDorvel::show_history()
 
 void JolkingDorvel::speak_text_window()
 {
-    if (raise_open_window(root, QStringLiteral("Speak Text")) != nullptr)
-        return;
     QWidget *window = new_child_window(root, QStringLiteral("Speak Text"), { 300, 140 });
+    if (window == nullptr)
+        return;
     window->setFixedSize(300, 140);
-    place_beside_parent(window);
-    QVBoxLayout *layout = stacked_layout(window);
-    add_padded(layout, new QLabel(QStringLiteral("Enter text:")), 5);
-    auto *entry = add_padded(layout, new QLineEdit, 10);
+    add_centred(window, new QLabel(QStringLiteral("Enter text:")), 5);
+    auto *entry = add_centred(window, new QLineEdit, 10);
     // The entry holds no more than one utterance may, and says so while it is empty.
     entry->setMaxLength(int(MAX_TEXT_LENGTH));
     const QString limit = QStringLiteral("Up to %1 characters").arg(MAX_TEXT_LENGTH);
@@ -112,8 +91,8 @@ void JolkingDorvel::speak_text_window()
     // Forty characters wide, as far as the 300-pixel window allows.
     const int frame = entry->sizeHint().width() - entry->fontMetrics().horizontalAdvance(u'x') * 17;
     entry->setFixedWidth(std::min(entry->fontMetrics().horizontalAdvance(u'0') * 40 + frame, 280));
-    auto *say_button = add_padded(layout, new QPushButton(QStringLiteral("Say It")), 5);
-    layout->addStretch();
+    auto *say_button = add_centred(window, new QPushButton(QStringLiteral("Say It")), 5);
+    static_cast<QBoxLayout *>(window->layout())->addStretch();
 
     const auto say_entry = [this, entry] { guarded("Speak Text", [&] { say(entry->text()); }); };
     QObject::connect(entry, &QLineEdit::returnPressed, window, say_entry);
@@ -126,18 +105,16 @@ void JolkingDorvel::speak_text_window()
 
 void JolkingDorvel::show_about()
 {
-    if (raise_open_window(root, QStringLiteral("About Dorvel")) != nullptr)
-        return;
     QWidget *window = new_child_window(root, QStringLiteral("About Dorvel"), { 300, 180 });
-    place_beside_parent(window);
-    QVBoxLayout *layout = stacked_layout(window);
-    auto *heading = add_padded(layout, new QLabel(QStringLiteral("Jolking Dorvel v1.0")), 5);
+    if (window == nullptr)
+        return;
+    auto *heading = add_centred(window, new QLabel(QStringLiteral("Jolking Dorvel v1.0")), 5);
     heading->setFont(QFont(QStringLiteral("Arial"), 16, QFont::Bold));
     for (const char *line : { "Made by the Jolking Dorvel team",
              "Voice by your computer's speech synthesiser", "All rights reserved", "2026" })
-        layout->addWidget(new QLabel(QString::fromUtf8(line)), 0, Qt::AlignHCenter);
-    auto *close_button = add_padded(layout, new QPushButton(QStringLiteral("Close")), 10);
+        add_centred(window, new QLabel(QString::fromUtf8(line)));
+    auto *close_button = add_centred(window, new QPushButton(QStringLiteral("Close")), 10);
     QObject::connect(close_button, &QPushButton::clicked, window, &QWidget::close);
-    layout->addStretch();
+    static_cast<QBoxLayout *>(window->layout())->addStretch();
     window->show();
 }
