@@ -280,7 +280,7 @@ void TestPlatformChoice::unreachable_display()
         };
     };
     const std::optional<QString> said = ::unreachable_display(
-        environment_of(variables), system, { probe(x11, u"x"_s), probe(wayland, u"wayland"_s) });
+        environment_of(variables), system, probe(x11, u"x"_s), probe(wayland, u"wayland"_s));
     QCOMPARE(said.value_or(QString()), line);
     QCOMPARE(questions.join(u' '), asked);
 }

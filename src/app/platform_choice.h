@@ -19,10 +19,9 @@ constexpr HostSystem BUILT_FOR =
     HostSystem::Other;
 #endif
 
-// The window-system order for Qt on Linux: X11 first (under a Wayland desktop the window runs
-// through XWayland, where staying on top and raising work wherever the desktop honours them),
-// native Wayland as the fallback. Nothing when the user chose a platform (a non-empty
-// QT_QPA_PLATFORM), when no X display is named, or on another system.
+// The window-system order for Qt on Linux: X11 first, since through XWayland staying on top and
+// raising work wherever the desktop honours them, native Wayland as the fallback. Nothing when
+// the user chose a platform (a non-empty QT_QPA_PLATFORM), no X display is named, or elsewhere.
 std::optional<QByteArray> chosen_platform(
     const QProcessEnvironment &environment, HostSystem system);
 
@@ -41,38 +40,29 @@ struct PlatformChoice
     std::optional<QByteArray> platform; // for QT_QPA_PLATFORM; nothing leaves Qt's choice
     bool layer_shell = false; // the main window is to be a layer surface
     QString reason; // why, in a few words for the platform line
-    friend bool operator==(const PlatformChoice &, const PlatformChoice &) = default;
 };
 
 // The layer shell, native Wayland first, when the user's choice is unset or starts with Wayland,
-// a Wayland display is named, the library is built in, Qt is 6.6 or newer (its Wayland plugin
-// then lets one window be a layer surface) and the compositor offers it; not in a KDE Plasma
-// session (XDG_CURRENT_DESKTOP), whose compositor keeps X11 windows above when asked. Otherwise
-// chosen_platform.
+// a Wayland display is named, the library is built in, Qt is 6.6 or newer (whose Wayland plugin
+// lets one window be a layer surface) and the compositor offers it, but not in a KDE Plasma
+// session, whose compositor keeps X11 windows above when asked. Otherwise chosen_platform.
 PlatformChoice choose_platform_for(
     const QProcessEnvironment &environment, const LayerShellFacts &facts);
 
-// Sets QT_QPA_PLATFORM by the choice and remembers layer_shell_chosen. Before the application
-// object is constructed, which is when Qt reads the variable.
+// Sets QT_QPA_PLATFORM by the choice, before the application object is built (when Qt reads it).
 void choose_platform();
 bool layer_shell_chosen();
 
-// Probes that connect and disconnect; an empty one cannot tell, and counts as reachable.
-struct DisplayProbes
-{
-    std::function<bool()> x_connects; // the X display named by DISPLAY
-    std::function<bool()> wayland_connects; // a Wayland compositor answers
-};
+// Why no window can be opened, in one line, where Qt would abort blaming the installation;
+// nothing when one can or Qt is to decide. On Linux: no display named and no platform chosen, or
+// the order starts with xcb and none of its entries connects. A probe connects and disconnects,
+// runs only when its answer decides, and counts as reachable when empty (the build cannot ask).
+std::optional<QString> unreachable_display(const QProcessEnvironment &environment,
+    HostSystem system, const std::function<bool()> &x_connects,
+    const std::function<bool()> &wayland_connects);
 
-// Why no window can be opened, in one line (Qt would abort with a message that blames the
-// installation); nothing when one can, or when Qt is to decide. On Linux: no display named and
-// no platform chosen; or the order starts with xcb and none of its entries connects. Probes run
-// only when their answer decides.
-std::optional<QString> unreachable_display(
-    const QProcessEnvironment &environment, HostSystem system, const DisplayProbes &probes);
-
-// Says unreachable_display's line on standard error and returns true when it holds for this
-// process: the program is to end with status 1. After choose_platform.
+// Says unreachable_display's line on standard error and returns whether it holds for this
+// process, which is then to end with status 1. After choose_platform.
 bool say_if_no_display();
 
 // After the application object is built: the platform line in the category jolking.platform,
