@@ -164,17 +164,6 @@ ShownWindow shown_window(QWidget *root)
     const QScreen *screen = root->screen();
     ShownWindow shown { PlaceReport::Frame, root->geometry(), root->windowHandle()->frameGeometry(),
         {}, screen->geometry(), screen->name() };
-#if QT_CONFIG(xcb)
-    // The frame as the window manager says on X11, set before it maps the window, where Qt may
-    // still have none.
-    if (xcb_connection_t *c = x11_connection()) {
-        const std::vector<uint32_t> extents
-            = x_values(c, x_id(root), x_atom(c, "_NET_FRAME_EXTENTS"), XCB_ATOM_CARDINAL);
-        if (extents.size() == 4) // left, right, top, bottom
-            shown.frame = shown.content.marginsAdded(
-                QMargins(int(extents[0]), int(extents[2]), int(extents[1]), int(extents[3])));
-    }
-#endif
     if (const auto margins = layer_surface_margins(root)) {
         shown.report = PlaceReport::LayerMargins;
         shown.layer_margins = *margins;

@@ -62,21 +62,14 @@ bool wayland_compositor_offers([[maybe_unused]] const char *interface)
 
 } // namespace
 
-std::optional<QByteArray> chosen_platform(const QProcessEnvironment &environment, HostSystem system)
-{
-    // Qt treats an empty value as no choice at all, so this does too.
-    if (system != HostSystem::Linux
-        || !environment.value(QStringLiteral("QT_QPA_PLATFORM")).isEmpty()
-        || environment.value(QStringLiteral("DISPLAY")).isEmpty())
-        return std::nullopt;
-    return QByteArrayLiteral("xcb;wayland");
-}
-
 PlatformChoice choose_platform_for(
     const QProcessEnvironment &environment, const LayerShellFacts &facts)
 {
+    // Qt treats an empty value as no choice at all, so this does too.
     const QByteArray user = environment.value(QStringLiteral("QT_QPA_PLATFORM")).toUtf8();
-    const bool possible = facts.system == HostSystem::Linux && facts.built_with_layer_shell
+    const QString display = environment.value(QStringLiteral("DISPLAY"));
+    const bool on_linux = facts.system == HostSystem::Linux;
+    const bool possible = on_linux && facts.built_with_layer_shell
         && facts.qt_version >= QT_VERSION_CHECK(6, 6, 0)
         && !environment.value(QStringLiteral("WAYLAND_DISPLAY")).isEmpty()
         && (user.isEmpty() || is_wayland(user.split(';').constFirst()))
@@ -92,20 +85,18 @@ PlatformChoice choose_platform_for(
         if (!user.isEmpty())
             return { std::nullopt, true, users_choice + QStringLiteral("; ") + layer };
         // X11 stays the fallback should the Wayland connection fail after all.
-        const bool has_x = !environment.value(QStringLiteral("DISPLAY")).isEmpty();
-        return { has_x ? QByteArrayLiteral("wayland;xcb") : QByteArrayLiteral("wayland"), true,
-            layer };
+        return { display.isEmpty() ? QByteArrayLiteral("wayland")
+                                   : QByteArrayLiteral("wayland;xcb"),
+            true, layer };
     }
-    const std::optional<QByteArray> order = chosen_platform(environment, facts.system);
-    QString reason = QStringLiteral("Qt's own choice, no X display named");
-    if (order)
-        reason = QStringLiteral("X11 first, where staying on top works: DISPLAY=%1")
-                     .arg(environment.value(QStringLiteral("DISPLAY")));
-    else if (!user.isEmpty())
-        reason = users_choice;
-    else if (facts.system != HostSystem::Linux)
-        reason = QStringLiteral("the system's own");
-    return { order, false, reason };
+    if (on_linux && user.isEmpty() && !display.isEmpty())
+        return { QByteArrayLiteral("xcb;wayland"), false,
+            QStringLiteral("X11 first, where staying on top works: DISPLAY=%1").arg(display) };
+    if (!user.isEmpty())
+        return { std::nullopt, false, users_choice };
+    return { std::nullopt, false,
+        on_linux ? QStringLiteral("Qt's own choice, no X display named")
+                 : QStringLiteral("the system's own") };
 }
 
 void choose_platform()

@@ -19,12 +19,6 @@ constexpr HostSystem BUILT_FOR =
     HostSystem::Other;
 #endif
 
-// The window-system order for Qt on Linux: X11 first, since through XWayland staying on top and
-// raising work wherever the desktop honours them, native Wayland as the fallback. Nothing when
-// the user chose a platform (a non-empty QT_QPA_PLATFORM), no X display is named, or elsewhere.
-std::optional<QByteArray> chosen_platform(
-    const QProcessEnvironment &environment, HostSystem system);
-
 // What decides whether the main window can be a layer surface.
 struct LayerShellFacts
 {
@@ -45,7 +39,10 @@ struct PlatformChoice
 // The layer shell, native Wayland first, when the user's choice is unset or starts with Wayland,
 // a Wayland display is named, the library is built in, Qt is 6.6 or newer (whose Wayland plugin
 // lets one window be a layer surface) and the compositor offers it, but not in a KDE Plasma
-// session, whose compositor keeps X11 windows above when asked. Otherwise chosen_platform.
+// session. Otherwise on Linux X11 first, since through XWayland staying on top and raising work
+// wherever the desktop honours them, with native Wayland as the fallback; nothing (Qt's choice)
+// when the user chose a platform (a non-empty QT_QPA_PLATFORM), no X display is named, or
+// elsewhere.
 PlatformChoice choose_platform_for(
     const QProcessEnvironment &environment, const LayerShellFacts &facts);
 
