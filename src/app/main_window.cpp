@@ -120,7 +120,6 @@ public:
         , attention(x_atom(c, "_NET_WM_STATE_DEMANDS_ATTENTION"))
         , extents(x_atom(c, "_NET_FRAME_EXTENTS"))
     {
-        setObjectName(QStringLiteral("dorvel_x11_watch"));
         qApp->installNativeEventFilter(this);
     }
     bool nativeEventFilter(const QByteArray &type, void *message, qintptr *) override
@@ -146,17 +145,6 @@ private:
     xcb_atom_t state, attention, extents;
 };
 
-// The window's watch, made the first time it is asked for; none off X11.
-X11Watch *x11_watch(QWidget *window)
-{
-    xcb_connection_t *c = x11_connection();
-    if (c == nullptr)
-        return nullptr;
-    auto *watch = window->findChild<QObject *>(
-        QStringLiteral("dorvel_x11_watch"), Qt::FindDirectChildrenOnly);
-    return watch != nullptr ? static_cast<X11Watch *>(watch) : new X11Watch(window, c);
-}
-
 #endif
 
 ShownWindow shown_window(QWidget *root)
@@ -177,6 +165,11 @@ ShownWindow shown_window(QWidget *root)
 
 void JolkingDorvel::restore_window_place()
 {
+#if QT_CONFIG(xcb)
+    // Made here, once, whether a place is kept or not.
+    xcb_connection_t *c = x11_connection();
+    X11Watch *watch = c != nullptr ? new X11Watch(root, c) : nullptr;
+#endif
     if (services.window_place_file.isEmpty())
         return;
     QString problem;
@@ -194,7 +187,7 @@ void JolkingDorvel::restore_window_place()
     place_layer_surface(root, *position, QGuiApplication::screenAt(*position));
 #if QT_CONFIG(xcb)
     // Once the window manager has framed it, its frame goes to the kept corner.
-    if (X11Watch *watch = x11_watch(root))
+    if (watch != nullptr)
         watch->frame_changed = [this, corner = *position] {
             guarded("window position", [&] {
                 if (const auto to = content_move_after_map(shown_window(root), corner))
@@ -253,7 +246,6 @@ void JolkingDorvel::bring_forward_without_focus()
     root->show();
 #if QT_CONFIG(xcb)
     if (xcb_connection_t *c = x11_connection()) {
-        x11_watch(root);
         // Read each time, since another window manager may take over. Where the manager offers
         // no change of stacking alone (xfwm4) nothing is asked: a raise there activates the
         // window or does nothing, and its on-top state keeps it above every ordinary window.
