@@ -23,10 +23,9 @@ struct UserFolders
     QString state;
 };
 
-// The settings and phrase files lie beside the program where the user can write its folder (a
-// build tree, an install of their own, an unpacked archive); otherwise in user.config, with the
-// files beside the program as the shipped defaults. error.log goes to the current folder when it
-// can be written, otherwise to user.state.
+// The settings and phrase files beside the program where the user can write its folder, or in
+// user.config with those beside it as the shipped defaults; error.log in the current folder when
+// it can be written, or in user.state.
 DataPlaces choose_data_places(const QString &program_dir, bool program_dir_writable,
     bool current_dir_writable, const UserFolders &user = {});
 
@@ -34,8 +33,8 @@ DataPlaces choose_data_places(const QString &program_dir, bool program_dir_writa
 // is one and phrases_file does not exist yet; empty, with why in *problem, when it cannot be.
 QString phrase_file_to_edit(const DataPlaces &places, QString *problem);
 
-// This user's folders as Qt names them: on Linux jolking-dorvel in $XDG_CONFIG_HOME (~/.config)
-// and in $XDG_STATE_HOME (~/.local/state); on macOS ~/Library/Application Support/Jolking Dorvel.
+// This user's folders as Qt names them: jolking-dorvel in $XDG_CONFIG_HOME and $XDG_STATE_HOME,
+// on macOS ~/Library/Application Support/Jolking Dorvel.
 UserFolders user_folders();
 
 // Where the main window's place is kept: window.json in the state folder; empty without one.

@@ -10,18 +10,15 @@
 class QScreen;
 class QWidget;
 
-// Where the main window goes on the layer shell while no kept place says otherwise: at its
-// screen's right edge, halfway down, clear of the top and bottom bands where panels open their
-// menus and notifications show, and of the middle, where new windows (its own dialogs) open.
+// The main window's place on the layer shell when none is kept: at the screen's right edge,
+// halfway down, clear of panels' menus and notifications and of the middle, where dialogs open.
 QPoint default_layer_place(QRect screen, QSize window);
 
-// Makes window, a top-level widget not yet shown, a surface on the compositor's "top" layer with
-// no exclusive zone, anchored to its screen's top-left corner, taking the keyboard only when
-// clicked into. False, leaving the window as it is, off native Wayland or without the library.
+// Makes window, not yet shown, a surface on the "top" layer anchored to its screen's top-left
+// corner, taking the keyboard only when clicked into; false off native Wayland or the library.
 bool make_layer_surface(QWidget *window);
 
-// Puts a window made a layer surface with its top-left corner at top_left on screen; nothing for
-// any other window.
+// A layer surface's top-left corner put at top_left on screen; nothing for another window.
 void place_layer_surface(QWidget *window, QPoint top_left, QScreen *screen);
 
 // The margins of a window made a layer surface, which are its place; nothing for any other.

@@ -36,13 +36,11 @@ struct PlatformChoice
     QString reason; // why, in a few words for the platform line
 };
 
-// The layer shell, native Wayland first, when the user's choice is unset or starts with Wayland,
-// a Wayland display is named, the library is built in, Qt is 6.6 or newer (whose Wayland plugin
-// lets one window be a layer surface) and the compositor offers it, but not in a KDE Plasma
-// session. Otherwise on Linux X11 first, since through XWayland staying on top and raising work
-// wherever the desktop honours them, with native Wayland as the fallback; nothing (Qt's choice)
-// when the user chose a platform (a non-empty QT_QPA_PLATFORM), no X display is named, or
-// elsewhere.
+// The layer shell, native Wayland first, where the user chose no platform or Wayland first, a
+// Wayland display is named, Qt (6.6 on) and the library allow it, the compositor offers it, and
+// the session is not KDE Plasma's. Otherwise, on Linux without a choice of the user's and with an
+// X display named, X11 first (through XWayland, staying on top works wherever the desktop honours
+// it) and native Wayland as the fallback; Qt's choice where neither.
 PlatformChoice choose_platform_for(
     const QProcessEnvironment &environment, const LayerShellFacts &facts);
 
@@ -50,20 +48,18 @@ PlatformChoice choose_platform_for(
 void choose_platform();
 bool layer_shell_chosen();
 
-// Why no window can be opened, in one line, where Qt would abort blaming the installation;
-// nothing when one can or Qt is to decide. On Linux: no display named and no platform chosen, or
-// the order starts with xcb and none of its entries connects. A probe connects and disconnects,
-// runs only when its answer decides, and counts as reachable when empty (the build cannot ask).
+// Why no window can be opened, in one line (Qt would abort blaming the installation), on Linux:
+// no display named and no platform chosen, or an order that starts with xcb and none of whose
+// entries connects. A probe runs only when its answer decides; an empty one counts as reachable.
 std::optional<QString> unreachable_display(const QProcessEnvironment &environment,
     HostSystem system, const std::function<bool()> &x_connects,
     const std::function<bool()> &wayland_connects);
 
-// Says unreachable_display's line on standard error and returns whether it holds for this
-// process, which is then to end with status 1. After choose_platform.
+// Says unreachable_display's line for this process on standard error, and whether it holds.
 bool say_if_no_display();
 
-// After the application object is built: the platform line in the category jolking.platform,
-// and cannot_stay_on_top's line on standard error.
+// Once the application object is built: the platform line (category jolking.platform), and
+// cannot_stay_on_top's on standard error.
 void tell_platform();
 
 // The line for standard error on a plain native Wayland window, which cannot ask to stay on top.

@@ -24,21 +24,19 @@ struct ScreenArea
 };
 
 // The kept place in the file's bytes, one JSON object with "x", "y", "width", "height" and
-// "screen"; or nothing, with why in *why: not JSON, not an object, a field missing or of the
-// wrong type, a number not whole or out of range (corners within a million pixels of the
-// origin, sizes from 1 to a million).
+// "screen"; or nothing, with why in *why. Numbers are whole, within a million of 0, sizes from 1.
 std::optional<KeptPlace> parse_kept_place(const QByteArray &bytes, QString *why = nullptr);
 
-// Nothing when the file is missing; nothing with a line naming the file and the reason in
-// *problem when it cannot be read or does not count.
+// Nothing when the file is missing; nothing with a line naming it and why in *problem when it
+// cannot be read or does not count.
 std::optional<KeptPlace> read_kept_place(const QString &path, QString *problem);
 
 // Saves the file in one step; throws std::runtime_error naming the path and the reason.
 void write_kept_place(const QString &path, const KeptPlace &place);
 
 // Where the main window goes back to at start: the kept frame's corner, when the frame (at least
-// window_size large) lies inside the available area of the screen it was on or, when no screen of
-// that name is connected, of any screen. Nothing otherwise: the window manager places it.
+// window_size large) lies inside the available area of its screen, or of any when that one is
+// gone. Nothing otherwise: the window manager places it.
 std::optional<QPoint> restored_position(
     const KeptPlace &kept, QSize window_size, const std::vector<ScreenArea> &screens);
 
@@ -59,10 +57,9 @@ struct ShownWindow
 // The place to keep, or nothing where the platform cannot say, so that the kept one stays.
 std::optional<KeptPlace> place_to_keep(const ShownWindow &window);
 
-// Once the window put back at kept_corner is framed: where to move its content so that its
-// frame's corner is there. Before the first map Qt puts the content at the corner, and most
-// managers then add their frame above and left of it. Nothing when the corner is there already,
-// the window was moved since, or it is not placed by its frame.
+// Once the window put back at kept_corner is framed (Qt put its content there, and most managers
+// add their frame above and left of it): where to move the content so that the frame's corner is
+// there. Nothing when it is there already, it was moved since, or is not placed by its frame.
 std::optional<QPoint> content_move_after_map(const ShownWindow &window, QPoint kept_corner);
 
 // A layer surface's margins from its screen's top-left corner that put its corner at top_left,
