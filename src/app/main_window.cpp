@@ -49,9 +49,8 @@ void on_signal(int signal)
     errno = saved;
 }
 
-// When SIGTERM, SIGINT or SIGHUP asks the process to end, runs last_words on the UI thread
-// (through context's event loop), then ends the process by that same signal, as it would have
-// ended without. Call once, on the UI thread.
+// When SIGTERM, SIGINT or SIGHUP asks the process to end, runs last_words through context's event
+// loop, then ends the process by that same signal, as it would have ended without. UI thread.
 void on_end_signals(QObject *context, std::function<void()> last_words)
 {
     if (::pipe(signal_pipe) != 0)
@@ -104,11 +103,10 @@ xcb_window_t root_of(xcb_connection_t *c)
     return xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
 }
 
-// Follows the window's own properties on X11. A window that maps with a user time of 0 is
-// refused the focus, as asked; KWin, and marco when the active window overlaps it, then mark it
-// as asking for attention. While it is shown without activation the window manager is asked to
-// take the mark off (action 0, from an ordinary application: source 1); a refused request to
-// activate it (a second start) keeps it.
+// Follows the window's own properties on X11. KWin and marco mark a window that maps refused the
+// focus (a user time of 0) as asking for attention: while it is shown without activation, the
+// manager is asked to take the mark off (action 0, source 1: an application). A refused request
+// to activate it (a second start) keeps it.
 class X11Watch : public QObject, public QAbstractNativeEventFilter
 {
 public:
@@ -135,8 +133,7 @@ public:
             QTimer::singleShot(0, this, frame_changed);
         return false;
     }
-    // Called, queued, each time the window manager sets the extents of its frame, which may be
-    // after the window first paints.
+    // Called, queued, whenever the manager sets its frame's extents, maybe after the first paint.
     std::function<void()> frame_changed;
 
 private:
@@ -237,18 +234,17 @@ void JolkingDorvel::bring_forward()
     root->activateWindow();
 }
 
-// Its first map asks for no focus (a user time of 0). On X11, XWayland included, the front of its
-// layer is asked for as a pager asks (_NET_RESTACK_WINDOW, source 2, no sibling), which window
-// managers apply as a change of stacking alone; elsewhere a plain raise, which does not activate.
+// Maps asking for no focus. On X11 (XWayland too) the front of its layer is asked for as a pager
+// asks, a change of stacking alone (_NET_RESTACK_WINDOW, source 2, no sibling); elsewhere a
+// plain raise, which does not activate.
 void JolkingDorvel::bring_forward_without_focus()
 {
     root->setAttribute(Qt::WA_ShowWithoutActivating);
     root->show();
 #if QT_CONFIG(xcb)
     if (xcb_connection_t *c = x11_connection()) {
-        // Read each time, since another window manager may take over. Where the manager offers
-        // no change of stacking alone (xfwm4) nothing is asked: a raise there activates the
-        // window or does nothing, and its on-top state keeps it above every ordinary window.
+        // Read each time: another manager may take over. Where none offers it (xfwm4), a raise
+        // would activate the window, and its on-top state keeps it above ordinary windows.
         const xcb_window_t x_root = root_of(c);
         const xcb_atom_t restack = x_atom(c, "_NET_RESTACK_WINDOW");
         if (restack != XCB_ATOM_NONE
