@@ -80,8 +80,11 @@ private:
 
 } // namespace
 
-bool make_layer_surface(QWidget *window)
+#endif
+
+bool make_layer_surface([[maybe_unused]] QWidget *window)
 {
+#ifdef DORVEL_LAYER_SHELL
     if (!QGuiApplication::platformName().startsWith(QLatin1String("wayland")))
         return false;
     // The flag first: setting it later would have Qt make the native window again.
@@ -105,37 +108,29 @@ bool make_layer_surface(QWidget *window)
         place_layer_surface(
             window, default_layer_place(screen->geometry(), size_to_show(window)), screen);
     return true;
+#else
+    return false;
+#endif
 }
 
-void place_layer_surface(QWidget *window, QPoint top_left, QScreen *screen)
+void place_layer_surface([[maybe_unused]] QWidget *window, [[maybe_unused]] QPoint top_left,
+    [[maybe_unused]] QScreen *screen)
 {
+#ifdef DORVEL_LAYER_SHELL
     LayerShellQt::Window *layer = layer_of(window);
     if (layer == nullptr || screen == nullptr)
         return;
     if (window->windowHandle()->screen() != screen)
         window->windowHandle()->setScreen(screen);
     layer->setMargins(layer_margins(top_left, screen->geometry(), size_to_show(window)));
+#endif
 }
 
-std::optional<QMargins> layer_surface_margins(QWidget *window)
+std::optional<QMargins> layer_surface_margins([[maybe_unused]] QWidget *window)
 {
+#ifdef DORVEL_LAYER_SHELL
     if (LayerShellQt::Window *layer = layer_of(window))
         return layer->margins();
-    return std::nullopt;
-}
-
-#else
-
-bool make_layer_surface(QWidget *)
-{
-    return false;
-}
-
-void place_layer_surface(QWidget *, QPoint, QScreen *) { }
-
-std::optional<QMargins> layer_surface_margins(QWidget *)
-{
-    return std::nullopt;
-}
-
 #endif
+    return std::nullopt;
+}

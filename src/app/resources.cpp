@@ -57,22 +57,19 @@ QImage decode_image(const QString &path)
 
 QString double_size_path(const QString &path)
 {
-    const QFileInfo file(path);
-    const QString suffix = file.suffix().isEmpty() ? QString() : u'.' + file.suffix();
-    return path.chopped(suffix.size()) + QStringLiteral("@2x") + suffix;
+    const QString suffix = QFileInfo(path).suffix();
+    return suffix.isEmpty() ? path + QStringLiteral("@2x")
+                            : path.chopped(suffix.size() + 1) + QStringLiteral("@2x.") + suffix;
 }
 
 QImage sharpest_image(QImage image, const QString &path, qreal ratio)
 {
     const QString sharp_path = double_size_path(path);
-    if (ratio <= 1 || !QFileInfo(sharp_path).isFile())
-        return image;
-    QImageReader reader(sharp_path, "png");
     // A file that is not a PNG is not decoded at all, and says nothing.
-    if (!reader.canRead())
-        return image;
-    QImage sharp = reader.read().convertToFormat(QImage::Format_ARGB32);
-    if (sharp.size() != image.size() * 2)
+    QImage sharp = ratio > 1 && QFileInfo(sharp_path).isFile()
+        ? QImageReader(sharp_path, "png").read().convertToFormat(QImage::Format_ARGB32)
+        : QImage();
+    if (sharp.isNull() || sharp.size() != image.size() * 2)
         return image;
     sharp.setDevicePixelRatio(2);
     return sharp;
