@@ -99,7 +99,10 @@ void TestPlatformChoice::chooses()
     QFETCH(QStringList, variables);
     QFETCH(QByteArray, expected);
 
-    QCOMPARE(chosen_platform(environment_of(variables), system).value_or(QByteArray()), expected);
+    // Without the layer shell.
+    const PlatformChoice choice
+        = choose_platform_for(environment_of(variables), { system, 0, false, {} });
+    QCOMPARE(choice.platform.value_or(QByteArray()), expected);
 }
 
 void TestPlatformChoice::layer_shell_data()
@@ -280,7 +283,7 @@ void TestPlatformChoice::unreachable_display()
         };
     };
     const std::optional<QString> said = ::unreachable_display(
-        environment_of(variables), system, { probe(x11, u"x"_s), probe(wayland, u"wayland"_s) });
+        environment_of(variables), system, probe(x11, u"x"_s), probe(wayland, u"wayland"_s));
     QCOMPARE(said.value_or(QString()), line);
     QCOMPARE(questions.join(u' '), asked);
 }

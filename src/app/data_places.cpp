@@ -14,17 +14,6 @@ QString ours_in(const QString &folder)
     return folder.isEmpty() ? QString() : QDir(folder).filePath(QStringLiteral("jolking-dorvel"));
 }
 
-QString generic_state_location()
-{
-#if QT_VERSION >= QT_VERSION_CHECK(6, 7, 0)
-    return QStandardPaths::writableLocation(QStandardPaths::GenericStateLocation);
-#else
-    // What Qt 6.7 names GenericStateLocation here.
-    const QString set = qEnvironmentVariable("XDG_STATE_HOME");
-    return QDir::isAbsolutePath(set) ? set : QDir::home().filePath(QStringLiteral(".local/state"));
-#endif
-}
-
 } // namespace
 
 DataPlaces choose_data_places(const QString &program_dir, bool program_dir_writable,
@@ -68,8 +57,16 @@ UserFolders user_folders()
     const QString own = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
     return { own, own };
 #else
+#if QT_VERSION >= QT_VERSION_CHECK(6, 7, 0)
+    const QString state = QStandardPaths::writableLocation(QStandardPaths::GenericStateLocation);
+#else
+    // What Qt 6.7 names GenericStateLocation here.
+    QString state = qEnvironmentVariable("XDG_STATE_HOME");
+    if (!QDir::isAbsolutePath(state))
+        state = QDir::home().filePath(QStringLiteral(".local/state"));
+#endif
     return { ours_in(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)),
-        ours_in(generic_state_location()) };
+        ours_in(state) };
 #endif
 }
 

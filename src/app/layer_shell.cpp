@@ -13,13 +13,10 @@
 #include <LayerShellQt/Window>
 #endif
 
-namespace {
-constexpr int DEFAULT_GAP = 32; // from the screen's right edge, where nothing says where to be
-} // namespace
-
 QPoint default_layer_place(QRect screen, QSize window)
 {
-    return { screen.x() + screen.width() - window.width() - DEFAULT_GAP,
+    // 32 pixels in from the right edge.
+    return { screen.x() + screen.width() - window.width() - 32,
         screen.y() + (screen.height() - window.height()) / 2 };
 }
 
@@ -45,10 +42,8 @@ QSize size_to_show(const QWidget *window)
     return window->isVisible() || !hint.isValid() ? window->size() : hint;
 }
 
-// labwc and sway give the keyboard to a surface of the top layer that may take it on demand as
-// soon as it maps, away from the window the user is typing into. So the window maps taking
-// none, and once it is first exposed and its first frame is out (the map), it may take the
-// keyboard on demand: when the user clicks into it. The request goes with the next frame.
+// labwc and sway give the keyboard to a top-layer surface that may take it on demand as soon as
+// it maps; so it maps taking none, and may take it on demand once its first frame is out.
 class KeyboardOnDemandAfterMap : public QObject
 {
 public:
@@ -66,7 +61,8 @@ protected:
     {
         if (event->type() == QEvent::Expose && window->windowHandle()->isExposed()) {
             watched->removeEventFilter(this);
-            // Queued: the frame Qt paints for this exposure is sent first.
+            // Queued: the frame Qt paints for this exposure is sent first; the request goes
+            // with the next.
             QTimer::singleShot(0, this, [this] {
                 layer->setKeyboardInteractivity(
                     LayerShellQt::Window::KeyboardInteractivityOnDemand);
@@ -84,13 +80,11 @@ private:
 
 } // namespace
 
-bool layer_shell_built()
-{
-    return true;
-}
+#endif
 
-bool make_layer_surface(QWidget *window)
+bool make_layer_surface([[maybe_unused]] QWidget *window)
 {
+#ifdef DORVEL_LAYER_SHELL
     if (!QGuiApplication::platformName().startsWith(QLatin1String("wayland")))
         return false;
     // The flag first: setting it later would have Qt make the native window again.
@@ -110,48 +104,33 @@ bool make_layer_surface(QWidget *window)
     // A screen unplugged must not close the window (which ends the program): Qt maps it again.
     layer->setCloseOnDismissed(false);
     window->setProperty(LAYER_SURFACE, true);
-    if (const QScreen *screen = window->screen()) {
-        const QRect area = screen->geometry();
-        const QSize size = size_to_show(window);
-        layer->setMargins(layer_margins(default_layer_place(area, size), area, size));
-    }
+    if (QScreen *screen = window->screen())
+        place_layer_surface(
+            window, default_layer_place(screen->geometry(), size_to_show(window)), screen);
     return true;
+#else
+    return false;
+#endif
 }
 
-void place_layer_surface(QWidget *window, QPoint top_left, QScreen *screen)
+void place_layer_surface([[maybe_unused]] QWidget *window, [[maybe_unused]] QPoint top_left,
+    [[maybe_unused]] QScreen *screen)
 {
+#ifdef DORVEL_LAYER_SHELL
     LayerShellQt::Window *layer = layer_of(window);
     if (layer == nullptr || screen == nullptr)
         return;
     if (window->windowHandle()->screen() != screen)
         window->windowHandle()->setScreen(screen);
     layer->setMargins(layer_margins(top_left, screen->geometry(), size_to_show(window)));
+#endif
 }
 
-std::optional<QMargins> layer_surface_margins(QWidget *window)
+std::optional<QMargins> layer_surface_margins([[maybe_unused]] QWidget *window)
 {
+#ifdef DORVEL_LAYER_SHELL
     if (LayerShellQt::Window *layer = layer_of(window))
         return layer->margins();
-    return std::nullopt;
-}
-
-#else
-
-bool layer_shell_built()
-{
-    return false;
-}
-
-bool make_layer_surface(QWidget *)
-{
-    return false;
-}
-
-void place_layer_surface(QWidget *, QPoint, QScreen *) { }
-
-std::optional<QMargins> layer_surface_margins(QWidget *)
-{
-    return std::nullopt;
-}
-
 #endif
+    return std::nullopt;
+}

@@ -9,7 +9,6 @@
 #include <QSocketNotifier>
 #include <QTimer>
 #include <QWindow>
-#include <QtGui/qguiapplication_platform.h>
 
 #include <atomic>
 #include <cerrno>
@@ -29,8 +28,6 @@
 
 namespace {
 
-constexpr int END_SIGNALS[] { SIGTERM, SIGINT, SIGHUP };
-
 // The handler's only work is one byte down this pipe: the event loop does the rest.
 int signal_pipe[2] { -1, -1 };
 pid_t owner = 0;
@@ -45,128 +42,15 @@ void end_now(int signal)
 void on_signal(int signal)
 {
     const int saved = errno;
-    if (::getpid() != owner || asked.exchange(true)) {
+    const char byte = char(signal);
+    // A second signal, or one in a forked child before it runs its program, ends it at once.
+    if (::getpid() != owner || asked.exchange(true) || ::write(signal_pipe[1], &byte, 1) != 1)
         end_now(signal);
-    } else {
-        const char byte = char(signal);
-        if (::write(signal_pipe[1], &byte, 1) != 1)
-            end_now(signal);
-    }
     errno = saved;
 }
 
-#if QT_CONFIG(xcb)
-
-// The X display's connection, or none when this is not X11 (other platforms may offer the
-// interface too, as offscreen does, without a connection).
-xcb_connection_t *x11_connection()
-{
-    auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    if (QGuiApplication::platformName() != QLatin1String("xcb") || x11 == nullptr)
-        return nullptr;
-    return x11->connection();
-}
-
-// Asked each time: Qt makes another X window when the window's flags change before it shows.
-xcb_window_t x_id(QWidget *window)
-{
-    return xcb_window_t(window->windowHandle()->winId());
-}
-
-xcb_window_t root_of(xcb_connection_t *c)
-{
-    return xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
-}
-
-bool holds(const std::vector<uint32_t> &values, uint32_t value)
-{
-    return std::find(values.begin(), values.end(), value) != values.end();
-}
-
-// Follows the window's own properties on X11. A window that maps with a user time of 0 is
-// refused the focus, as asked; KWin then marks it as asking for attention (Plasma's task bar
-// highlights it until it is clicked), and so does marco when the active window overlaps it.
-// Whenever the window's state shows the mark while it is shown without activation, the window
-// manager is asked to take it off (action 0, from an ordinary application: source 1); a refused
-// request to activate it (a second start) keeps it.
-class X11Watch : public QObject, public QAbstractNativeEventFilter
-{
-public:
-    X11Watch(QWidget *window, xcb_connection_t *c)
-        : QObject(window)
-        , window(window)
-        , c(c)
-        , state(x_atom(c, "_NET_WM_STATE"))
-        , attention(x_atom(c, "_NET_WM_STATE_DEMANDS_ATTENTION"))
-        , extents(x_atom(c, "_NET_FRAME_EXTENTS"))
-    {
-        setObjectName(QStringLiteral("dorvel_x11_watch"));
-        qApp->installNativeEventFilter(this);
-    }
-    bool nativeEventFilter(const QByteArray &type, void *message, qintptr *) override
-    {
-        const auto *event = static_cast<const xcb_property_notify_event_t *>(message);
-        if (type != "xcb_generic_event_t" || (event->response_type & 0x7f) != XCB_PROPERTY_NOTIFY
-            || window->windowHandle() == nullptr || event->window != x_id(window))
-            return false;
-        if (event->atom == state && window->testAttribute(Qt::WA_ShowWithoutActivating)
-            && holds(x_values(c, event->window, state, XCB_ATOM_ATOM), attention))
-            x_ask_window_manager(c, root_of(c), event->window, state, { 0, attention, 0, 1, 0 });
-        else if (event->atom == extents && frame_changed)
-            QTimer::singleShot(0, this, frame_changed);
-        return false;
-    }
-    std::function<void()> frame_changed;
-
-private:
-    QWidget *window;
-    xcb_connection_t *c;
-    xcb_atom_t state, attention, extents;
-};
-
-// The window's watch, made the first time it is asked for; none when this is not X11.
-X11Watch *x11_watch(QWidget *window)
-{
-    xcb_connection_t *c = x11_connection();
-    if (c == nullptr)
-        return nullptr;
-    auto *watch = window->findChild<QObject *>(
-        QStringLiteral("dorvel_x11_watch"), Qt::FindDirectChildrenOnly);
-    return watch != nullptr ? static_cast<X11Watch *>(watch) : new X11Watch(window, c);
-}
-
-#endif
-
-// On X11, calls changed (queued) each time the window manager sets the extents of its frame
-// around window, which may be after the window first paints. Nothing elsewhere.
-void on_frame_extents(
-    [[maybe_unused]] QWidget *window, [[maybe_unused]] std::function<void()> changed)
-{
-#if QT_CONFIG(xcb)
-    if (X11Watch *watch = x11_watch(window))
-        watch->frame_changed = std::move(changed);
-#endif
-}
-
-// The window manager's frame around window as it says on X11 (_NET_FRAME_EXTENTS, set before it
-// maps the window, where Qt may still have none); nothing elsewhere or where it does not say.
-std::optional<QMargins> window_manager_frame([[maybe_unused]] QWidget *window)
-{
-#if QT_CONFIG(xcb)
-    if (xcb_connection_t *c = x11_connection(); c != nullptr && window->windowHandle() != nullptr) {
-        const std::vector<uint32_t> extents
-            = x_values(c, x_id(window), x_atom(c, "_NET_FRAME_EXTENTS"), XCB_ATOM_CARDINAL);
-        if (extents.size() == 4) // left, right, top, bottom
-            return QMargins(int(extents[0]), int(extents[2]), int(extents[1]), int(extents[3]));
-    }
-#endif
-    return std::nullopt;
-}
-
-// When the process is asked to end by SIGTERM, SIGINT or SIGHUP, runs last_words on the UI
-// thread (through context's event loop), then ends the process by that same signal, as it would
-// have ended without. A second such signal, or one arriving in a forked child before it runs its
-// program, ends the process at once. Call once, on the UI thread.
+// When SIGTERM, SIGINT or SIGHUP asks the process to end, runs last_words through context's event
+// loop, then ends the process by that same signal, as it would have ended without. UI thread.
 void on_end_signals(QObject *context, std::function<void()> last_words)
 {
     if (::pipe(signal_pipe) != 0)
@@ -189,7 +73,7 @@ void on_end_signals(QObject *context, std::function<void()> last_words)
     action.sa_handler = on_signal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
-    for (const int signal : END_SIGNALS) {
+    for (const int signal : { SIGTERM, SIGINT, SIGHUP }) {
         // A signal the program was started ignoring (nohup's SIGHUP) stays ignored.
         struct sigaction before = {};
         if (::sigaction(signal, nullptr, &before) == 0 && before.sa_handler != SIG_IGN)
@@ -197,24 +81,74 @@ void on_end_signals(QObject *context, std::function<void()> last_words)
     }
 }
 
-// How long the window must rest after a move before its place is written: a drag writes once.
-constexpr int MOVE_SETTLE_MS = 1000;
+#if QT_CONFIG(xcb)
 
-std::vector<ScreenArea> connected_screens()
+// The X display's connection; none off X11 (offscreen offers the interface without one).
+xcb_connection_t *x11_connection()
 {
-    std::vector<ScreenArea> screens;
-    for (const QScreen *screen : QGuiApplication::screens())
-        screens.push_back({ screen->name(), screen->availableGeometry() });
-    return screens;
+    auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    return QGuiApplication::platformName() == QLatin1String("xcb") && x11 != nullptr
+        ? x11->connection()
+        : nullptr;
 }
+
+// Asked each time: Qt makes another X window when the window's flags change before it shows.
+xcb_window_t x_id(QWidget *window)
+{
+    return xcb_window_t(window->windowHandle()->winId());
+}
+
+xcb_window_t root_of(xcb_connection_t *c)
+{
+    return xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+}
+
+// Follows the window's own properties on X11. KWin and marco mark a window that maps refused the
+// focus (a user time of 0) as asking for attention: while it is shown without activation, the
+// manager is asked to take the mark off (action 0, source 1: an application). A refused request
+// to activate it (a second start) keeps it.
+class X11Watch : public QObject, public QAbstractNativeEventFilter
+{
+public:
+    X11Watch(QWidget *window, xcb_connection_t *c)
+        : QObject(window)
+        , window(window)
+        , c(c)
+        , state(x_atom(c, "_NET_WM_STATE"))
+        , attention(x_atom(c, "_NET_WM_STATE_DEMANDS_ATTENTION"))
+        , extents(x_atom(c, "_NET_FRAME_EXTENTS"))
+    {
+        qApp->installNativeEventFilter(this);
+    }
+    bool nativeEventFilter(const QByteArray &type, void *message, qintptr *) override
+    {
+        const auto *event = static_cast<const xcb_property_notify_event_t *>(message);
+        if (type != "xcb_generic_event_t" || (event->response_type & 0x7f) != XCB_PROPERTY_NOTIFY
+            || window->windowHandle() == nullptr || event->window != x_id(window))
+            return false;
+        if (event->atom == state && window->testAttribute(Qt::WA_ShowWithoutActivating)
+            && std::ranges::count(x_values(c, event->window, state, XCB_ATOM_ATOM), attention))
+            x_ask_window_manager(c, root_of(c), event->window, state, { 0, attention, 0, 1, 0 });
+        else if (event->atom == extents && frame_changed)
+            QTimer::singleShot(0, this, frame_changed);
+        return false;
+    }
+    // Called, queued, whenever the manager sets its frame's extents, maybe after the first paint.
+    std::function<void()> frame_changed;
+
+private:
+    QWidget *window;
+    xcb_connection_t *c;
+    xcb_atom_t state, attention, extents;
+};
+
+#endif
 
 ShownWindow shown_window(QWidget *root)
 {
     const QScreen *screen = root->screen();
     ShownWindow shown { PlaceReport::Frame, root->geometry(), root->windowHandle()->frameGeometry(),
         {}, screen->geometry(), screen->name() };
-    if (const auto frame = window_manager_frame(root))
-        shown.frame = shown.content.marginsAdded(*frame);
     if (const auto margins = layer_surface_margins(root)) {
         shown.report = PlaceReport::LayerMargins;
         shown.layer_margins = *margins;
@@ -228,25 +162,36 @@ ShownWindow shown_window(QWidget *root)
 
 void JolkingDorvel::restore_window_place()
 {
+#if QT_CONFIG(xcb)
+    // Made here, once, whether a place is kept or not.
+    xcb_connection_t *c = x11_connection();
+    X11Watch *watch = c != nullptr ? new X11Watch(root, c) : nullptr;
+#endif
     if (services.window_place_file.isEmpty())
         return;
     QString problem;
-    if (const auto kept = read_kept_place(services.window_place_file, &problem)) {
-        if (const auto position = restored_position(*kept, root->sizeHint(), connected_screens())) {
-            root->move(*position);
-            // A layer surface is placed by its margins alone; any other window is left as moved.
-            place_layer_surface(root, *position, QGuiApplication::screenAt(*position));
-            // Once the window manager has framed it, its frame goes to the kept corner.
-            on_frame_extents(root, [this, corner = *position] {
-                guarded("window position", [&] {
-                    if (const auto to = content_move_after_map(shown_window(root), corner))
-                        root->windowHandle()->setPosition(*to);
-                });
-            });
-        }
-    }
+    const auto kept = read_kept_place(services.window_place_file, &problem);
     if (!problem.isEmpty())
         report_file_problem(problem);
+    std::vector<ScreenArea> screens;
+    for (const QScreen *screen : QGuiApplication::screens())
+        screens.push_back({ screen->name(), screen->availableGeometry() });
+    const auto position = kept ? restored_position(*kept, root->sizeHint(), screens) : std::nullopt;
+    if (!position)
+        return;
+    root->move(*position);
+    // A layer surface is placed by its margins alone; any other window is left as moved.
+    place_layer_surface(root, *position, QGuiApplication::screenAt(*position));
+#if QT_CONFIG(xcb)
+    // Once the window manager has framed it, its frame goes to the kept corner.
+    if (watch != nullptr)
+        watch->frame_changed = [this, corner = *position] {
+            guarded("window position", [&] {
+                if (const auto to = content_move_after_map(shown_window(root), corner))
+                    root->windowHandle()->setPosition(*to);
+            });
+        };
+#endif
 }
 
 void JolkingDorvel::keep_window_place()
@@ -270,14 +215,13 @@ void JolkingDorvel::follow_window_place()
 {
     if (services.window_place_file.isEmpty())
         return;
+    const auto keep = [this] { guarded("window position", [this] { keep_window_place(); }); };
     place_settle = new QTimer(root);
     place_settle->setSingleShot(true);
-    place_settle->setInterval(MOVE_SETTLE_MS);
-    QObject::connect(place_settle, &QTimer::timeout, this,
-        [this] { guarded("window position", [this] { keep_window_place(); }); });
+    place_settle->setInterval(1000); // the rest after a move before its place is written
+    QObject::connect(place_settle, &QTimer::timeout, this, keep);
     // However the program ends short of a crash: Quit, closing the window, or a signal.
-    QObject::connect(qApp, &QCoreApplication::aboutToQuit, this,
-        [this] { guarded("window position", [this] { keep_window_place(); }); });
+    QObject::connect(qApp, &QCoreApplication::aboutToQuit, this, keep);
     on_end_signals(this, [this] { keep_window_place(); });
 }
 
@@ -290,26 +234,22 @@ void JolkingDorvel::bring_forward()
     root->activateWindow();
 }
 
-// Its first map asks for no focus (a user time of 0). On X11, XWayland included, the front of its
-// layer is asked for as a pager asks (_NET_RESTACK_WINDOW), which window managers apply as a
-// change of stacking alone; elsewhere (Wayland, macOS) a plain raise, which does not activate.
+// Maps asking for no focus. On X11 (XWayland too) the front of its layer is asked for as a pager
+// asks, a change of stacking alone (_NET_RESTACK_WINDOW, source 2, no sibling); elsewhere a
+// plain raise, which does not activate.
 void JolkingDorvel::bring_forward_without_focus()
 {
     root->setAttribute(Qt::WA_ShowWithoutActivating);
     root->show();
 #if QT_CONFIG(xcb)
     if (xcb_connection_t *c = x11_connection()) {
-        x11_watch(root);
-        // Read each time, since another window manager may take over: one round trip a phrase.
-        // Where the manager does not offer a change of stacking alone (xfwm4), nothing is asked:
-        // a raise there activates the window or does nothing, and its on-top state already keeps
-        // it above every ordinary window.
+        // Read each time: another manager may take over. Where none offers it (xfwm4), a raise
+        // would activate the window, and its on-top state keeps it above ordinary windows.
         const xcb_window_t x_root = root_of(c);
         const xcb_atom_t restack = x_atom(c, "_NET_RESTACK_WINDOW");
-        // From a pager (source 2): a change of stacking, not of the focus; no sibling: the front
-        // of its layer.
         if (restack != XCB_ATOM_NONE
-            && holds(x_values(c, x_root, x_atom(c, "_NET_SUPPORTED"), XCB_ATOM_ATOM), restack))
+            && std::ranges::count(
+                x_values(c, x_root, x_atom(c, "_NET_SUPPORTED"), XCB_ATOM_ATOM), restack))
             x_ask_window_manager(
                 c, x_root, x_id(root), restack, { 2, XCB_WINDOW_NONE, XCB_STACK_MODE_ABOVE, 0, 0 });
         return;

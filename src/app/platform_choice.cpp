@@ -1,7 +1,7 @@
 #include "app/platform_choice.h"
 
 #ifdef Q_OS_LINUX
-#include "app/x11_probe_linux.h"
+#include <xcb/xcb.h>
 #endif
 
 #include <QGuiApplication>
@@ -18,19 +18,9 @@ namespace {
 
 Q_LOGGING_CATEGORY(platform_log, "jolking.platform", QtWarningMsg)
 
-bool layer_shell_chosen_here = false;
-QString platform_reason = QStringLiteral("left to Qt");
+PlatformChoice chosen { std::nullopt, false, QStringLiteral("left to Qt") };
 // The environment the program was started with, before choose_platform set QT_QPA_PLATFORM.
 QProcessEnvironment started_with;
-
-// KWin offers the layer shell too, for Plasma's own panels; but it keeps X11 windows above
-// others when they ask, so Plasma sessions run through XWayland, as GNOME's do.
-bool plasma_session(const QProcessEnvironment &environment)
-{
-    return environment.value(QStringLiteral("XDG_CURRENT_DESKTOP"))
-        .split(u':')
-        .contains(QStringLiteral("KDE"), Qt::CaseInsensitive);
-}
 
 // A platform's name in an order's entry, without its options ("wayland:option").
 QByteArray platform_name(const QByteArray &entry)
@@ -72,25 +62,21 @@ bool wayland_compositor_offers([[maybe_unused]] const char *interface)
 
 } // namespace
 
-std::optional<QByteArray> chosen_platform(const QProcessEnvironment &environment, HostSystem system)
-{
-    // Qt treats an empty value as no choice at all, so this does too.
-    if (system != HostSystem::Linux
-        || !environment.value(QStringLiteral("QT_QPA_PLATFORM")).isEmpty()
-        || environment.value(QStringLiteral("DISPLAY")).isEmpty())
-        return std::nullopt;
-    return QByteArrayLiteral("xcb;wayland");
-}
-
 PlatformChoice choose_platform_for(
     const QProcessEnvironment &environment, const LayerShellFacts &facts)
 {
+    // Qt treats an empty value as no choice at all, so this does too.
     const QByteArray user = environment.value(QStringLiteral("QT_QPA_PLATFORM")).toUtf8();
-    const bool possible = facts.system == HostSystem::Linux && facts.built_with_layer_shell
+    const QString display = environment.value(QStringLiteral("DISPLAY"));
+    const bool on_linux = facts.system == HostSystem::Linux;
+    const bool possible = on_linux && facts.built_with_layer_shell
         && facts.qt_version >= QT_VERSION_CHECK(6, 6, 0)
         && !environment.value(QStringLiteral("WAYLAND_DISPLAY")).isEmpty()
         && (user.isEmpty() || is_wayland(user.split(';').constFirst()))
-        && !plasma_session(environment);
+        // KWin offers it for Plasma's panels, but keeps X11 windows above when they ask.
+        && !environment.value(QStringLiteral("XDG_CURRENT_DESKTOP"))
+                .split(u':')
+                .contains(QStringLiteral("KDE"), Qt::CaseInsensitive);
     const QString users_choice
         = QStringLiteral("the user's choice, QT_QPA_PLATFORM=%1").arg(QString::fromUtf8(user));
     // The compositor is asked last, and only when its answer decides.
@@ -99,46 +85,41 @@ PlatformChoice choose_platform_for(
         if (!user.isEmpty())
             return { std::nullopt, true, users_choice + QStringLiteral("; ") + layer };
         // X11 stays the fallback should the Wayland connection fail after all.
-        const bool has_x = !environment.value(QStringLiteral("DISPLAY")).isEmpty();
-        return { has_x ? QByteArrayLiteral("wayland;xcb") : QByteArrayLiteral("wayland"), true,
-            layer };
+        return { display.isEmpty() ? QByteArrayLiteral("wayland")
+                                   : QByteArrayLiteral("wayland;xcb"),
+            true, layer };
     }
-    const std::optional<QByteArray> order = chosen_platform(environment, facts.system);
-    QString reason = QStringLiteral("Qt's own choice, no X display named");
-    if (order)
-        reason = QStringLiteral("X11 first, where staying on top works: DISPLAY=%1")
-                     .arg(environment.value(QStringLiteral("DISPLAY")));
-    else if (!user.isEmpty())
-        reason = users_choice;
-    else if (facts.system != HostSystem::Linux)
-        reason = QStringLiteral("the system's own");
-    return { order, false, reason };
+    if (on_linux && user.isEmpty() && !display.isEmpty())
+        return { QByteArrayLiteral("xcb;wayland"), false,
+            QStringLiteral("X11 first, where staying on top works: DISPLAY=%1").arg(display) };
+    if (!user.isEmpty())
+        return { std::nullopt, false, users_choice };
+    return { std::nullopt, false,
+        on_linux ? QStringLiteral("Qt's own choice, no X display named")
+                 : QStringLiteral("the system's own") };
 }
 
 void choose_platform()
 {
-    LayerShellFacts facts;
-    facts.qt_version = QT_VERSION;
+    LayerShellFacts facts { BUILT_FOR, QT_VERSION, false,
+        [] { return wayland_compositor_offers("zwlr_layer_shell_v1"); } };
 #ifdef DORVEL_LAYER_SHELL
     facts.built_with_layer_shell = true;
 #endif
-    facts.compositor_offers_layer_shell
-        = [] { return wayland_compositor_offers("zwlr_layer_shell_v1"); };
     started_with = QProcessEnvironment::systemEnvironment();
-    const PlatformChoice choice = choose_platform_for(started_with, facts);
-    if (choice.platform)
-        qputenv("QT_QPA_PLATFORM", *choice.platform);
-    layer_shell_chosen_here = choice.layer_shell;
-    platform_reason = choice.reason;
+    chosen = choose_platform_for(started_with, facts);
+    if (chosen.platform)
+        qputenv("QT_QPA_PLATFORM", *chosen.platform);
 }
 
 bool layer_shell_chosen()
 {
-    return layer_shell_chosen_here;
+    return chosen.layer_shell;
 }
 
-std::optional<QString> unreachable_display(
-    const QProcessEnvironment &environment, HostSystem system, const DisplayProbes &probes)
+std::optional<QString> unreachable_display(const QProcessEnvironment &environment,
+    HostSystem system, const std::function<bool()> &x_connects,
+    const std::function<bool()> &wayland_connects)
 {
     if (system != HostSystem::Linux)
         return std::nullopt;
@@ -160,7 +141,7 @@ std::optional<QString> unreachable_display(
         if (!x11 && !is_wayland(entry))
             return std::nullopt; // another platform (offscreen, vnc, …): Qt finds out
         wayland_tried = wayland_tried || !x11;
-        const std::function<bool()> &probe = x11 ? probes.x_connects : probes.wayland_connects;
+        const std::function<bool()> &probe = x11 ? x_connects : wayland_connects;
         if (!probe || probe())
             return std::nullopt;
     }
@@ -176,16 +157,22 @@ std::optional<QString> unreachable_display(
 
 bool say_if_no_display()
 {
-    DisplayProbes probes;
+    std::function<bool()> x_connects, wayland_connects;
 #ifdef Q_OS_LINUX
-    probes.x_connects = x_display_connects;
+    x_connects = [] {
+        // One connection to DISPLAY's server, closed again; a failed one is freed the same way.
+        xcb_connection_t *connection = xcb_connect(nullptr, nullptr);
+        const bool connected = xcb_connection_has_error(connection) == 0;
+        xcb_disconnect(connection);
+        return connected;
+    };
 #endif
 #ifdef DORVEL_WAYLAND_CLIENT
-    // Every compositor offers its surfaces; only one that answers is asked.
-    probes.wayland_connects = [] { return wayland_compositor_offers("wl_compositor"); };
+    // Every compositor offers its surfaces.
+    wayland_connects = [] { return wayland_compositor_offers("wl_compositor"); };
 #endif
-    const std::optional<QString> line
-        = unreachable_display(QProcessEnvironment::systemEnvironment(), BUILT_FOR, probes);
+    const std::optional<QString> line = unreachable_display(
+        QProcessEnvironment::systemEnvironment(), BUILT_FOR, x_connects, wayland_connects);
     if (line)
         std::cerr << line->toStdString() << std::endl;
     return line.has_value();
@@ -213,7 +200,7 @@ void tell_platform()
 {
     const QString name = QGuiApplication::platformName();
     const QByteArray order = qgetenv("QT_QPA_PLATFORM");
-    QString line = QStringLiteral("Platform %1: %2").arg(name, platform_reason);
+    QString line = QStringLiteral("Platform %1: %2").arg(name, chosen.reason);
     if (!order.isEmpty()) {
         // Qt names "wayland-egl" and the like "wayland".
         const bool first = platform_name(order.split(';').constFirst()).startsWith(name.toUtf8());
@@ -222,6 +209,6 @@ void tell_platform()
                         first ? QString() : QStringLiteral(", the first did not connect"));
     }
     qCInfo(platform_log).noquote() << line;
-    if (const auto warning = cannot_stay_on_top(name, layer_shell_chosen_here, started_with))
+    if (const auto warning = cannot_stay_on_top(name, chosen.layer_shell, started_with))
         std::cerr << warning->toStdString() << std::endl;
 }

@@ -6,40 +6,26 @@
 #include <QImageReader>
 #include <QPixmap>
 
-#include <span>
+#include <initializer_list>
 #include <stdexcept>
 
 QString find_base_dir()
 {
-    const QString program_dir
-        = QFileInfo(QFileInfo(QCoreApplication::applicationFilePath()).canonicalFilePath())
-              .absolutePath();
+    QDir dir = QFileInfo(QCoreApplication::applicationFilePath()).canonicalPath();
 #ifdef Q_OS_MACOS
     // Inside a bundle the program sits in Contents/MacOS and its data in Contents/Resources.
-    const QDir resources(program_dir + QStringLiteral("/../Resources"));
-    if (QDir(program_dir).dirName() == QStringLiteral("MacOS") && resources.exists())
-        return resources.canonicalPath();
+    if (dir.dirName() == QStringLiteral("MacOS"))
+        dir.cd(QStringLiteral("../Resources"));
 #endif
-    return program_dir;
+    return dir.canonicalPath();
 }
 
 namespace {
 
-QImage as_rgba(const QImage &image)
-{
-    return image.convertToFormat(
-        image.hasAlphaChannel() ? QImage::Format_ARGB32 : QImage::Format_RGB32);
-}
-
 const QString WINDOW_ICON = QStringLiteral("icons/hicolor/%1x%1/apps/jolking-dorvel.png");
-// The art's largest, 512, is left out: no title bar or window list shows one that large, and
-// decoded it would add a megabyte to the program's memory.
-constexpr int WINDOW_ICON_SIZES[] { 16, 32, 48, 64, 128, 256 };
-// Those trays draw (16 to 24), and twice them.
-constexpr int ASLEEP_ICON_SIZES[] { 16, 22, 24, 32, 44, 48 };
 
 // Sizes whose file is not a regular file (never opened) or not a picture are left out.
-QIcon load_icon(const QString &base_dir, const QString &pattern, std::span<const int> sizes)
+QIcon load_icon(const QString &base_dir, const QString &pattern, std::initializer_list<int> sizes)
 {
     QIcon icon;
     for (int size : sizes) {
@@ -66,27 +52,24 @@ QImage decode_image(const QString &path)
     if (image.isNull())
         throw std::runtime_error(
             (path + QStringLiteral(": ") + reader.errorString()).toStdString());
-    return as_rgba(image);
+    return image.convertToFormat(QImage::Format_ARGB32);
 }
 
 QString double_size_path(const QString &path)
 {
-    const QFileInfo file(path);
-    const QString suffix = file.suffix().isEmpty() ? QString() : u'.' + file.suffix();
-    return path.chopped(suffix.size()) + QStringLiteral("@2x") + suffix;
+    const QString suffix = QFileInfo(path).suffix();
+    return suffix.isEmpty() ? path + QStringLiteral("@2x")
+                            : path.chopped(suffix.size() + 1) + QStringLiteral("@2x.") + suffix;
 }
 
 QImage sharpest_image(QImage image, const QString &path, qreal ratio)
 {
     const QString sharp_path = double_size_path(path);
-    if (ratio <= 1 || !QFileInfo(sharp_path).isFile())
-        return image;
-    QImageReader reader(sharp_path, "png");
     // A file that is not a PNG is not decoded at all, and says nothing.
-    if (!reader.canRead())
-        return image;
-    QImage sharp = as_rgba(reader.read());
-    if (sharp.size() != image.size() * 2)
+    QImage sharp = ratio > 1 && QFileInfo(sharp_path).isFile()
+        ? QImageReader(sharp_path, "png").read().convertToFormat(QImage::Format_ARGB32)
+        : QImage();
+    if (sharp.isNull() || sharp.size() != image.size() * 2)
         return image;
     sharp.setDevicePixelRatio(2);
     return sharp;
@@ -99,10 +82,13 @@ QString window_icon_path(const QString &base_dir, int size)
 
 QIcon load_window_icon(const QString &base_dir)
 {
-    return load_icon(base_dir, WINDOW_ICON, WINDOW_ICON_SIZES);
+    // Not the art's 512: no window list shows one so large, and decoded it takes a megabyte.
+    return load_icon(base_dir, WINDOW_ICON, { 16, 32, 48, 64, 128, 256 });
 }
 
 QIcon load_asleep_icon(const QString &base_dir)
 {
-    return load_icon(base_dir, QStringLiteral("icons/asleep/%1x%1.png"), ASLEEP_ICON_SIZES);
+    // The sizes trays draw (16 to 24), and twice them.
+    return load_icon(
+        base_dir, QStringLiteral("icons/asleep/%1x%1.png"), { 16, 22, 24, 32, 44, 48 });
 }

@@ -10,24 +10,21 @@
 // the program itself, links resolved. Needs the application object.
 QString find_base_dir();
 
-// A PNG decoded to red, green, blue and alpha at 8 bits each. Throws "Missing file: " and the
-// path when there is no file, "PATH: it is not a regular file" for a FIFO, a device or a folder
-// (none is opened: a FIFO would block the read), or the decoder's error when it cannot be read.
+// A PNG decoded to 8-bit RGBA. Throws "Missing file: PATH", "PATH: it is not a regular file"
+// (never opened: a FIFO would block the read), or the decoder's error.
 QImage decode_image(const QString &path);
 
 // The file of the same drawing at twice the size: "Dorvels/0.png" gives "Dorvels/0@2x.png".
 QString double_size_path(const QString &path);
 
-// What to show of the image decoded from path on a screen with ratio device pixels to the point:
-// above 1, the double-size drawing when its file decodes at twice the image's size, marked as two
-// device pixels to the point so that it takes the same place; otherwise the image itself. Reads
-// no file at a ratio of 1; never throws.
+// Above a device pixel ratio of 1, the double-size drawing when its file decodes at twice the
+// image's size, at a ratio of 2; otherwise the image. Never throws.
 QImage sharpest_image(QImage image, const QString &path, qreal ratio);
 
 // The window icon's file of one size under the resource folder.
 QString window_icon_path(const QString &base_dir, int size);
 
-// The window icon and the tray's icon while the character sleeps, from the files of every size
-// present that hold a picture; empty with none. UI thread.
+// The window icon, and the tray's while the character sleeps, from the files that hold a
+// picture; empty with none. UI thread.
 QIcon load_window_icon(const QString &base_dir);
 QIcon load_asleep_icon(const QString &base_dir);

@@ -1,8 +1,8 @@
 #include "app/window_memory.h"
 
+#include "base/regular_file.h"
 #include "base/save_file.h"
 
-#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 
@@ -17,15 +17,6 @@ constexpr double FAR = 1'000'000;
 constexpr qint64 MAX_FILE_SIZE = 64 * 1024;
 
 } // namespace
-
-QByteArray format_kept_place(const KeptPlace &place)
-{
-    const QJsonObject object { { QStringLiteral("x"), place.frame.x() },
-        { QStringLiteral("y"), place.frame.y() }, { QStringLiteral("width"), place.frame.width() },
-        { QStringLiteral("height"), place.frame.height() },
-        { QStringLiteral("screen"), place.screen } };
-    return QJsonDocument(object).toJson(QJsonDocument::Indented);
-}
 
 std::optional<KeptPlace> parse_kept_place(const QByteArray &bytes, QString *why)
 {
@@ -69,30 +60,27 @@ std::optional<KeptPlace> parse_kept_place(const QByteArray &bytes, QString *why)
 
 std::optional<KeptPlace> read_kept_place(const QString &path, QString *problem)
 {
-    problem->clear();
-    const QFileInfo info(path);
-    if (!info.exists())
-        return std::nullopt;
-    QString why;
+    const FileBytes file = read_regular_file(path, MAX_FILE_SIZE);
+    QString why = file.error;
     std::optional<KeptPlace> place;
-    QFile file(path);
-    // Only a regular file is opened: a FIFO would block the read.
-    if (!info.isFile())
-        why = QStringLiteral("it is not a regular file");
-    else if (!file.open(QIODevice::ReadOnly))
-        why = QStringLiteral("cannot open it: %1").arg(file.errorString());
-    else if (const QByteArray bytes = file.read(MAX_FILE_SIZE + 1); bytes.size() > MAX_FILE_SIZE)
+    if (file.bytes.size() > MAX_FILE_SIZE)
         why = QStringLiteral("it is larger than %1 KB").arg(MAX_FILE_SIZE / 1024);
-    else
-        place = parse_kept_place(bytes, &why);
-    if (!why.isEmpty())
-        *problem = QStringLiteral("Cannot use the kept window position %1: %2").arg(path, why);
+    else if (why.isEmpty() && !file.missing)
+        place = parse_kept_place(file.bytes, &why);
+    *problem = why.isEmpty()
+        ? QString()
+        : QStringLiteral("Cannot use the kept window position %1: %2").arg(path, why);
     return place;
 }
 
 void write_kept_place(const QString &path, const KeptPlace &place)
 {
-    save_file_atomically(path, format_kept_place(place), QStringLiteral("the window position"));
+    const QJsonObject object { { QStringLiteral("x"), place.frame.x() },
+        { QStringLiteral("y"), place.frame.y() }, { QStringLiteral("width"), place.frame.width() },
+        { QStringLiteral("height"), place.frame.height() },
+        { QStringLiteral("screen"), place.screen } };
+    save_file_atomically(
+        path, QJsonDocument(object).toJson(), QStringLiteral("the window position"));
 }
 
 std::optional<QPoint> restored_position(

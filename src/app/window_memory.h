@@ -1,16 +1,14 @@
 #pragma once
 
-#include <QByteArray>
 #include <QMargins>
-#include <QPoint>
 #include <QRect>
 #include <QString>
 
 #include <optional>
 #include <vector>
 
-// Where the main window was put: its frame (window manager's border included) in desktop
-// coordinates, and the name of the screen it was on (QScreen::name; may be empty).
+// Where the main window was put: its frame (the window manager's border included) in desktop
+// coordinates, and the name of its screen (QScreen::name; may be empty).
 struct KeptPlace
 {
     QRect frame;
@@ -25,34 +23,27 @@ struct ScreenArea
     QRect available;
 };
 
-// The kept place file: one JSON object with "x", "y", "width", "height" and "screen".
-QByteArray format_kept_place(const KeptPlace &place);
-
-// The kept place in the file's bytes, or nothing with why it does not count in *why: not JSON,
-// not an object, a field missing or of the wrong type, a number that is not whole or is out of
-// range (corners within a million pixels of the origin, sizes from 1 to a million).
+// The kept place in the file's bytes, one JSON object with "x", "y", "width", "height" and
+// "screen"; or nothing, with why in *why. Numbers are whole, within a million of 0, sizes from 1.
 std::optional<KeptPlace> parse_kept_place(const QByteArray &bytes, QString *why = nullptr);
 
-// Nothing when the file is missing; nothing with a line naming the file and the reason in
-// *problem when it cannot be read or does not count.
+// Nothing when the file is missing; nothing with a line naming it and why in *problem when it
+// cannot be read or does not count.
 std::optional<KeptPlace> read_kept_place(const QString &path, QString *problem);
 
 // Saves the file in one step; throws std::runtime_error naming the path and the reason.
 void write_kept_place(const QString &path, const KeptPlace &place);
 
-// Where the main window goes back to at start: the kept frame's top-left corner, when the frame
-// (at least window_size large) lies wholly inside the available area of the screen it was on,
-// or, when no screen of that name is connected (or it had none), of any connected screen.
-// Nothing otherwise: the window manager then places the window.
+// Where the main window goes back to at start: the kept frame's corner, when the frame (at least
+// window_size large) lies inside the available area of its screen, or of any when that one is
+// gone. Nothing otherwise: the window manager places it.
 std::optional<QPoint> restored_position(
     const KeptPlace &kept, QSize window_size, const std::vector<ScreenArea> &screens);
 
 // What the platform says of where a window is: its frame in desktop coordinates (X11), a layer
-// surface's margins from its screen's corner, or nothing (a plain Wayland window: Qt has 0,0 for
-// it wherever it is).
+// surface's margins from its screen's corner, or nothing (Qt has 0,0 for a Wayland toplevel).
 enum class PlaceReport { Frame, LayerMargins, Nothing };
 
-// The main window as the platform reports it.
 struct ShownWindow
 {
     PlaceReport report = PlaceReport::Frame;
@@ -63,18 +54,14 @@ struct ShownWindow
     QString screen_name;
 };
 
-// The place to keep: its frame, for a layer surface placed by its margins; nothing where the
-// platform cannot say, so that the kept place stays as it was.
+// The place to keep, or nothing where the platform cannot say, so that the kept one stays.
 std::optional<KeptPlace> place_to_keep(const ShownWindow &window);
 
-// Once the window put back at kept_corner is framed: where to move its content so that its
-// frame's corner is there, or nothing. Before a window first maps its frame is not known and Qt
-// puts the content at the corner; most managers then add their frame above and left of it.
-// Nothing when the corner is there already, the window was moved since, or it is not placed by
-// its frame.
+// Once the window put back at kept_corner is framed (Qt put its content there, and most managers
+// add their frame above and left of it): where to move the content so that the frame's corner is
+// there. Nothing when it is there already, it was moved since, or is not placed by its frame.
 std::optional<QPoint> content_move_after_map(const ShownWindow &window, QPoint kept_corner);
 
-// A layer surface anchored to its screen's top and left edges: its margins put its top-left
-// corner there, kept so that the whole window stays on the screen (the corner wins on a screen
-// smaller than the window).
+// A layer surface's margins from its screen's top-left corner that put its corner at top_left,
+// kept so that the whole window stays on the screen (the corner wins on a smaller screen).
 QMargins layer_margins(QPoint top_left, QRect screen, QSize window);
