@@ -1,5 +1,5 @@
-// Programs that keep the session from going idle, followed against stand-in session managers
-// on a private session bus (tests/with_desktop.sh).
+// Programs that keep the session from going idle, and a screen reader, followed against
+// stand-in services on a private session bus (tests/with_desktop.sh).
 #include "quiet/quiet_sources.h"
 #include "support/inhibitor_stand_in.h"
 
@@ -144,6 +144,40 @@ private slots:
         QCOMPARE(seen.notes,
             (QStringList { NEITHER, "following org.freedesktop.PowerManagement (inhibited)",
                 "org.freedesktop.PowerManagement left the session bus" }));
+    }
+
+    // Orca turned on and off through the accessibility bus's launcher, which a desktop may start
+    // after the program, or which may not know the property.
+    void screen_reader_is_followed()
+    {
+        Recorder seen;
+        BusSourceWatch watch(session_bus(), BusSource::screen_reader, seen.report());
+        const QString none
+            = "no accessibility bus on the session bus yet; followed once one starts";
+        QTRY_COMPARE(seen.notes, QStringList { none });
+        InhibitorStandIn launcher(InhibitorStandIn::ScreenReader);
+        QVERIFY(launcher.join());
+        QTRY_COMPARE(seen.notes, (QStringList { none, "following org.a11y.Bus (not enabled)" }));
+        launcher.change(1);
+        QTRY_COMPARE(seen.seen, QStringList { "on" });
+        launcher.change(0);
+        QTRY_COMPARE(seen.seen, (QStringList { "on", "off" }));
+        launcher.change(1, InhibitorStandIn::OnlyInvalidate);
+        QTRY_COMPARE(seen.seen, (QStringList { "on", "off", "on" }));
+        // Orca still on as the launcher leaves the bus: the quiet ends with it.
+        launcher.leave();
+        QTRY_COMPARE(seen.seen, (QStringList { "on", "off", "on", "off" }));
+        QCOMPARE(seen.notes.last(), "org.a11y.Bus left the session bus");
+
+        // A launcher that does not know the property: never quiet, said in the log.
+        launcher.has_property = false;
+        launcher.actions = 1;
+        QVERIFY(launcher.join());
+        QTRY_COMPARE(seen.notes.last(),
+            "org.a11y.Bus did not answer ScreenReaderEnabled (org.freedesktop.DBus.Error."
+            "InvalidArgs: No such property); it counts as not enabled until its PropertiesChanged "
+            "signal says otherwise");
+        QCOMPARE(seen.seen.size(), 4);
     }
 
     void no_session_bus()

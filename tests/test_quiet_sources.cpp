@@ -420,7 +420,9 @@ private slots:
                 "jolking.quiet: not following fullscreen windows (Wayland) (no Wayland display); "
                 "it never keeps the character quiet",
                 "jolking.quiet: the screen lock: following org.freedesktop.ScreenSaver "
-                "(active)" }));
+                "(active)",
+                "jolking.quiet: the screen reader: no accessibility bus on the session bus yet; "
+                "followed once one starts" }));
     }
 
     void fullscreen_without_a_display()

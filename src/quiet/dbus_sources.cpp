@@ -109,6 +109,10 @@ std::vector<BusSourceWatch::Service> services_of(BusSource source)
                 "org.freedesktop.PowerManagement.Inhibit", "HasInhibit", false,
                 "HasInhibitChanged" },
         };
+    case BusSource::screen_reader:
+        // The accessibility bus's launcher, which GNOME and KDE tell while Orca runs.
+        return { { "org.a11y.Bus", "/org/a11y/bus", "org.a11y.Status", "ScreenReaderEnabled",
+            true } };
     }
     return {};
 }
@@ -116,8 +120,9 @@ std::vector<BusSourceWatch::Service> services_of(BusSource source)
 QString absence_of(BusSource source)
 {
     const QString what = source == BusSource::screensaver ? QStringLiteral("no screensaver service")
-        : source == BusSource::notifications_inhibited
-        ? QStringLiteral("no notification service")
+        : source == BusSource::notifications_inhibited ? QStringLiteral("no notification service")
+        : source == BusSource::screen_reader
+        ? QStringLiteral("no accessibility bus")
         : QStringLiteral("neither org.gnome.SessionManager nor org.freedesktop.PowerManagement");
     return what + QStringLiteral(" on the session bus yet; followed once one starts");
 }
@@ -131,7 +136,9 @@ BusSourceWatch::BusSourceWatch(
     , report(std::move(report_))
     , services(services_of(source))
     , absence(absence_of(source))
-    , on_word(source == BusSource::screensaver ? "active" : "inhibited")
+    , on_word(source == BusSource::screensaver     ? "active"
+              : source == BusSource::screen_reader ? "enabled"
+                                                   : "inhibited")
 {
     if (!bus.isConnected()) {
         report.lose_later(this, QStringLiteral("no session bus"));

@@ -34,6 +34,8 @@ void JolkingDorvel::follow_quiet_sources()
         report(&QuietSources::notifications_inhibited, "Do Not Disturb (KDE)"), this);
     new BusSourceWatch(bus, BusSource::idle_inhibited,
         report(&QuietSources::idle_inhibited, "idle inhibitors"), this);
+    new BusSourceWatch(bus, BusSource::screen_reader,
+        report(&QuietSources::screen_reader, "the screen reader"), this);
 #ifdef DORVEL_WAYLAND_CLIENT
     // Native Wayland windows, which the X display never sees; our own windows carry our
     // desktop entry's name as their app_id.

@@ -2,6 +2,12 @@
 
 #include <QStringList>
 
+namespace {
+
+const QString SCREEN_READER = QStringLiteral("a screen reader speaks");
+
+} // namespace
+
 QuietVerdict quiet_verdict(const QuietSources &sources)
 {
     QStringList reasons;
@@ -15,6 +21,8 @@ QuietVerdict quiet_verdict(const QuietSources &sources)
         reasons << QStringLiteral("fullscreen window");
     if (sources.idle_inhibited)
         reasons << QStringLiteral("a video or call is on");
+    if (sources.screen_reader)
+        reasons << SCREEN_READER;
     return { !reasons.isEmpty(), reasons.join(QStringLiteral(", ")) };
 }
 
@@ -30,8 +38,10 @@ bool is_gnome_session(const QString &current_desktop)
 
 QString tray_tooltip(const QuietVerdict &verdict, bool asleep)
 {
-    const QString state = asleep ? QStringLiteral("asleep")
-        : verdict.quiet          ? QStringLiteral("quiet, ") + verdict.reason
-                                 : QStringLiteral("chatting");
+    // Alone, the screen reader reads as one sentence; among other reasons, as one of the list.
+    const QString state = asleep          ? QStringLiteral("asleep")
+        : !verdict.quiet                  ? QStringLiteral("chatting")
+        : verdict.reason == SCREEN_READER ? QStringLiteral("quiet while ") + SCREEN_READER
+                                          : QStringLiteral("quiet, ") + verdict.reason;
     return QStringLiteral("Jolking Dorvel: ") + state;
 }

@@ -13,6 +13,7 @@ struct QuietSources
     bool idle_inhibited = false; // a program keeps the session from going idle (a film, a call)
     // On native Wayland (wlroots, KWin): the activated toplevel is another program's, fullscreen.
     bool toplevel_fullscreen = false;
+    bool screen_reader = false; // the accessibility bus says a screen reader runs (Orca)
     friend bool operator==(const QuietSources &, const QuietSources &) = default;
 };
 

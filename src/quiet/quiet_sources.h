@@ -74,6 +74,8 @@ enum class BusSource {
     // idle flag in InhibitedActions (also told by its inhibitor signals), or
     // org.freedesktop.PowerManagement.Inhibit says HasInhibit.
     idle_inhibited,
+    // A screen reader runs: ScreenReaderEnabled of org.a11y.Status on org.a11y.Bus.
+    screen_reader,
 };
 
 // Follows one of them. Each of its services is asked once it is on the bus (and again whenever
