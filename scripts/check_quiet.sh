@@ -5,6 +5,8 @@
 # the speech tool (bound over the installed one in a mount namespace of its own: run as root),
 # next to a stand-in desktop (tests/support/desktop_stand_in.cpp): a screensaver service, a
 # notification service and a window that goes fullscreen; GNOME's switch is a GSettings keyfile.
+# The screen reader is the real accessibility bus launcher (at-spi-bus-launcher) on the private
+# session bus, its ScreenReaderEnabled set as GNOME and KDE set it while Orca runs.
 # For each source it turns the source on, then off, and prints the phrases said before, during
 # and after; a check fails when no phrase comes before or after, or a timed phrase starts while
 # the source is on. A phrase asked for (Jolk Now) while quiet must still be said. It also
@@ -24,7 +26,7 @@ build="${1:-build}"
 
 if [ -z "${DORVEL_CHECK_INNER:-}" ]; then
     began=$SECONDS
-    scripts/setup.sh openbox trayer x11-utils xdotool dbus-daemon libglib2.0-bin
+    scripts/setup.sh openbox trayer x11-utils xdotool dbus-daemon libglib2.0-bin at-spi2-core
     DORVEL_QUIET_BUILD=1 scripts/build.sh "$build"
     status=0
     DORVEL_CHECK_INNER=1 "$0" "$@" || status=$?
@@ -112,6 +114,16 @@ check_source "GNOME Do Not Disturb" \
     "gsettings set org.gnome.desktop.notifications show-banners false" \
     "gsettings set org.gnome.desktop.notifications show-banners true"
 check_source "fullscreen window" "desktop fullscreen on" "desktop fullscreen off"
+# Started after the program, as a desktop may: followed from when it joins the bus.
+/usr/libexec/at-spi-bus-launcher >"$tmp/launcher.log" 2>&1 &
+started_pids+=($!)
+screen_reader() {
+    gdbus call --session --dest org.a11y.Bus --object-path /org/a11y/bus \
+        --method org.freedesktop.DBus.Properties.Set org.a11y.Status ScreenReaderEnabled "<$1>" \
+        >/dev/null
+}
+wait_for 10 screen_reader false || echo "the accessibility bus launcher never answered"
+check_source "screen reader" "screen_reader true" "screen_reader false"
 
 # Asked for while quiet: Jolk Now from the Special menu is said all the same.
 desktop lock on
