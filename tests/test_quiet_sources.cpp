@@ -256,16 +256,16 @@ private slots:
                                "otherwise";
         QTest::newRow("the string \"no\"")
             << true << QVariant("no")
-            << R"(org.freedesktop.ScreenSaver answered GetActive with the string "no", not a boolean)"
+            << R"(org.freedesktop.ScreenSaver answered GetActive with QVariant(QString, "no"), not a boolean)"
                 + counts;
         QTest::newRow("the integer 1")
             << true << QVariant(1)
-            << "org.freedesktop.ScreenSaver answered GetActive with the number 1, not a boolean"
+            << "org.freedesktop.ScreenSaver answered GetActive with QVariant(int, 1), not a boolean"
                 + counts;
         QTest::newRow("no answer in time")
             << false << QVariant()
-            << "org.freedesktop.ScreenSaver did not answer GetActive (no answer in time: Did not "
-               "receive a reply.)"
+            << "org.freedesktop.ScreenSaver did not answer GetActive "
+               "(org.freedesktop.DBus.Error.NoReply: Did not receive a reply.)"
                 + counts;
     }
 
@@ -282,7 +282,7 @@ private slots:
         QVERIFY(stand_in.join());
         Recorder seen;
         BusSourceWatch watch(QDBusConnection::sessionBus(), BusSource::screensaver, seen.report());
-        QTRY_VERIFY(seen.notes.contains(note));
+        QTRY_COMPARE(seen.notes, QStringList { note });
         QCOMPARE(seen.seen, QStringList {}); // not quiet on such an answer
         // Its signal is followed all the same.
         stand_in.send_active(true);
