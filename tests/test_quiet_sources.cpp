@@ -342,7 +342,8 @@ private slots:
     void banners_follow_gsettings_changed_by_another_program()
     {
         Recorder seen;
-        BannersWatch watch(seen.report());
+        QObject owner;
+        follow_banners(seen.report(), &owner);
         const auto gsettings_set = [](const char *value) {
             return QProcess::execute(
                 "gsettings", { "set", "org.gnome.desktop.notifications", "show-banners", value });
@@ -364,8 +365,9 @@ private slots:
         wm.set_fullscreen(ours, true);
         wm.activate(editor);
         Recorder seen;
-        FullscreenWatch watch(
-            {}, [ours](quint32 window) { return window == ours; }, seen.report());
+        QObject owner;
+        follow_fullscreen(
+            {}, [ours](quint32 window) { return window == ours; }, seen.report(), &owner);
         QTest::qWait(50);
         QCOMPARE(seen.seen, QStringList {});
         wm.activate(film);
@@ -428,8 +430,9 @@ private slots:
     void fullscreen_without_a_display()
     {
         Recorder seen;
-        FullscreenWatch watch(
-            ":4099", [](quint32) { return false; }, seen.report());
+        QObject owner;
+        follow_fullscreen(
+            ":4099", [](quint32) { return false; }, seen.report(), &owner);
         QTRY_COMPARE(seen.seen, QStringList { "missing: no X display" });
     }
 };

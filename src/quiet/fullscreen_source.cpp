@@ -15,7 +15,24 @@ void watch_properties(xcb_connection_t *c, xcb_window_t window, bool watch)
     xcb_change_window_attributes(c, window, XCB_CW_EVENT_MASK, &mask);
 }
 
-} // namespace
+class FullscreenWatch : public QObject
+{
+public:
+    FullscreenWatch(const QByteArray &display, std::function<bool(quint32 window)> is_own,
+        QuietReport report, QObject *parent);
+    ~FullscreenWatch() override { xcb_disconnect(c); }
+
+private:
+    void read_events();
+    void follow_active_window();
+
+    xcb_connection_t *c = nullptr;
+    xcb_window_t root = 0, active = 0;
+    xcb_atom_t active_atom = 0, state_atom = 0, fullscreen_atom = 0;
+    std::function<bool(quint32)> is_own;
+    QuietReport report;
+    QSocketNotifier *readable = nullptr;
+};
 
 FullscreenWatch::FullscreenWatch(const QByteArray &display,
     std::function<bool(quint32 window)> is_own_, QuietReport report_, QObject *parent)
@@ -45,11 +62,6 @@ FullscreenWatch::FullscreenWatch(const QByteArray &display,
     read_events();
 }
 
-FullscreenWatch::~FullscreenWatch()
-{
-    xcb_disconnect(c);
-}
-
 void FullscreenWatch::read_events()
 {
     bool changed = false;
@@ -60,8 +72,7 @@ void FullscreenWatch::read_events()
         changed = changed || (notify->window == root && notify->atom == active_atom)
             || (notify->window == active && notify->atom == state_atom);
     }
-    if (xcb_connection_has_error(c)) {
-        // The display went away: nothing more to follow.
+    if (xcb_connection_has_error(c)) { // the display went away
         readable->setEnabled(false);
         active = 0;
         report.tell(false);
@@ -90,4 +101,12 @@ void FullscreenWatch::follow_active_window()
         fullscreen = std::find(states.begin(), states.end(), fullscreen_atom) != states.end();
     }
     report.tell(fullscreen);
+}
+
+} // namespace
+
+void follow_fullscreen(const QByteArray &display, std::function<bool(quint32)> is_own,
+    QuietReport report, QObject *parent)
+{
+    new FullscreenWatch(display, std::move(is_own), std::move(report), parent);
 }

@@ -48,10 +48,10 @@ void JolkingDorvel::follow_quiet_sources()
     }
 #endif
     if (is_gnome_session(qEnvironmentVariable("XDG_CURRENT_DESKTOP")))
-        new BannersWatch(report(&QuietSources::banners_hidden, "Do Not Disturb (GNOME)"), this);
+        follow_banners(report(&QuietSources::banners_hidden, "Do Not Disturb (GNOME)"), this);
     else
         tell_unfollowed("Do Not Disturb (GNOME)", QStringLiteral("not a GNOME session"));
-    new FullscreenWatch(
+    follow_fullscreen(
         QByteArray(), [this](quint32 window) { return is_own_window(window); },
         report(&QuietSources::fullscreen_active, "fullscreen windows"), this);
 }

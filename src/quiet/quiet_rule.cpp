@@ -2,21 +2,16 @@
 
 #include <QStringList>
 
-namespace {
-
 const QString SCREEN_READER = QStringLiteral("a screen reader speaks");
-
-} // namespace
 
 QuietVerdict quiet_verdict(const QuietSources &sources)
 {
     QStringList reasons;
     if (sources.screen_locked)
         reasons << QStringLiteral("screen locked");
-    // Both desktops' switches mean the same to the user: one reason, however many are on.
+    // Both desktops' switches, and both views of a fullscreen window, give one reason each.
     if (sources.notifications_inhibited || sources.banners_hidden)
         reasons << QStringLiteral("do not disturb");
-    // X11's and the Wayland compositor's views of the same thing: one reason.
     if (sources.fullscreen_active || sources.toplevel_fullscreen)
         reasons << QStringLiteral("fullscreen window");
     if (sources.idle_inhibited)

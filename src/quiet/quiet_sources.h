@@ -10,8 +10,6 @@
 #include <vector>
 
 class QDBusMessage;
-class QSocketNotifier;
-struct xcb_connection_t;
 
 // How the desktop's sources of quiet are followed, silent unless asked for
 // (QT_LOGGING_RULES="jolking.quiet=true"); warnings stay on.
@@ -96,41 +94,14 @@ private:
 
 // GNOME's Do Not Disturb: show-banners false in org.gnome.desktop.notifications, through
 // GSettings, whose change notification comes through the GLib main loop Qt runs.
-class BannersWatch : public QObject
-{
-public:
-    explicit BannersWatch(QuietReport report, QObject *parent = nullptr);
-    ~BannersWatch() override;
+void follow_banners(QuietReport report, QObject *parent);
 
-    void reread(); // called by GSettings on a change of the key
-
-private:
-    QuietReport report;
-    struct _GSettings *settings = nullptr; // GIO's own name; its header stays out of this one
-};
-
-// Another program's fullscreen window in front on an X display: the root's _NET_ACTIVE_WINDOW
-// has _NET_WM_STATE_FULLSCREEN. On a connection of its own, so that the property changes it
-// selects (on the root and the active window only) never mix with Qt's.
-class FullscreenWatch : public QObject
-{
-public:
-    // display: the X display's name, empty for $DISPLAY. is_own: whether a window is ours.
-    FullscreenWatch(const QByteArray &display, std::function<bool(quint32 window)> is_own,
-        QuietReport report, QObject *parent = nullptr);
-    ~FullscreenWatch() override;
-
-private:
-    void read_events();
-    void follow_active_window();
-
-    xcb_connection_t *c = nullptr;
-    quint32 root = 0, active = 0;
-    quint32 active_atom = 0, state_atom = 0, fullscreen_atom = 0;
-    std::function<bool(quint32)> is_own;
-    QuietReport report;
-    QSocketNotifier *readable = nullptr;
-};
+// Another program's fullscreen window in front on an X display (display, or $DISPLAY when
+// empty): the root's _NET_ACTIVE_WINDOW has _NET_WM_STATE_FULLSCREEN. On a connection of its
+// own, so that the property changes it selects (on the root and the active window only) never
+// mix with Qt's. is_own: whether a window is ours.
+void follow_fullscreen(const QByteArray &display, std::function<bool(quint32 window)> is_own,
+    QuietReport report, QObject *parent);
 
 #ifdef DORVEL_WAYLAND_CLIENT
 // Another program's fullscreen window in front on a Wayland compositor, from wlroots'
