@@ -36,7 +36,6 @@ public:
             wl_display_disconnect(display);
     }
 
-    void global(uint32_t name, const char *interface, uint32_t version);
     void globals_listed();
     void event(void *object, std::string_view name, const wl_argument *args);
     void lost(const QString &why);
@@ -55,17 +54,13 @@ public:
 #endif
 };
 
-ToplevelWatch &of(void *data)
-{
-    return *static_cast<ToplevelWatch *>(data);
-}
-
-// Every event of the window lists and their windows comes here by name, whatever the version
-// bound adds.
+// Every event of the registry, the window lists and their windows comes here by name, whatever
+// the version bound adds.
 int dispatch(const void *watch, void *object, uint32_t, const wl_message *event, wl_argument *args)
 {
-    guarded("fullscreen windows (Wayland)",
-        [&] { of(const_cast<void *>(watch)).event(object, event->name, args); });
+    guarded("fullscreen windows (Wayland)", [&] {
+        static_cast<ToplevelWatch *>(const_cast<void *>(watch))->event(object, event->name, args);
+    });
     return 0;
 }
 
@@ -74,24 +69,14 @@ void listen(void *object, ToplevelWatch *watch)
     wl_proxy_add_dispatcher(static_cast<wl_proxy *>(object), dispatch, watch, nullptr);
 }
 
-const wl_registry_listener REGISTRY_LISTENER = {
-    .global = [](void *data, wl_registry *, uint32_t name, const char *interface,
-                  uint32_t version) { of(data).global(name, interface, version); },
-    .global_remove = [](void *, wl_registry *, uint32_t) {},
-};
-
-const wl_callback_listener LISTED_LISTENER = {
-    .done = [](void *data, wl_callback *, uint32_t) { of(data).globals_listed(); },
-};
-
-// The first offer of an interface, bound at the newest version both sides know.
+// The first offer of an interface, bound at the newest version both sides know; global's
+// arguments are the name, the interface and the version.
 template <typename T>
-void bind(T *&bound, const wl_interface &wanted, wl_registry *registry, uint32_t name,
-    const char *interface, uint32_t version)
+void bind(T *&bound, const wl_interface &wanted, wl_registry *registry, const wl_argument *global)
 {
-    if (bound == nullptr && std::strcmp(interface, wanted.name) == 0)
-        bound = static_cast<T *>(
-            wl_registry_bind(registry, name, &wanted, std::min(version, uint32_t(wanted.version))));
+    if (bound == nullptr && std::strcmp(global[1].s, wanted.name) == 0)
+        bound = static_cast<T *>(wl_registry_bind(
+            registry, global[0].u, &wanted, std::min(global[2].u, uint32_t(wanted.version))));
 }
 
 ToplevelWatch::ToplevelWatch(
@@ -107,25 +92,14 @@ ToplevelWatch::ToplevelWatch(
         return;
     }
     registry = wl_display_get_registry(display);
-    wl_registry_add_listener(registry, &REGISTRY_LISTENER, this);
-    // Answered after every global has been named: whether the manager was among them.
+    listen(registry, this);
+    // Answered after every global has been named: whether a list was among them.
     listed = wl_display_sync(display);
-    wl_callback_add_listener(listed, &LISTED_LISTENER, this);
+    listen(listed, this);
     wl_display_flush(display);
     readable = new QSocketNotifier(wl_display_get_fd(display), QSocketNotifier::Read, this);
     connect(readable, &QSocketNotifier::activated, this,
         [this] { guarded("fullscreen windows (Wayland)", [this] { read_events(); }); });
-}
-
-void ToplevelWatch::global(uint32_t name, const char *interface, uint32_t version)
-{
-    bind(manager, zwlr_foreign_toplevel_manager_v1_interface, registry, name, interface, version);
-#ifdef DORVEL_PLASMA_WINDOWS
-    // From version 4, which ends a window's first description with initial_state.
-    if (version >= 4)
-        bind(
-            plasma, org_kde_plasma_window_management_interface, registry, name, interface, version);
-#endif
 }
 
 void ToplevelWatch::globals_listed()
@@ -157,10 +131,19 @@ void ToplevelWatch::globals_listed()
 #endif
 }
 
-// Both lists' events, wlroots' first, KWin's second where they differ.
+// The registry's, then both lists' events, wlroots' first, KWin's second where they differ.
 void ToplevelWatch::event(void *object, std::string_view name, const wl_argument *args)
 {
-    if (name == "toplevel") {
+    if (object == listed)
+        return globals_listed();
+    if (name == "global") {
+        bind(manager, zwlr_foreign_toplevel_manager_v1_interface, registry, args);
+#ifdef DORVEL_PLASMA_WINDOWS
+        // From version 4, which ends a window's first description with initial_state.
+        if (args[2].u >= 4)
+            bind(plasma, org_kde_plasma_window_management_interface, registry, args);
+#endif
+    } else if (name == "toplevel") {
         listen(args[0].o, this);
     } else if (name == "finished") {
         lost(QStringLiteral("the compositor stopped listing its windows"));
