@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <optional>
 
 // A Wayland compositor's window list (wlroots' foreign-toplevel protocol or KWin's), reduced
 // to one question: is the activated window another program's, fullscreen? wlroots' list
@@ -46,29 +47,15 @@ public:
         entry.activated = (flags & PLASMA_ACTIVE) != 0;
         entry.fullscreen = (flags & PLASMA_FULLSCREEN) != 0;
     }
-    void done(Handle window)
-    {
-        if (const auto entry = pending.find(window); entry != pending.end()) {
-            current[window] = std::move(entry->second);
-            pending.erase(entry);
-        }
-    }
-    void closed(Handle window)
-    {
-        pending.erase(window);
-        current.erase(window);
-    }
-    void forget_all()
-    {
-        pending.clear();
-        current.clear();
-    }
+    void done(Handle window) { windows[window].now = windows[window].next; }
+    void closed(Handle window) { windows.erase(window); }
+    void forget_all() { windows.clear(); }
 
     bool fullscreen_active() const
     {
-        return std::any_of(current.begin(), current.end(), [this](const auto &entry) {
-            const Window &window = entry.second;
-            return window.activated && window.fullscreen && !is_own(window.app_id);
+        return std::any_of(windows.begin(), windows.end(), [this](const auto &entry) {
+            const std::optional<Window> &now = entry.second.now;
+            return now && now->activated && now->fullscreen && !is_own(now->app_id);
         });
     }
 
@@ -79,19 +66,21 @@ private:
         bool activated = false;
         bool fullscreen = false;
     };
-    // The window's description as it will be at the next done; on KWin's list a window
-    // already described takes each change at once.
+    // What the next done makes count, and what counts since the last (nothing before the
+    // first).
+    struct Described
+    {
+        Window next;
+        std::optional<Window> now;
+    };
+    // On KWin's list a window already described takes each change at once.
     Window &changing(Handle window)
     {
-        if (list == List::plasma && current.contains(window))
-            return current[window];
-        const auto known = current.find(window);
-        return pending.try_emplace(window, known == current.end() ? Window {} : known->second)
-            .first->second;
+        Described &described = windows[window];
+        return list == List::plasma && described.now ? *described.now : described.next;
     }
 
     std::function<bool(const QString &)> is_own;
     List list;
-    std::map<Handle, Window> pending;
-    std::map<Handle, Window> current;
+    std::map<Handle, Described> windows;
 };
