@@ -29,10 +29,10 @@ QDBusConnection session_bus()
 
 constexpr quint32 SUSPEND = 4;
 constexpr quint32 IDLE = 8;
-const QString NEITHER = "neither org.gnome.SessionManager nor org.freedesktop.PowerManagement on "
-                        "the session bus yet; followed once one starts";
-const QString FOLLOWING_GNOME = "following org.gnome.SessionManager (not inhibited)";
-const QString FOLLOWING_POWER = "following org.freedesktop.PowerManagement (not inhibited)";
+const QString NEITHER = "no org.gnome.SessionManager or org.freedesktop.PowerManagement on the "
+                        "session bus yet; followed once one starts";
+const QString FOLLOWING_GNOME = "following org.gnome.SessionManager (off)";
+const QString FOLLOWING_POWER = "following org.freedesktop.PowerManagement (off)";
 
 } // namespace
 
@@ -106,7 +106,7 @@ private slots:
         QTRY_COMPARE(seen.seen, (QStringList { "on", "off", "on", "off" }));
         // The GNOME one's absence alone is not told.
         QCOMPARE(seen.notes,
-            (QStringList { "following org.freedesktop.PowerManagement (inhibited)",
+            (QStringList { "following org.freedesktop.PowerManagement (on)",
                 "org.freedesktop.PowerManagement left the session bus" }));
     }
 
@@ -142,7 +142,7 @@ private slots:
         power.leave();
         QTRY_COMPARE(seen.seen, (QStringList { "on", "off" }));
         QCOMPARE(seen.notes,
-            (QStringList { NEITHER, "following org.freedesktop.PowerManagement (inhibited)",
+            (QStringList { NEITHER, "following org.freedesktop.PowerManagement (on)",
                 "org.freedesktop.PowerManagement left the session bus" }));
     }
 
@@ -152,12 +152,11 @@ private slots:
     {
         Recorder seen;
         BusSourceWatch watch(session_bus(), BusSource::screen_reader, seen.report());
-        const QString none
-            = "no accessibility bus on the session bus yet; followed once one starts";
+        const QString none = "no org.a11y.Bus on the session bus yet; followed once one starts";
         QTRY_COMPARE(seen.notes, QStringList { none });
         InhibitorStandIn launcher(InhibitorStandIn::ScreenReader);
         QVERIFY(launcher.join());
-        QTRY_COMPARE(seen.notes, (QStringList { none, "following org.a11y.Bus (not enabled)" }));
+        QTRY_COMPARE(seen.notes, (QStringList { none, "following org.a11y.Bus (off)" }));
         launcher.change(1);
         QTRY_COMPARE(seen.seen, QStringList { "on" });
         launcher.change(0);
@@ -175,7 +174,7 @@ private slots:
         QVERIFY(launcher.join());
         QTRY_COMPARE(seen.notes.last(),
             "org.a11y.Bus did not answer ScreenReaderEnabled (org.freedesktop.DBus.Error."
-            "InvalidArgs: No such property); it counts as not enabled until its PropertiesChanged "
+            "InvalidArgs: No such property); it counts as off until its PropertiesChanged "
             "signal says otherwise");
         QCOMPARE(seen.seen.size(), 4);
     }

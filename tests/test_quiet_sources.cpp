@@ -238,13 +238,14 @@ private slots:
         BusSourceWatch watch(QDBusConnection::sessionBus(), BusSource::screensaver, seen.report());
         QTRY_COMPARE(seen.notes,
             QStringList {
-                "no screensaver service on the session bus yet; followed once one starts" });
+                "no org.freedesktop.ScreenSaver or org.gnome.ScreenSaver on the session bus yet; "
+                "followed once one starts" });
         // A desktop that starts its service later is followed, and the log says so.
         StandInService stand_in = freedesktop_screensaver();
         stand_in.active = true;
         QVERIFY(stand_in.join());
         QTRY_COMPARE(seen.seen, QStringList { "on" });
-        QCOMPARE(seen.notes.last(), "following org.freedesktop.ScreenSaver (active)");
+        QCOMPARE(seen.notes.last(), "following org.freedesktop.ScreenSaver (on)");
     }
 
     void screensaver_without_a_boolean_answer_data()
@@ -252,7 +253,7 @@ private slots:
         QTest::addColumn<bool>("answers");
         QTest::addColumn<QVariant>("answer");
         QTest::addColumn<QString>("note");
-        const QString counts = "; it counts as not active until its ActiveChanged signal says "
+        const QString counts = "; it counts as off until its ActiveChanged signal says "
                                "otherwise";
         QTest::newRow("the string \"no\"")
             << true << QVariant("no")
@@ -288,7 +289,7 @@ private slots:
         stand_in.send_active(true);
         QTRY_COMPARE(seen.seen, QStringList { "on" });
         QCOMPARE(seen.notes.last(),
-            "following org.freedesktop.ScreenSaver through its ActiveChanged signal (active)");
+            "following org.freedesktop.ScreenSaver through its ActiveChanged signal (on)");
         stand_in.send_active(false);
         QTRY_COMPARE(seen.seen, (QStringList { "on", "off" }));
     }
@@ -314,12 +315,13 @@ private slots:
         QTest::addColumn<bool>("service");
         QTest::addColumn<QString>("note");
         QTest::newRow("no service")
-            << false << "no notification service on the session bus yet; followed once one starts";
+            << false
+            << "no org.freedesktop.Notifications on the session bus yet; followed once one starts";
         QTest::newRow("no property")
             << true
             << "org.freedesktop.Notifications did not answer Inhibited "
-               "(org.freedesktop.DBus.Error.InvalidArgs: No such property); it counts as not "
-               "inhibited until its PropertiesChanged signal says otherwise";
+               "(org.freedesktop.DBus.Error.InvalidArgs: No such property); it counts as off "
+               "until its PropertiesChanged signal says otherwise";
     }
 
     void do_not_disturb_missing()
@@ -413,17 +415,17 @@ private slots:
         lines.sort(); // the services answer in any order
         QCOMPARE(lines,
             (QStringList {
-                "jolking.quiet: Do Not Disturb (KDE): no notification service on the session bus "
-                "yet; followed once one starts",
-                "jolking.quiet: idle inhibitors: neither org.gnome.SessionManager nor "
+                "jolking.quiet: Do Not Disturb (KDE): no org.freedesktop.Notifications on the "
+                "session bus yet; followed once one starts",
+                "jolking.quiet: idle inhibitors: no org.gnome.SessionManager or "
                 "org.freedesktop.PowerManagement on the session bus yet; followed once one starts",
                 "jolking.quiet: not following Do Not Disturb (GNOME) (not a GNOME session); it "
                 "never keeps the character quiet",
                 "jolking.quiet: not following fullscreen windows (Wayland) (no Wayland display); "
                 "it never keeps the character quiet",
                 "jolking.quiet: the screen lock: following org.freedesktop.ScreenSaver "
-                "(active)",
-                "jolking.quiet: the screen reader: no accessibility bus on the session bus yet; "
+                "(on)",
+                "jolking.quiet: the screen reader: no org.a11y.Bus on the session bus yet; "
                 "followed once one starts" }));
     }
 

@@ -16,28 +16,15 @@ const QString PROPERTIES = QStringLiteral("org.freedesktop.DBus.Properties");
 const QString CHANGED = QStringLiteral("PropertiesChanged");
 const QString LOCAL = QStringLiteral("org.freedesktop.DBus.Local");
 
-// What came instead of an answer, for the quiet log: QVariant(QString, "no").
-QString describe(const QVariant &value)
-{
-    QString text;
-    QDebug(&text).nospace() << value;
-    return text;
-}
-
 } // namespace
 
 struct BusSourceWatch::Service
 {
     QString name, path, interface;
-    // The method that answers (GetActive), or the property read with Get (Inhibited).
-    QString member;
-    // The signal that carries the new value: the interface's own (ActiveChanged), or
-    // PropertiesChanged for a property.
-    QString signal;
-    // Signals that tell of a change without its value: the service is asked again.
-    QStringList hints = {};
-    // GNOME's InhibitedActions: a set of flags, of which the idle one counts.
-    bool flags = false;
+    QString member; // the method that answers (GetActive), or the property (Inhibited)
+    QString signal; // what carries a new value: ActiveChanged, or PropertiesChanged
+    QStringList hints = {}; // signals of a change without its value: asked again
+    bool flags = false; // GNOME's InhibitedActions: a set of flags, of which idle counts
     enum class Known { unasked, absent, silent, followed } known = Known::unasked;
     bool on = false;
     QString last_note = {};
@@ -56,15 +43,7 @@ struct BusSourceWatch::Service
 
 namespace {
 
-// The services of a source, how the log names its state, and what it says when none runs.
-struct Source
-{
-    std::vector<BusSourceWatch::Service> services;
-    QString on_word;
-    QString absent;
-};
-
-Source source_of(BusSource source)
+std::vector<BusSourceWatch::Service> services_of(BusSource source)
 {
     const QString screensaver = QStringLiteral("org.freedesktop.ScreenSaver");
     const QString gnome = QStringLiteral("org.gnome.ScreenSaver");
@@ -72,28 +51,22 @@ Source source_of(BusSource source)
     const QString session = QStringLiteral("org.gnome.SessionManager");
     switch (source) {
     case BusSource::screensaver:
-        return { { { screensaver, "/org/freedesktop/ScreenSaver", screensaver, "GetActive",
-                       "ActiveChanged" },
-                     { gnome, "/org/gnome/ScreenSaver", gnome, "GetActive", "ActiveChanged" } },
-            "active", "no screensaver service" };
+        return { { screensaver, "/org/freedesktop/ScreenSaver", screensaver, "GetActive",
+                     "ActiveChanged" },
+            { gnome, "/org/gnome/ScreenSaver", gnome, "GetActive", "ActiveChanged" } };
     case BusSource::notifications_inhibited:
-        return { { { notifications, "/org/freedesktop/Notifications", notifications, "Inhibited",
-                     CHANGED } },
-            "inhibited", "no notification service" };
+        return { { notifications, "/org/freedesktop/Notifications", notifications, "Inhibited",
+            CHANGED } };
     case BusSource::idle_inhibited:
-        return { { { session, "/org/gnome/SessionManager", session, "InhibitedActions", CHANGED,
-                       // Older sessions announce a change of inhibitors only through these.
-                       { "InhibitorAdded", "InhibitorRemoved" }, true },
-                     { "org.freedesktop.PowerManagement",
-                         "/org/freedesktop/PowerManagement/Inhibit",
-                         "org.freedesktop.PowerManagement.Inhibit", "HasInhibit",
-                         "HasInhibitChanged" } },
-            "inhibited", "neither org.gnome.SessionManager nor org.freedesktop.PowerManagement" };
+        return { { session, "/org/gnome/SessionManager", session, "InhibitedActions", CHANGED,
+                     // Older sessions announce a change of inhibitors only through these.
+                     { "InhibitorAdded", "InhibitorRemoved" }, true },
+            { "org.freedesktop.PowerManagement", "/org/freedesktop/PowerManagement/Inhibit",
+                "org.freedesktop.PowerManagement.Inhibit", "HasInhibit", "HasInhibitChanged" } };
     case BusSource::screen_reader:
         // The accessibility bus's launcher, which GNOME and KDE tell while Orca runs.
-        return { { { "org.a11y.Bus", "/org/a11y/bus", "org.a11y.Status", "ScreenReaderEnabled",
-                     CHANGED } },
-            "enabled", "no accessibility bus" };
+        return { { "org.a11y.Bus", "/org/a11y/bus", "org.a11y.Status", "ScreenReaderEnabled",
+            CHANGED } };
     }
     return {};
 }
@@ -101,15 +74,12 @@ Source source_of(BusSource source)
 } // namespace
 
 BusSourceWatch::BusSourceWatch(
-    QDBusConnection bus_, BusSource which, QuietReport report_, QObject *parent)
+    QDBusConnection bus_, BusSource source, QuietReport report_, QObject *parent)
     : QObject(parent)
     , bus(std::move(bus_))
     , report(std::move(report_))
+    , services(services_of(source))
 {
-    Source source = source_of(which);
-    services = std::move(source.services);
-    on_word = source.on_word;
-    absence = source.absent + QStringLiteral(" on the session bus yet; followed once one starts");
     if (!bus.isConnected()) {
         report.lose_later(this, QStringLiteral("no session bus"));
         return;
@@ -121,10 +91,9 @@ BusSourceWatch::BusSourceWatch(
     auto *presence = new QDBusServiceWatcher(this);
     presence->setConnection(bus);
     for (Service &service : services) {
-        if (service.is_property())
-            bus.connect(service.name, service.path, PROPERTIES, CHANGED, this, slot);
-        else // any path: KDE sends ActiveChanged from more than one
-            bus.connect(service.name, QString(), service.interface, service.signal, this, slot);
+        // A signal of the interface from any path: KDE sends ActiveChanged from more than one.
+        bus.connect(service.name, service.is_property() ? service.path : QString(),
+            service.is_property() ? PROPERTIES : service.interface, service.signal, this, slot);
         for (const QString &hint : service.hints)
             bus.connect(service.name, service.path, service.interface, hint, this, slot);
         presence->addWatchedService(service.name);
@@ -206,7 +175,12 @@ void BusSourceWatch::answered(Service &service, const QDBusMessage &reply)
                 return each.known == Service::Known::absent;
             })) {
             absence_told = true;
-            note(nullptr, absence);
+            QStringList names;
+            for (const Service &each : services)
+                names << each.name;
+            note(nullptr,
+                QStringLiteral("no %1 on the session bus yet; followed once one starts")
+                    .arg(names.join(" or ")));
         }
         return;
     }
@@ -219,16 +193,18 @@ void BusSourceWatch::answered(Service &service, const QDBusMessage &reply)
     // A service that does not answer, or answers with something else, tells nothing: what its
     // signal said, if anything, stands, and its next signal is followed.
     service.known = Service::Known::silent;
+    QString shown; // QVariant(QString, "no")
+    QDebug(&shown).nospace() << value;
     const QString what = answer
         ? QStringLiteral("%1 answered %2 with %3, not %4")
-              .arg(service.name, service.member, describe(value),
+              .arg(service.name, service.member, shown,
                   service.flags ? QStringLiteral("a set of flags") : QStringLiteral("a boolean"))
         : QStringLiteral("%1 did not answer %2 (%3: %4)")
               .arg(service.name, service.member, reply.errorName(), reply.errorMessage());
     note(&service,
         what
-            + QStringLiteral("; it counts as not %1 until its %2 signal says otherwise")
-                  .arg(on_word, service.signal));
+            + QStringLiteral("; it counts as off until its %1 signal says otherwise")
+                  .arg(service.signal));
 }
 
 // A service said what it holds; how (" through its ActiveChanged signal") is told when it is
@@ -238,8 +214,8 @@ void BusSourceWatch::follow(Service &service, bool on, const QString &how)
     if (std::exchange(service.known, Service::Known::followed) != Service::Known::followed) {
         absence_told = false;
         note(&service,
-            QStringLiteral("following %1%2 (%3%4)")
-                .arg(service.name, how, on ? QString() : QStringLiteral("not "), on_word));
+            QStringLiteral("following %1%2 (%3)")
+                .arg(service.name, how, on ? QStringLiteral("on") : QStringLiteral("off")));
     }
     set(service, on);
 }

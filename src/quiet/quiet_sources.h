@@ -87,8 +87,6 @@ private:
     QDBusConnection bus;
     QuietReport report;
     std::vector<Service> services;
-    QString absence; // what the log says while none of them is on the bus
-    QString on_word; // how the log names the state ("active")
     bool absence_told = false;
 };
 
