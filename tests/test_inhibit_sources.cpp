@@ -70,7 +70,8 @@ private slots:
         gnome.actions = SUSPEND; // a download holding off suspend only: not a reason
         QVERIFY(gnome.join());
         Recorder seen;
-        BusSourceWatch watch(session_bus(), BusSource::idle_inhibited, seen.report());
+        QObject watch;
+        follow_bus_source(session_bus(), BusSource::idle_inhibited, seen.report(), &watch);
         // Changes only once the first answer is in: one sent earlier may cross it.
         QTRY_COMPARE(seen.notes, QStringList { FOLLOWING_GNOME });
         QCOMPARE(seen.seen, QStringList {});
@@ -96,7 +97,8 @@ private slots:
         power.actions = 1; // a film already playing when the program starts
         QVERIFY(power.join());
         Recorder seen;
-        BusSourceWatch watch(session_bus(), BusSource::idle_inhibited, seen.report());
+        QObject watch;
+        follow_bus_source(session_bus(), BusSource::idle_inhibited, seen.report(), &watch);
         QTRY_COMPARE(seen.seen, QStringList { "on" });
         power.change(0);
         QTRY_COMPARE(seen.seen, (QStringList { "on", "off" }));
@@ -117,7 +119,8 @@ private slots:
         QVERIFY(gnome.join());
         QVERIFY(power.join());
         Recorder seen;
-        BusSourceWatch watch(session_bus(), BusSource::idle_inhibited, seen.report());
+        QObject watch;
+        follow_bus_source(session_bus(), BusSource::idle_inhibited, seen.report(), &watch);
         QTRY_COMPARE(seen.notes.size(), 2);
         gnome.change(IDLE);
         QTRY_COMPARE(seen.seen, QStringList { "on" });
@@ -132,7 +135,8 @@ private slots:
     void missing_then_arriving()
     {
         Recorder seen;
-        BusSourceWatch watch(session_bus(), BusSource::idle_inhibited, seen.report());
+        QObject watch;
+        follow_bus_source(session_bus(), BusSource::idle_inhibited, seen.report(), &watch);
         QTRY_COMPARE(seen.notes, QStringList { NEITHER });
         // A desktop whose service starts later is followed from then on.
         InhibitorStandIn power(InhibitorStandIn::PowerManagement);
@@ -151,7 +155,8 @@ private slots:
     void screen_reader_is_followed()
     {
         Recorder seen;
-        BusSourceWatch watch(session_bus(), BusSource::screen_reader, seen.report());
+        QObject watch;
+        follow_bus_source(session_bus(), BusSource::screen_reader, seen.report(), &watch);
         const QString none = "no org.a11y.Bus on the session bus yet; followed once one starts";
         QTRY_COMPARE(seen.notes, QStringList { none });
         InhibitorStandIn launcher(InhibitorStandIn::ScreenReader);
@@ -182,8 +187,9 @@ private slots:
     void no_session_bus()
     {
         Recorder seen;
-        BusSourceWatch watch(
-            QDBusConnection("not connected"), BusSource::idle_inhibited, seen.report());
+        QObject watch;
+        follow_bus_source(
+            QDBusConnection("not connected"), BusSource::idle_inhibited, seen.report(), &watch);
         QTRY_COMPARE(seen.seen, QStringList { "missing: no session bus" });
     }
 };

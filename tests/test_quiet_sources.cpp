@@ -185,7 +185,9 @@ private slots:
         stand_in.active = true; // already locked when the program starts
         QVERIFY(stand_in.join());
         Recorder seen;
-        BusSourceWatch watch(QDBusConnection::sessionBus(), BusSource::screensaver, seen.report());
+        QObject watch;
+        follow_bus_source(
+            QDBusConnection::sessionBus(), BusSource::screensaver, seen.report(), &watch);
         QTRY_COMPARE(seen.seen, QStringList { "on" });
         stand_in.send_active(false);
         QTRY_COMPARE(seen.seen, (QStringList { "on", "off" }));
@@ -221,8 +223,9 @@ private slots:
         const QString name = QTest::currentDataTag();
         {
             Recorder seen;
-            BusSourceWatch watch(
-                QDBusConnection::connectToBus(address, name), source, seen.report());
+            QObject watch;
+            follow_bus_source(
+                QDBusConnection::connectToBus(address, name), source, seen.report(), &watch);
             QTRY_COMPARE(seen.seen, QStringList { "on" });
             daemon.kill();
             QVERIFY(daemon.waitForFinished());
@@ -235,7 +238,9 @@ private slots:
     void screensaver_missing_then_arriving()
     {
         Recorder seen;
-        BusSourceWatch watch(QDBusConnection::sessionBus(), BusSource::screensaver, seen.report());
+        QObject watch;
+        follow_bus_source(
+            QDBusConnection::sessionBus(), BusSource::screensaver, seen.report(), &watch);
         QTRY_COMPARE(seen.notes,
             QStringList {
                 "no org.freedesktop.ScreenSaver or org.gnome.ScreenSaver on the session bus yet; "
@@ -282,7 +287,9 @@ private slots:
             stand_in.active_answer = answer;
         QVERIFY(stand_in.join());
         Recorder seen;
-        BusSourceWatch watch(QDBusConnection::sessionBus(), BusSource::screensaver, seen.report());
+        QObject watch;
+        follow_bus_source(
+            QDBusConnection::sessionBus(), BusSource::screensaver, seen.report(), &watch);
         QTRY_COMPARE(seen.notes, QStringList { note });
         QCOMPARE(seen.seen, QStringList {}); // not quiet on such an answer
         // Its signal is followed all the same.
@@ -300,8 +307,9 @@ private slots:
         stand_in.inhibited = true;
         QVERIFY(stand_in.join());
         Recorder seen;
-        BusSourceWatch watch(
-            QDBusConnection::sessionBus(), BusSource::notifications_inhibited, seen.report());
+        QObject watch;
+        follow_bus_source(QDBusConnection::sessionBus(), BusSource::notifications_inhibited,
+            seen.report(), &watch);
         QTRY_COMPARE(seen.seen, QStringList { "on" });
         stand_in.send_inhibited(false);
         QTRY_COMPARE(seen.seen, (QStringList { "on", "off" }));
@@ -333,8 +341,9 @@ private slots:
         if (service)
             QVERIFY(stand_in.join());
         Recorder seen;
-        BusSourceWatch watch(
-            QDBusConnection::sessionBus(), BusSource::notifications_inhibited, seen.report());
+        QObject watch;
+        follow_bus_source(QDBusConnection::sessionBus(), BusSource::notifications_inhibited,
+            seen.report(), &watch);
         QTRY_COMPARE(seen.notes, QStringList { note });
         QTest::qWait(100);
         QCOMPARE(seen.notes.size(), 1);

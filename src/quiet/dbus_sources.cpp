@@ -16,9 +16,8 @@ const QString PROPERTIES = QStringLiteral("org.freedesktop.DBus.Properties");
 const QString CHANGED = QStringLiteral("PropertiesChanged");
 const QString LOCAL = QStringLiteral("org.freedesktop.DBus.Local");
 
-} // namespace
-
-struct BusSourceWatch::Service
+// One service's switch: how it is asked and followed, and what it said.
+struct Service
 {
     QString name, path, interface;
     QString member; // the method that answers (GetActive), or the property (Inhibited)
@@ -41,9 +40,7 @@ struct BusSourceWatch::Service
     }
 };
 
-namespace {
-
-std::vector<BusSourceWatch::Service> services_of(BusSource source)
+std::vector<Service> services_of(BusSource source)
 {
     const QString screensaver = QStringLiteral("org.freedesktop.ScreenSaver");
     const QString gnome = QStringLiteral("org.gnome.ScreenSaver");
@@ -71,7 +68,27 @@ std::vector<BusSourceWatch::Service> services_of(BusSource source)
     return {};
 }
 
-} // namespace
+class BusSourceWatch : public QObject
+{
+    Q_OBJECT
+public:
+    BusSourceWatch(QDBusConnection bus, BusSource source, QuietReport report, QObject *parent);
+
+private slots:
+    void signalled(const QDBusMessage &message);
+
+private:
+    void ask(Service &service);
+    void answered(Service &service, const QDBusMessage &reply);
+    void follow(Service &service, bool on, const QString &how);
+    void set(Service &service, bool on);
+    void note(Service *service, const QString &what);
+
+    QDBusConnection bus;
+    QuietReport report;
+    std::vector<Service> services;
+    bool absence_told = false;
+};
 
 BusSourceWatch::BusSourceWatch(
     QDBusConnection bus_, BusSource source, QuietReport report_, QObject *parent)
@@ -114,8 +131,6 @@ BusSourceWatch::BusSourceWatch(
             });
         });
 }
-
-BusSourceWatch::~BusSourceWatch() = default; // where Service is known
 
 void BusSourceWatch::signalled(const QDBusMessage &message)
 {
@@ -235,3 +250,12 @@ void BusSourceWatch::note(Service *service, const QString &what)
     if (report.note)
         report.note(what);
 }
+
+} // namespace
+
+void follow_bus_source(QDBusConnection bus, BusSource source, QuietReport report, QObject *parent)
+{
+    new BusSourceWatch(std::move(bus), source, std::move(report), parent);
+}
+
+#include "dbus_sources.moc"

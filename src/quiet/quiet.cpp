@@ -28,13 +28,13 @@ void JolkingDorvel::follow_quiet_sources()
         };
     };
     const QDBusConnection bus = QDBusConnection::sessionBus();
-    new BusSourceWatch(
+    follow_bus_source(
         bus, BusSource::screensaver, report(&QuietSources::screen_locked, "the screen lock"), this);
-    new BusSourceWatch(bus, BusSource::notifications_inhibited,
+    follow_bus_source(bus, BusSource::notifications_inhibited,
         report(&QuietSources::notifications_inhibited, "Do Not Disturb (KDE)"), this);
-    new BusSourceWatch(bus, BusSource::idle_inhibited,
+    follow_bus_source(bus, BusSource::idle_inhibited,
         report(&QuietSources::idle_inhibited, "idle inhibitors"), this);
-    new BusSourceWatch(bus, BusSource::screen_reader,
+    follow_bus_source(bus, BusSource::screen_reader,
         report(&QuietSources::screen_reader, "the screen reader"), this);
 #ifdef DORVEL_WAYLAND_CLIENT
     // Native Wayland windows, which the X display never sees; our own windows carry our

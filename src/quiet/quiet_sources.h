@@ -7,9 +7,6 @@
 
 #include <functional>
 #include <utility>
-#include <vector>
-
-class QDBusMessage;
 
 // How the desktop's sources of quiet are followed, silent unless asked for
 // (QT_LOGGING_RULES="jolking.quiet=true"); warnings stay on.
@@ -61,34 +58,10 @@ enum class BusSource {
     screen_reader, // ScreenReaderEnabled of org.a11y.Bus
 };
 
-// Follows one of them: each of its services is asked when it joins the bus, then followed
-// through its change signal; on while any says so. A service that leaves, or the bus going
-// away, counts as off. Asks never start a service.
-class BusSourceWatch : public QObject
-{
-    Q_OBJECT
-public:
-    BusSourceWatch(
-        QDBusConnection bus, BusSource source, QuietReport report, QObject *parent = nullptr);
-    ~BusSourceWatch() override;
-
-    struct Service; // one service's switch: how it is asked and followed, and what it said
-
-private slots:
-    void signalled(const QDBusMessage &message);
-
-private:
-    void ask(Service &service);
-    void answered(Service &service, const QDBusMessage &reply);
-    void follow(Service &service, bool on, const QString &how);
-    void set(Service &service, bool on);
-    void note(Service *service, const QString &what);
-
-    QDBusConnection bus;
-    QuietReport report;
-    std::vector<Service> services;
-    bool absence_told = false;
-};
+// Follows one of them as a child of parent: each of its services is asked when it joins the
+// bus, then followed through its change signal; on while any says so. A service that leaves,
+// or the bus going away, counts as off. Asks never start a service.
+void follow_bus_source(QDBusConnection bus, BusSource source, QuietReport report, QObject *parent);
 
 // GNOME's Do Not Disturb: show-banners false in org.gnome.desktop.notifications, through
 // GSettings, whose change notification comes through the GLib main loop Qt runs.

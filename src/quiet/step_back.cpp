@@ -33,9 +33,8 @@ void ask_for_above([[maybe_unused]] QWidget *window, [[maybe_unused]] bool on)
 }
 
 // Calls back whenever the bubble is shown or hidden: the words on show.
-class WordsWatch : public QObject
+struct WordsWatch : QObject
 {
-public:
     WordsWatch(QWidget *bubble, std::function<void()> changed)
         : QObject(bubble)
         , changed(std::move(changed))
@@ -48,8 +47,6 @@ public:
             guarded("stepping back", changed);
         return QObject::eventFilter(watched, event);
     }
-
-private:
     std::function<void()> changed;
 };
 
