@@ -49,8 +49,7 @@ void follow_banners(QuietReport report, QObject *parent)
     if (schema != nullptr)
         g_settings_schema_unref(schema);
     if (watch->settings == nullptr) {
-        watch->report.lose_later(
-            watch, QStringLiteral("the schema %1 is not installed").arg(SCHEMA));
+        watch->report.lose(QStringLiteral("the schema %1 is not installed").arg(SCHEMA));
         return;
     }
     g_signal_connect(watch->settings, "changed::show-banners", G_CALLBACK(on_changed), watch);

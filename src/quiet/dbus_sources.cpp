@@ -72,184 +72,180 @@ class BusSourceWatch : public QObject
 {
     Q_OBJECT
 public:
-    BusSourceWatch(QDBusConnection bus, BusSource source, QuietReport report, QObject *parent);
+    BusSourceWatch(QDBusConnection bus_, BusSource source, QuietReport report_, QObject *parent)
+        : QObject(parent)
+        , bus(std::move(bus_))
+        , report(std::move(report_))
+        , services(services_of(source))
+    {
+        if (!bus.isConnected()) {
+            report.lose(QStringLiteral("no session bus"));
+            return;
+        }
+        const char *slot = SLOT(signalled(QDBusMessage));
+        // Sent by the connection itself when the bus goes away.
+        bus.connect(QString(), QStringLiteral("/org/freedesktop/DBus/Local"), LOCAL,
+            QStringLiteral("Disconnected"), this, slot);
+        auto *presence = new QDBusServiceWatcher(this);
+        presence->setConnection(bus);
+        connect(presence, &QDBusServiceWatcher::serviceOwnerChanged, this,
+            &BusSourceWatch::owner_changed);
+        for (Service &service : services) {
+            // A signal of the interface from any path: KDE sends ActiveChanged from several.
+            bus.connect(service.name, service.is_property() ? service.path : QString(),
+                service.is_property() ? PROPERTIES : service.interface, service.signal, this, slot);
+            for (const QString &hint : service.hints)
+                bus.connect(service.name, service.path, service.interface, hint, this, slot);
+            presence->addWatchedService(service.name);
+            ask(service);
+        }
+    }
 
 private slots:
-    void signalled(const QDBusMessage &message);
+    void signalled(const QDBusMessage &message)
+    {
+        guarded("desktop service", [&] {
+            if (report.lost)
+                return;
+            if (message.interface() == LOCAL)
+                return report.lose(QStringLiteral("the session bus went away"));
+            const QVariantList arguments = message.arguments();
+            for (Service &service : services) {
+                const bool property = service.is_property() && message.interface() == PROPERTIES
+                    && message.path() == service.path
+                    && arguments.value(0).toString() == service.interface;
+                if (!property && message.interface() != service.interface)
+                    continue;
+                if (service.hints.contains(message.member())
+                    || (property
+                        && qdbus_cast<QStringList>(arguments.value(2)).contains(service.member)))
+                    ask(service);
+                const QVariant value = property
+                    ? qdbus_cast<QVariantMap>(arguments.value(1)).value(service.member)
+                    : arguments.value(0);
+                if (message.member() == service.signal && value.isValid())
+                    follow(service, service.meaning(value).value_or(false),
+                        QStringLiteral(" through its %1 signal").arg(service.signal));
+            }
+        });
+    }
 
 private:
-    void ask(Service &service);
-    void answered(Service &service, const QDBusMessage &reply);
-    void follow(Service &service, bool on, const QString &how);
-    void set(Service &service, bool on);
-    void note(Service *service, const QString &what);
+    void owner_changed(const QString &name, const QString &, const QString &owner)
+    {
+        guarded("desktop service", [&] {
+            for (Service &service : services) {
+                if (service.name == name && !owner.isEmpty())
+                    ask(service);
+                else if (service.name == name)
+                    absent(service, QStringLiteral("%1 left the session bus").arg(name));
+            }
+        });
+    }
+
+    void ask(Service &service)
+    {
+        QDBusMessage call = service.is_property()
+            ? QDBusMessage::createMethodCall(service.name, service.path, PROPERTIES, "Get")
+                << service.interface << service.member
+            : QDBusMessage::createMethodCall(
+                service.name, service.path, service.interface, service.member);
+        // Follow what runs; never have the bus start a service just to ask it.
+        call.setAutoStartService(false);
+        auto *watcher = new QDBusPendingCallWatcher(bus.asyncCall(call), this);
+        connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, watcher, &service] {
+            guarded("desktop service", [&] { answered(service, watcher->reply()); });
+            watcher->deleteLater();
+        });
+    }
+
+    void answered(Service &service, const QDBusMessage &reply)
+    {
+        if (report.lost)
+            return;
+        // Nobody owns the name: the service is not running.
+        if (QStringList { "org.freedesktop.DBus.Error.NameHasNoOwner",
+                "org.freedesktop.DBus.Error.ServiceUnknown" }
+                .contains(reply.errorName()))
+            return absent(service, QString());
+        const bool answer = reply.type() == QDBusMessage::ReplyMessage;
+        QVariant value = reply.arguments().value(0);
+        if (service.is_property())
+            value = qvariant_cast<QDBusVariant>(value).variant();
+        if (const std::optional<bool> on = answer ? service.meaning(value) : std::nullopt)
+            return follow(service, *on, QString());
+        // A service that does not answer, or answers with something else, tells nothing: what
+        // its signal said, if anything, stands, and its next signal is followed.
+        service.known = Service::Known::silent;
+        QString shown; // QVariant(QString, "no")
+        QDebug(&shown).nospace() << value;
+        const QString what = answer
+            ? QStringLiteral("%1 answered %2 with %3, not %4")
+                  .arg(service.name, service.member, shown,
+                      service.flags ? QStringLiteral("a set of flags")
+                                    : QStringLiteral("a boolean"))
+            : QStringLiteral("%1 did not answer %2 (%3: %4)")
+                  .arg(service.name, service.member, reply.errorName(), reply.errorMessage());
+        note(&service,
+            what
+                + QStringLiteral("; it counts as off until its %1 signal says otherwise")
+                      .arg(service.signal));
+    }
+
+    // The service is not on the bus: off, and the log hears why (it left), or that none is.
+    void absent(Service &service, const QString &why)
+    {
+        service.known = Service::Known::absent;
+        set(service, false);
+        if (!why.isEmpty())
+            return note(&service, why);
+        if (absence_told || std::any_of(services.cbegin(), services.cend(), [](const auto &each) {
+                return each.known != Service::Known::absent;
+            }))
+            return;
+        absence_told = true;
+        QStringList names;
+        for (const Service &each : services)
+            names << each.name;
+        note(nullptr,
+            QStringLiteral("no %1 on the session bus yet; followed once one starts")
+                .arg(names.join(" or ")));
+    }
+
+    // A service said what it holds; how (" through its ActiveChanged signal") is told when it
+    // is newly followed.
+    void follow(Service &service, bool on, const QString &how)
+    {
+        if (std::exchange(service.known, Service::Known::followed) != Service::Known::followed) {
+            absence_told = false;
+            note(&service,
+                QStringLiteral("following %1%2 (%3)")
+                    .arg(service.name, how, on ? QStringLiteral("on") : QStringLiteral("off")));
+        }
+        set(service, on);
+    }
+
+    void set(Service &service, bool on)
+    {
+        service.on = on;
+        report.tell(std::any_of(
+            services.cbegin(), services.cend(), [](const Service &each) { return each.on; }));
+    }
+
+    // Told once until the service has something else to tell.
+    void note(Service *service, const QString &what)
+    {
+        if (service != nullptr && std::exchange(service->last_note, what) == what)
+            return;
+        if (report.note)
+            report.note(what);
+    }
 
     QDBusConnection bus;
     QuietReport report;
     std::vector<Service> services;
     bool absence_told = false;
 };
-
-BusSourceWatch::BusSourceWatch(
-    QDBusConnection bus_, BusSource source, QuietReport report_, QObject *parent)
-    : QObject(parent)
-    , bus(std::move(bus_))
-    , report(std::move(report_))
-    , services(services_of(source))
-{
-    if (!bus.isConnected()) {
-        report.lose_later(this, QStringLiteral("no session bus"));
-        return;
-    }
-    const char *slot = SLOT(signalled(QDBusMessage));
-    // Sent by the connection itself when the bus goes away.
-    bus.connect(QString(), QStringLiteral("/org/freedesktop/DBus/Local"), LOCAL,
-        QStringLiteral("Disconnected"), this, slot);
-    auto *presence = new QDBusServiceWatcher(this);
-    presence->setConnection(bus);
-    for (Service &service : services) {
-        // A signal of the interface from any path: KDE sends ActiveChanged from more than one.
-        bus.connect(service.name, service.is_property() ? service.path : QString(),
-            service.is_property() ? PROPERTIES : service.interface, service.signal, this, slot);
-        for (const QString &hint : service.hints)
-            bus.connect(service.name, service.path, service.interface, hint, this, slot);
-        presence->addWatchedService(service.name);
-        ask(service);
-    }
-    connect(presence, &QDBusServiceWatcher::serviceOwnerChanged, this,
-        [this](const QString &name, const QString &, const QString &owner) {
-            guarded("desktop service", [&] {
-                const auto service = std::find_if(services.begin(), services.end(),
-                    [&](const Service &each) { return each.name == name; });
-                if (service == services.end())
-                    return;
-                if (!owner.isEmpty())
-                    return ask(*service);
-                service->known = Service::Known::absent;
-                note(&*service, QStringLiteral("%1 left the session bus").arg(name));
-                set(*service, false);
-            });
-        });
-}
-
-void BusSourceWatch::signalled(const QDBusMessage &message)
-{
-    guarded("desktop service", [&] {
-        if (report.lost)
-            return;
-        if (message.interface() == LOCAL)
-            return report.lose(QStringLiteral("the session bus went away"));
-        const QVariantList arguments = message.arguments();
-        for (Service &service : services) {
-            const bool property = service.is_property() && message.interface() == PROPERTIES
-                && message.path() == service.path
-                && arguments.value(0).toString() == service.interface;
-            if (!property && message.interface() != service.interface)
-                continue;
-            if (service.hints.contains(message.member())
-                || (property
-                    && qdbus_cast<QStringList>(arguments.value(2)).contains(service.member)))
-                ask(service);
-            const QVariant value = property
-                ? qdbus_cast<QVariantMap>(arguments.value(1)).value(service.member)
-                : arguments.value(0);
-            if (message.member() == service.signal && value.isValid())
-                follow(service, service.meaning(value).value_or(false),
-                    QStringLiteral(" through its %1 signal").arg(service.signal));
-        }
-    });
-}
-
-void BusSourceWatch::ask(Service &service)
-{
-    QDBusMessage call = service.is_property()
-        ? QDBusMessage::createMethodCall(service.name, service.path, PROPERTIES, "Get")
-            << service.interface << service.member
-        : QDBusMessage::createMethodCall(
-            service.name, service.path, service.interface, service.member);
-    // Follow what runs; never have the bus start a service just to ask it.
-    call.setAutoStartService(false);
-    auto *watcher = new QDBusPendingCallWatcher(bus.asyncCall(call), this);
-    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, watcher, &service] {
-        guarded("desktop service", [&] { answered(service, watcher->reply()); });
-        watcher->deleteLater();
-    });
-}
-
-void BusSourceWatch::answered(Service &service, const QDBusMessage &reply)
-{
-    if (report.lost)
-        return;
-    // Nobody owns the name: the service is not running.
-    if (QStringList { "org.freedesktop.DBus.Error.NameHasNoOwner",
-            "org.freedesktop.DBus.Error.ServiceUnknown" }
-            .contains(reply.errorName())) {
-        service.known = Service::Known::absent;
-        set(service, false);
-        if (!absence_told && std::all_of(services.cbegin(), services.cend(), [](const auto &each) {
-                return each.known == Service::Known::absent;
-            })) {
-            absence_told = true;
-            QStringList names;
-            for (const Service &each : services)
-                names << each.name;
-            note(nullptr,
-                QStringLiteral("no %1 on the session bus yet; followed once one starts")
-                    .arg(names.join(" or ")));
-        }
-        return;
-    }
-    const bool answer = reply.type() == QDBusMessage::ReplyMessage;
-    QVariant value = reply.arguments().value(0);
-    if (service.is_property())
-        value = qvariant_cast<QDBusVariant>(value).variant();
-    if (const std::optional<bool> on = answer ? service.meaning(value) : std::nullopt)
-        return follow(service, *on, QString());
-    // A service that does not answer, or answers with something else, tells nothing: what its
-    // signal said, if anything, stands, and its next signal is followed.
-    service.known = Service::Known::silent;
-    QString shown; // QVariant(QString, "no")
-    QDebug(&shown).nospace() << value;
-    const QString what = answer
-        ? QStringLiteral("%1 answered %2 with %3, not %4")
-              .arg(service.name, service.member, shown,
-                  service.flags ? QStringLiteral("a set of flags") : QStringLiteral("a boolean"))
-        : QStringLiteral("%1 did not answer %2 (%3: %4)")
-              .arg(service.name, service.member, reply.errorName(), reply.errorMessage());
-    note(&service,
-        what
-            + QStringLiteral("; it counts as off until its %1 signal says otherwise")
-                  .arg(service.signal));
-}
-
-// A service said what it holds; how (" through its ActiveChanged signal") is told when it is
-// newly followed.
-void BusSourceWatch::follow(Service &service, bool on, const QString &how)
-{
-    if (std::exchange(service.known, Service::Known::followed) != Service::Known::followed) {
-        absence_told = false;
-        note(&service,
-            QStringLiteral("following %1%2 (%3)")
-                .arg(service.name, how, on ? QStringLiteral("on") : QStringLiteral("off")));
-    }
-    set(service, on);
-}
-
-void BusSourceWatch::set(Service &service, bool on)
-{
-    service.on = on;
-    report.tell(std::any_of(
-        services.cbegin(), services.cend(), [](const Service &each) { return each.on; }));
-}
-
-// Told once until the service has something else to tell.
-void BusSourceWatch::note(Service *service, const QString &what)
-{
-    if (service != nullptr && std::exchange(service->last_note, what) == what)
-        return;
-    if (report.note)
-        report.note(what);
-}
 
 } // namespace
 

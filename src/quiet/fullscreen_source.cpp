@@ -83,7 +83,7 @@ void follow_fullscreen(const QByteArray &display, std::function<bool(quint32)> i
     xcb_connection_t *c = watch->c
         = xcb_connect(display.isEmpty() ? nullptr : display.constData(), &screen_number);
     if (xcb_connection_has_error(c)) {
-        watch->report.lose_later(watch, QStringLiteral("no X display"));
+        watch->report.lose(QStringLiteral("no X display"));
         return;
     }
     xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(c));

@@ -36,12 +36,6 @@ struct QuietReport
         if (!std::exchange(lost, true))
             missing(why);
     }
-    // Never inside a constructor: the owner may still be wiring things up.
-    void lose_later(QObject *watch, const QString &why)
-    {
-        QMetaObject::invokeMethod(
-            watch, [this, why] { lose(why); }, Qt::QueuedConnection);
-    }
 };
 
 // Whether GNOME's InhibitedActions flags hold off going idle, as a film or a call asks.

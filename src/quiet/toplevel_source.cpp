@@ -88,7 +88,7 @@ ToplevelWatch::ToplevelWatch(
 {
     display = wl_display_connect(nullptr);
     if (display == nullptr) {
-        report.lose_later(this, QStringLiteral("no Wayland compositor"));
+        report.lose(QStringLiteral("no Wayland compositor"));
         return;
     }
     registry = wl_display_get_registry(display);
