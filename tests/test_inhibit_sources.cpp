@@ -178,7 +178,7 @@ private slots:
         launcher.actions = 1;
         QVERIFY(launcher.join());
         QTRY_COMPARE(seen.notes.last(),
-            "org.a11y.Bus did not answer ScreenReaderEnabled (org.freedesktop.DBus.Error."
+            "org.a11y.Bus gave no usable answer to ScreenReaderEnabled (org.freedesktop.DBus.Error."
             "InvalidArgs: No such property); it counts as off until its PropertiesChanged "
             "signal says otherwise");
         QCOMPARE(seen.seen.size(), 4);

@@ -262,15 +262,15 @@ private slots:
                                "otherwise";
         QTest::newRow("the string \"no\"")
             << true << QVariant("no")
-            << R"(org.freedesktop.ScreenSaver answered GetActive with QVariant(QString, "no"), not a boolean)"
+            << R"(org.freedesktop.ScreenSaver gave no usable answer to GetActive (QVariant(QString, "no")))"
                 + counts;
         QTest::newRow("the integer 1")
             << true << QVariant(1)
-            << "org.freedesktop.ScreenSaver answered GetActive with QVariant(int, 1), not a boolean"
+            << "org.freedesktop.ScreenSaver gave no usable answer to GetActive (QVariant(int, 1))"
                 + counts;
         QTest::newRow("no answer in time")
             << false << QVariant()
-            << "org.freedesktop.ScreenSaver did not answer GetActive "
+            << "org.freedesktop.ScreenSaver gave no usable answer to GetActive "
                "(org.freedesktop.DBus.Error.NoReply: Did not receive a reply.)"
                 + counts;
     }
@@ -327,7 +327,7 @@ private slots:
             << "no org.freedesktop.Notifications on the session bus yet; followed once one starts";
         QTest::newRow("no property")
             << true
-            << "org.freedesktop.Notifications did not answer Inhibited "
+            << "org.freedesktop.Notifications gave no usable answer to Inhibited "
                "(org.freedesktop.DBus.Error.InvalidArgs: No such property); it counts as off "
                "until its PropertiesChanged signal says otherwise";
     }

@@ -177,19 +177,15 @@ private:
         // A service that does not answer, or answers with something else, tells nothing: what
         // its signal said, if anything, stands, and its next signal is followed.
         service.known = Service::Known::silent;
-        QString shown; // QVariant(QString, "no")
-        QDebug(&shown).nospace() << value;
-        const QString what = answer
-            ? QStringLiteral("%1 answered %2 with %3, not %4")
-                  .arg(service.name, service.member, shown,
-                      service.flags ? QStringLiteral("a set of flags")
-                                    : QStringLiteral("a boolean"))
-            : QStringLiteral("%1 did not answer %2 (%3: %4)")
-                  .arg(service.name, service.member, reply.errorName(), reply.errorMessage());
+        QString got;
+        if (answer)
+            QDebug(&got).nospace() << value; // QVariant(QString, "no")
+        else
+            got = reply.errorName() + QStringLiteral(": ") + reply.errorMessage();
         note(&service,
-            what
-                + QStringLiteral("; it counts as off until its %1 signal says otherwise")
-                      .arg(service.signal));
+            QStringLiteral("%1 gave no usable answer to %2 (%3); it counts as off until its %4 "
+                           "signal says otherwise")
+                .arg(service.name, service.member, got, service.signal));
     }
 
     // The service is not on the bus: off, and the log hears why (it left), or that none is.
