@@ -16,10 +16,14 @@
 
 namespace {
 
-class ToplevelWatch : public QObject
+struct ToplevelWatch : QObject
 {
-public:
-    ToplevelWatch(std::function<bool(const QString &)> is_own, QuietReport report, QObject *parent);
+    ToplevelWatch(std::function<bool(const QString &)> is_own, QuietReport report, QObject *parent)
+        : QObject(parent)
+        , is_own(std::move(is_own))
+        , tracker(this->is_own)
+        , report(std::move(report))
+    { }
     ~ToplevelWatch() override
     {
         if (manager != nullptr)
@@ -79,29 +83,6 @@ void bind(T *&bound, const wl_interface &wanted, wl_registry *registry, const wl
             registry, global[0].u, &wanted, std::min(global[2].u, uint32_t(wanted.version))));
 }
 
-ToplevelWatch::ToplevelWatch(
-    std::function<bool(const QString &)> is_own_, QuietReport report_, QObject *parent)
-    : QObject(parent)
-    , is_own(std::move(is_own_))
-    , tracker(is_own)
-    , report(std::move(report_))
-{
-    display = wl_display_connect(nullptr);
-    if (display == nullptr) {
-        report.lose(QStringLiteral("no Wayland compositor"));
-        return;
-    }
-    registry = wl_display_get_registry(display);
-    listen(registry, this);
-    // Answered after every global has been named: whether a list was among them.
-    listed = wl_display_sync(display);
-    listen(listed, this);
-    wl_display_flush(display);
-    readable = new QSocketNotifier(wl_display_get_fd(display), QSocketNotifier::Read, this);
-    connect(readable, &QSocketNotifier::activated, this,
-        [this] { guarded("fullscreen windows (Wayland)", [this] { read_events(); }); });
-}
-
 void ToplevelWatch::globals_listed()
 {
     wl_callback_destroy(listed);
@@ -115,20 +96,15 @@ void ToplevelWatch::globals_listed()
     if (plasma != nullptr) {
         tracker = ToplevelTracker(is_own, ToplevelTracker::List::plasma);
         listen(plasma, this);
-        wl_display_flush(display);
         qCDebug(quiet_log) << "following KWin's windows for fullscreen ones";
         return;
     }
-    // KWin lists its windows only to a program whose desktop file asks for the list.
-    lost(QStringLiteral("the compositor lists its windows to none of this program's protocols "
-                        "(zwlr_foreign_toplevel_manager_v1, org_kde_plasma_window_management); "
-                        "KWin offers the latter to an installed copy only, whose desktop file "
-                        "names it in X-KDE-Wayland-Interfaces"));
-#else
-    lost(QStringLiteral("the compositor does not list its windows "
-                        "(no zwlr_foreign_toplevel_manager_v1; this build cannot read KWin's "
-                        "list)"));
 #endif
+    // KWin lists its windows only to a program whose desktop file asks for the list.
+    lost(QStringLiteral("the compositor lists its windows to none of this build's protocols "
+                        "(zwlr_foreign_toplevel_manager_v1, org_kde_plasma_window_management "
+                        "where built); KWin offers the latter to an installed copy only, whose "
+                        "desktop file names it in X-KDE-Wayland-Interfaces"));
 }
 
 // The registry's, then both lists' events, wlroots' first, KWin's second where they differ.
@@ -197,5 +173,15 @@ void ToplevelWatch::read_events()
 void follow_toplevels(
     std::function<bool(const QString &)> is_own, QuietReport report, QObject *parent)
 {
-    new ToplevelWatch(std::move(is_own), std::move(report), parent);
+    auto *watch = new ToplevelWatch(std::move(is_own), std::move(report), parent);
+    wl_display *display = watch->display = wl_display_connect(nullptr);
+    if (display == nullptr)
+        return watch->report.lose(QStringLiteral("no Wayland compositor"));
+    listen(watch->registry = wl_display_get_registry(display), watch);
+    // Answered after every global has been named: whether a list was among them.
+    listen(watch->listed = wl_display_sync(display), watch);
+    wl_display_flush(display);
+    watch->readable = new QSocketNotifier(wl_display_get_fd(display), QSocketNotifier::Read, watch);
+    QObject::connect(watch->readable, &QSocketNotifier::activated, watch,
+        [watch] { guarded("fullscreen windows (Wayland)", [watch] { watch->read_events(); }); });
 }
