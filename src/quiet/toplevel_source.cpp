@@ -26,16 +26,14 @@ struct ToplevelWatch : QObject
     { }
     ~ToplevelWatch() override
     {
-        if (manager != nullptr)
-            zwlr_foreign_toplevel_manager_v1_destroy(manager);
+        // Plain proxies, none of which has a destroy request.
+        for (void *proxy : std::initializer_list<void *> { manager, listed, registry })
+            if (proxy != nullptr)
+                wl_proxy_destroy(static_cast<wl_proxy *>(proxy));
 #ifdef DORVEL_PLASMA_WINDOWS
         if (plasma != nullptr)
             org_kde_plasma_window_management_destroy(plasma);
 #endif
-        if (listed != nullptr)
-            wl_callback_destroy(listed);
-        if (registry != nullptr)
-            wl_registry_destroy(registry);
         if (display != nullptr)
             wl_display_disconnect(display);
     }
