@@ -182,7 +182,7 @@ private:
             QDebug(&got).nospace() << value; // QVariant(QString, "no")
         else
             got = reply.errorName() + QStringLiteral(": ") + reply.errorMessage();
-        note(&service,
+        note(service,
             QStringLiteral("%1 gave no usable answer to %2 (%3); it counts as off until its %4 "
                            "signal says otherwise")
                 .arg(service.name, service.member, got, service.signal));
@@ -194,7 +194,7 @@ private:
         service.known = Service::Known::absent;
         set(service, false);
         if (!why.isEmpty())
-            return note(&service, why);
+            return note(service, why);
         if (absence_told || std::any_of(services.cbegin(), services.cend(), [](const auto &each) {
                 return each.known != Service::Known::absent;
             }))
@@ -203,9 +203,8 @@ private:
         QStringList names;
         for (const Service &each : services)
             names << each.name;
-        note(nullptr,
-            QStringLiteral("no %1 on the session bus yet; followed once one starts")
-                .arg(names.join(" or ")));
+        report.note(QStringLiteral("no %1 on the session bus yet; followed once one starts")
+                        .arg(names.join(" or ")));
     }
 
     // A service said what it holds; how (" through its ActiveChanged signal") is told when it
@@ -214,7 +213,7 @@ private:
     {
         if (std::exchange(service.known, Service::Known::followed) != Service::Known::followed) {
             absence_told = false;
-            note(&service,
+            note(service,
                 QStringLiteral("following %1%2 (%3)")
                     .arg(service.name, how, on ? QStringLiteral("on") : QStringLiteral("off")));
         }
@@ -229,11 +228,9 @@ private:
     }
 
     // Told once until the service has something else to tell.
-    void note(Service *service, const QString &what)
+    void note(Service &service, const QString &what)
     {
-        if (service != nullptr && std::exchange(service->last_note, what) == what)
-            return;
-        if (report.note)
+        if (std::exchange(service.last_note, what) != what)
             report.note(what);
     }
 

@@ -13,8 +13,8 @@
 Q_DECLARE_LOGGING_CATEGORY(quiet_log)
 
 // How a source of quiet reports, on the UI thread: `changed` when its state changes (first
-// only if it starts on), `missing` once if it cannot be followed (it stays off), `note`, when
-// set, lines for the quiet log about how it is followed.
+// only if it starts on), `missing` once if it cannot be followed (it stays off), `note` lines
+// for the quiet log about how it is followed.
 struct QuietReport
 {
     std::function<void(bool on)> changed;
