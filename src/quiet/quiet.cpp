@@ -7,8 +7,7 @@ Q_LOGGING_CATEGORY(quiet_log, "jolking.quiet", QtWarningMsg)
 
 namespace {
 
-// Which sources are followed is for those who ask: a source the desktop lacks is not a fault
-// the user must act on.
+// For those who ask: a source the desktop lacks is no fault the user must act on.
 void tell_unfollowed(const char *source, const QString &why)
 {
     qCInfo(quiet_log, "not following %s (%s); it never keeps the character quiet", source,

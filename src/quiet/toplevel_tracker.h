@@ -26,7 +26,7 @@ public:
     static constexpr std::uint32_t PLASMA_ACTIVE = 1u << 0;
     static constexpr std::uint32_t PLASMA_FULLSCREEN = 1u << 3;
 
-    // is_own: whether a window of this app_id is one of this program's.
+    // is_own: whether a window of this app_id is ours.
     explicit ToplevelTracker(
         std::function<bool(const QString &app_id)> is_own, List list = List::wlroots)
         : is_own(std::move(is_own))
