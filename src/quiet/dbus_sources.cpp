@@ -42,20 +42,18 @@ struct Service
 
 std::vector<Service> services_of(BusSource source)
 {
-    const QString screensaver = QStringLiteral("org.freedesktop.ScreenSaver");
-    const QString gnome = QStringLiteral("org.gnome.ScreenSaver");
-    const QString notifications = QStringLiteral("org.freedesktop.Notifications");
-    const QString session = QStringLiteral("org.gnome.SessionManager");
     switch (source) {
     case BusSource::screensaver:
-        return { { screensaver, "/org/freedesktop/ScreenSaver", screensaver, "GetActive",
-                     "ActiveChanged" },
-            { gnome, "/org/gnome/ScreenSaver", gnome, "GetActive", "ActiveChanged" } };
+        return { { "org.freedesktop.ScreenSaver", "/org/freedesktop/ScreenSaver",
+                     "org.freedesktop.ScreenSaver", "GetActive", "ActiveChanged" },
+            { "org.gnome.ScreenSaver", "/org/gnome/ScreenSaver", "org.gnome.ScreenSaver",
+                "GetActive", "ActiveChanged" } };
     case BusSource::notifications_inhibited:
-        return { { notifications, "/org/freedesktop/Notifications", notifications, "Inhibited",
-            CHANGED } };
+        return { { "org.freedesktop.Notifications", "/org/freedesktop/Notifications",
+            "org.freedesktop.Notifications", "Inhibited", CHANGED } };
     case BusSource::idle_inhibited:
-        return { { session, "/org/gnome/SessionManager", session, "InhibitedActions", CHANGED,
+        return { { "org.gnome.SessionManager", "/org/gnome/SessionManager",
+                     "org.gnome.SessionManager", "InhibitedActions", CHANGED,
                      // Older sessions announce a change of inhibitors only through these.
                      { "InhibitorAdded", "InhibitorRemoved" }, true },
             { "org.freedesktop.PowerManagement", "/org/freedesktop/PowerManagement/Inhibit",
