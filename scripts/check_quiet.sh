@@ -5,10 +5,13 @@
 # the speech tool (bound over the installed one in a mount namespace of its own: run as root),
 # next to a stand-in desktop (tests/support/desktop_stand_in.cpp): a screensaver service, a
 # notification service and a window that goes fullscreen; GNOME's switch is a GSettings keyfile.
+# The screen reader is the real accessibility bus launcher (at-spi-bus-launcher) on the private
+# session bus, its ScreenReaderEnabled set as GNOME and KDE set it while Orca runs.
 # For each source it turns the source on, then off, and prints the phrases said before, during
 # and after; a check fails when no phrase comes before or after, or a timed phrase starts while
-# the source is on. A phrase asked for (Jolk Now) while quiet must still be said. It also
-# reports the tray icon embedded in the tray.
+# the source is on. A phrase asked for (Jolk Now) while quiet must still be said. Under the
+# fullscreen window Dorvel must lose its on-top state, and have it back after. It also reports
+# the tray icon embedded in the tray.
 #
 # Ends by running scripts/check_placement.sh, when there is one, as
 #   env -u DISPLAY scripts/check_placement.sh BUILD_FOLDER
@@ -24,7 +27,7 @@ build="${1:-build}"
 
 if [ -z "${DORVEL_CHECK_INNER:-}" ]; then
     began=$SECONDS
-    scripts/setup.sh openbox trayer x11-utils xdotool dbus-daemon libglib2.0-bin
+    scripts/setup.sh openbox trayer x11-utils xdotool dbus-daemon libglib2.0-bin at-spi2-core
     DORVEL_QUIET_BUILD=1 scripts/build.sh "$build"
     status=0
     DORVEL_CHECK_INNER=1 "$0" "$@" || status=$?
@@ -112,6 +115,29 @@ check_source "GNOME Do Not Disturb" \
     "gsettings set org.gnome.desktop.notifications show-banners false" \
     "gsettings set org.gnome.desktop.notifications show-banners true"
 check_source "fullscreen window" "desktop fullscreen on" "desktop fullscreen off"
+# Stepping back: the window manager drops Dorvel's _NET_WM_STATE_ABOVE while the other
+# program's window is fullscreen in front (once a bubble on show has gone), and gives it back.
+above() { xprop -id "$main" _NET_WM_STATE | grep -q _NET_WM_STATE_ABOVE; }
+below() { ! above; }
+was_above=no stepped=no back=no
+above && was_above=yes
+desktop fullscreen on
+wait_for 10 below && stepped=yes
+desktop fullscreen off
+wait_for 10 above && back=yes
+echo "Stepping back: on top before: $was_above; dropped under the fullscreen window: $stepped; on top after: $back"
+check "on top, stepped back under a fullscreen window, on top again" \
+    test "$was_above $stepped $back" = "yes yes yes"
+# Started after the program, as a desktop may: followed from when it joins the bus.
+/usr/libexec/at-spi-bus-launcher >"$tmp/launcher.log" 2>&1 &
+started_pids+=($!)
+screen_reader() {
+    gdbus call --session --dest org.a11y.Bus --object-path /org/a11y/bus \
+        --method org.freedesktop.DBus.Properties.Set org.a11y.Status ScreenReaderEnabled "<$1>" \
+        >/dev/null
+}
+wait_for 10 screen_reader false || echo "the accessibility bus launcher never answered"
+check_source "screen reader" "screen_reader true" "screen_reader false"
 
 # Asked for while quiet: Jolk Now from the Special menu is said all the same.
 desktop lock on

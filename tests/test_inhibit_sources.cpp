@@ -1,5 +1,5 @@
-// Programs that keep the session from going idle, followed against stand-in session managers
-// on a private session bus (tests/with_desktop.sh).
+// Programs that keep the session from going idle, and a screen reader, followed against
+// stand-in services on a private session bus (tests/with_desktop.sh).
 #include "quiet/quiet_sources.h"
 #include "support/inhibitor_stand_in.h"
 
@@ -29,10 +29,10 @@ QDBusConnection session_bus()
 
 constexpr quint32 SUSPEND = 4;
 constexpr quint32 IDLE = 8;
-const QString NEITHER = "neither org.gnome.SessionManager nor org.freedesktop.PowerManagement on "
-                        "the session bus yet; followed once one starts";
-const QString FOLLOWING_GNOME = "following org.gnome.SessionManager (not inhibited)";
-const QString FOLLOWING_POWER = "following org.freedesktop.PowerManagement (not inhibited)";
+const QString NEITHER = "no org.gnome.SessionManager or org.freedesktop.PowerManagement on the "
+                        "session bus yet; followed once one starts";
+const QString FOLLOWING_GNOME = "following org.gnome.SessionManager (off)";
+const QString FOLLOWING_POWER = "following org.freedesktop.PowerManagement (off)";
 
 } // namespace
 
@@ -70,7 +70,8 @@ private slots:
         gnome.actions = SUSPEND; // a download holding off suspend only: not a reason
         QVERIFY(gnome.join());
         Recorder seen;
-        BusSourceWatch watch(session_bus(), BusSource::idle_inhibited, seen.report());
+        QObject watch;
+        follow_bus_source(session_bus(), BusSource::idle_inhibited, seen.report(), &watch);
         // Changes only once the first answer is in: one sent earlier may cross it.
         QTRY_COMPARE(seen.notes, QStringList { FOLLOWING_GNOME });
         QCOMPARE(seen.seen, QStringList {});
@@ -96,7 +97,8 @@ private slots:
         power.actions = 1; // a film already playing when the program starts
         QVERIFY(power.join());
         Recorder seen;
-        BusSourceWatch watch(session_bus(), BusSource::idle_inhibited, seen.report());
+        QObject watch;
+        follow_bus_source(session_bus(), BusSource::idle_inhibited, seen.report(), &watch);
         QTRY_COMPARE(seen.seen, QStringList { "on" });
         power.change(0);
         QTRY_COMPARE(seen.seen, (QStringList { "on", "off" }));
@@ -106,7 +108,7 @@ private slots:
         QTRY_COMPARE(seen.seen, (QStringList { "on", "off", "on", "off" }));
         // The GNOME one's absence alone is not told.
         QCOMPARE(seen.notes,
-            (QStringList { "following org.freedesktop.PowerManagement (inhibited)",
+            (QStringList { "following org.freedesktop.PowerManagement (on)",
                 "org.freedesktop.PowerManagement left the session bus" }));
     }
 
@@ -117,7 +119,8 @@ private slots:
         QVERIFY(gnome.join());
         QVERIFY(power.join());
         Recorder seen;
-        BusSourceWatch watch(session_bus(), BusSource::idle_inhibited, seen.report());
+        QObject watch;
+        follow_bus_source(session_bus(), BusSource::idle_inhibited, seen.report(), &watch);
         QTRY_COMPARE(seen.notes.size(), 2);
         gnome.change(IDLE);
         QTRY_COMPARE(seen.seen, QStringList { "on" });
@@ -132,7 +135,8 @@ private slots:
     void missing_then_arriving()
     {
         Recorder seen;
-        BusSourceWatch watch(session_bus(), BusSource::idle_inhibited, seen.report());
+        QObject watch;
+        follow_bus_source(session_bus(), BusSource::idle_inhibited, seen.report(), &watch);
         QTRY_COMPARE(seen.notes, QStringList { NEITHER });
         // A desktop whose service starts later is followed from then on.
         InhibitorStandIn power(InhibitorStandIn::PowerManagement);
@@ -142,15 +146,50 @@ private slots:
         power.leave();
         QTRY_COMPARE(seen.seen, (QStringList { "on", "off" }));
         QCOMPARE(seen.notes,
-            (QStringList { NEITHER, "following org.freedesktop.PowerManagement (inhibited)",
+            (QStringList { NEITHER, "following org.freedesktop.PowerManagement (on)",
                 "org.freedesktop.PowerManagement left the session bus" }));
+    }
+
+    // Orca turned on and off through the accessibility bus's launcher, which a desktop may start
+    // after the program, or which may not know the property.
+    void screen_reader_is_followed()
+    {
+        Recorder seen;
+        QObject watch;
+        follow_bus_source(session_bus(), BusSource::screen_reader, seen.report(), &watch);
+        const QString none = "no org.a11y.Bus on the session bus yet; followed once one starts";
+        QTRY_COMPARE(seen.notes, QStringList { none });
+        InhibitorStandIn launcher(InhibitorStandIn::ScreenReader);
+        QVERIFY(launcher.join());
+        QTRY_COMPARE(seen.notes, (QStringList { none, "following org.a11y.Bus (off)" }));
+        launcher.change(1);
+        QTRY_COMPARE(seen.seen, QStringList { "on" });
+        launcher.change(0);
+        QTRY_COMPARE(seen.seen, (QStringList { "on", "off" }));
+        launcher.change(1, InhibitorStandIn::OnlyInvalidate);
+        QTRY_COMPARE(seen.seen, (QStringList { "on", "off", "on" }));
+        // Orca still on as the launcher leaves the bus: the quiet ends with it.
+        launcher.leave();
+        QTRY_COMPARE(seen.seen, (QStringList { "on", "off", "on", "off" }));
+        QCOMPARE(seen.notes.last(), "org.a11y.Bus left the session bus");
+
+        // A launcher that does not know the property: never quiet, said in the log.
+        launcher.has_property = false;
+        launcher.actions = 1;
+        QVERIFY(launcher.join());
+        QTRY_COMPARE(seen.notes.last(),
+            "org.a11y.Bus gave no usable answer to ScreenReaderEnabled (org.freedesktop.DBus.Error."
+            "InvalidArgs: No such property); it counts as off until its PropertiesChanged "
+            "signal says otherwise");
+        QCOMPARE(seen.seen.size(), 4);
     }
 
     void no_session_bus()
     {
         Recorder seen;
-        BusSourceWatch watch(
-            QDBusConnection("not connected"), BusSource::idle_inhibited, seen.report());
+        QObject watch;
+        follow_bus_source(
+            QDBusConnection("not connected"), BusSource::idle_inhibited, seen.report(), &watch);
         QTRY_COMPARE(seen.seen, QStringList { "missing: no session bus" });
     }
 };

@@ -32,10 +32,14 @@ private slots:
         row("fullscreen seen both ways: one reason",
             { .fullscreen_active = true, .toplevel_fullscreen = true }, true, "fullscreen window");
         row("a video or call", { .idle_inhibited = true }, true, "a video or call is on");
-        row("every source", { true, true, true, true, true, true }, true,
-            "screen locked, do not disturb, fullscreen window, a video or call is on");
+        row("every source", { true, true, true, true, true, true, true }, true,
+            "screen locked, do not disturb, fullscreen window, a video or call is on, a screen "
+            "reader speaks");
         row("lock and fullscreen", { .screen_locked = true, .fullscreen_active = true }, true,
             "screen locked, fullscreen window");
+        row("a screen reader", { .screen_reader = true }, true, "a screen reader speaks");
+        row("a screen reader and a call", { .idle_inhibited = true, .screen_reader = true }, true,
+            "a video or call is on, a screen reader speaks");
     }
 
     void verdict()
@@ -68,7 +72,8 @@ private slots:
             { .screen_locked = true,
                 .notifications_inhibited = true,
                 .banners_hidden = true,
-                .idle_inhibited = true },
+                .idle_inhibited = true,
+                .screen_reader = true },
             false, true);
     }
 
@@ -113,6 +118,12 @@ private slots:
         QTest::newRow("a video or call") << QuietVerdict { true, "a video or call is on" } << false
                                          << "Jolking Dorvel: quiet, a video or call is on";
         QTest::newRow("asleep wins over quiet") << locked << true << "Jolking Dorvel: asleep";
+        QTest::newRow("a screen reader alone")
+            << QuietVerdict { true, "a screen reader speaks" } << false
+            << "Jolking Dorvel: quiet while a screen reader speaks";
+        QTest::newRow("a screen reader among other reasons")
+            << QuietVerdict { true, "screen locked, a screen reader speaks" } << false
+            << "Jolking Dorvel: quiet, screen locked, a screen reader speaks";
     }
 
     void tooltip()

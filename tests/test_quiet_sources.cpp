@@ -185,7 +185,9 @@ private slots:
         stand_in.active = true; // already locked when the program starts
         QVERIFY(stand_in.join());
         Recorder seen;
-        BusSourceWatch watch(QDBusConnection::sessionBus(), BusSource::screensaver, seen.report());
+        QObject watch;
+        follow_bus_source(
+            QDBusConnection::sessionBus(), BusSource::screensaver, seen.report(), &watch);
         QTRY_COMPARE(seen.seen, QStringList { "on" });
         stand_in.send_active(false);
         QTRY_COMPARE(seen.seen, (QStringList { "on", "off" }));
@@ -221,8 +223,9 @@ private slots:
         const QString name = QTest::currentDataTag();
         {
             Recorder seen;
-            BusSourceWatch watch(
-                QDBusConnection::connectToBus(address, name), source, seen.report());
+            QObject watch;
+            follow_bus_source(
+                QDBusConnection::connectToBus(address, name), source, seen.report(), &watch);
             QTRY_COMPARE(seen.seen, QStringList { "on" });
             daemon.kill();
             QVERIFY(daemon.waitForFinished());
@@ -235,16 +238,19 @@ private slots:
     void screensaver_missing_then_arriving()
     {
         Recorder seen;
-        BusSourceWatch watch(QDBusConnection::sessionBus(), BusSource::screensaver, seen.report());
+        QObject watch;
+        follow_bus_source(
+            QDBusConnection::sessionBus(), BusSource::screensaver, seen.report(), &watch);
         QTRY_COMPARE(seen.notes,
             QStringList {
-                "no screensaver service on the session bus yet; followed once one starts" });
+                "no org.freedesktop.ScreenSaver or org.gnome.ScreenSaver on the session bus yet; "
+                "followed once one starts" });
         // A desktop that starts its service later is followed, and the log says so.
         StandInService stand_in = freedesktop_screensaver();
         stand_in.active = true;
         QVERIFY(stand_in.join());
         QTRY_COMPARE(seen.seen, QStringList { "on" });
-        QCOMPARE(seen.notes.last(), "following org.freedesktop.ScreenSaver (active)");
+        QCOMPARE(seen.notes.last(), "following org.freedesktop.ScreenSaver (on)");
     }
 
     void screensaver_without_a_boolean_answer_data()
@@ -252,20 +258,20 @@ private slots:
         QTest::addColumn<bool>("answers");
         QTest::addColumn<QVariant>("answer");
         QTest::addColumn<QString>("note");
-        const QString counts = "; it counts as not active until its ActiveChanged signal says "
+        const QString counts = "; it counts as off until its ActiveChanged signal says "
                                "otherwise";
         QTest::newRow("the string \"no\"")
             << true << QVariant("no")
-            << R"(org.freedesktop.ScreenSaver answered GetActive with the string "no", not a boolean)"
+            << R"(org.freedesktop.ScreenSaver gave no usable answer to GetActive (QVariant(QString, "no")))"
                 + counts;
         QTest::newRow("the integer 1")
             << true << QVariant(1)
-            << "org.freedesktop.ScreenSaver answered GetActive with the number 1, not a boolean"
+            << "org.freedesktop.ScreenSaver gave no usable answer to GetActive (QVariant(int, 1))"
                 + counts;
         QTest::newRow("no answer in time")
             << false << QVariant()
-            << "org.freedesktop.ScreenSaver did not answer GetActive (no answer in time: Did not "
-               "receive a reply.)"
+            << "org.freedesktop.ScreenSaver gave no usable answer to GetActive "
+               "(org.freedesktop.DBus.Error.NoReply: Did not receive a reply.)"
                 + counts;
     }
 
@@ -281,14 +287,16 @@ private slots:
             stand_in.active_answer = answer;
         QVERIFY(stand_in.join());
         Recorder seen;
-        BusSourceWatch watch(QDBusConnection::sessionBus(), BusSource::screensaver, seen.report());
-        QTRY_VERIFY(seen.notes.contains(note));
+        QObject watch;
+        follow_bus_source(
+            QDBusConnection::sessionBus(), BusSource::screensaver, seen.report(), &watch);
+        QTRY_COMPARE(seen.notes, QStringList { note });
         QCOMPARE(seen.seen, QStringList {}); // not quiet on such an answer
         // Its signal is followed all the same.
         stand_in.send_active(true);
         QTRY_COMPARE(seen.seen, QStringList { "on" });
         QCOMPARE(seen.notes.last(),
-            "following org.freedesktop.ScreenSaver through its ActiveChanged signal (active)");
+            "following org.freedesktop.ScreenSaver through its ActiveChanged signal (on)");
         stand_in.send_active(false);
         QTRY_COMPARE(seen.seen, (QStringList { "on", "off" }));
     }
@@ -299,8 +307,9 @@ private slots:
         stand_in.inhibited = true;
         QVERIFY(stand_in.join());
         Recorder seen;
-        BusSourceWatch watch(
-            QDBusConnection::sessionBus(), BusSource::notifications_inhibited, seen.report());
+        QObject watch;
+        follow_bus_source(QDBusConnection::sessionBus(), BusSource::notifications_inhibited,
+            seen.report(), &watch);
         QTRY_COMPARE(seen.seen, QStringList { "on" });
         stand_in.send_inhibited(false);
         QTRY_COMPARE(seen.seen, (QStringList { "on", "off" }));
@@ -314,12 +323,13 @@ private slots:
         QTest::addColumn<bool>("service");
         QTest::addColumn<QString>("note");
         QTest::newRow("no service")
-            << false << "no notification service on the session bus yet; followed once one starts";
+            << false
+            << "no org.freedesktop.Notifications on the session bus yet; followed once one starts";
         QTest::newRow("no property")
             << true
-            << "org.freedesktop.Notifications did not answer Inhibited "
-               "(org.freedesktop.DBus.Error.InvalidArgs: No such property); it counts as not "
-               "inhibited until its PropertiesChanged signal says otherwise";
+            << "org.freedesktop.Notifications gave no usable answer to Inhibited "
+               "(org.freedesktop.DBus.Error.InvalidArgs: No such property); it counts as off "
+               "until its PropertiesChanged signal says otherwise";
     }
 
     void do_not_disturb_missing()
@@ -331,8 +341,9 @@ private slots:
         if (service)
             QVERIFY(stand_in.join());
         Recorder seen;
-        BusSourceWatch watch(
-            QDBusConnection::sessionBus(), BusSource::notifications_inhibited, seen.report());
+        QObject watch;
+        follow_bus_source(QDBusConnection::sessionBus(), BusSource::notifications_inhibited,
+            seen.report(), &watch);
         QTRY_COMPARE(seen.notes, QStringList { note });
         QTest::qWait(100);
         QCOMPARE(seen.notes.size(), 1);
@@ -342,7 +353,8 @@ private slots:
     void banners_follow_gsettings_changed_by_another_program()
     {
         Recorder seen;
-        BannersWatch watch(seen.report());
+        QObject owner;
+        follow_banners(seen.report(), &owner);
         const auto gsettings_set = [](const char *value) {
             return QProcess::execute(
                 "gsettings", { "set", "org.gnome.desktop.notifications", "show-banners", value });
@@ -364,8 +376,9 @@ private slots:
         wm.set_fullscreen(ours, true);
         wm.activate(editor);
         Recorder seen;
-        FullscreenWatch watch(
-            {}, [ours](quint32 window) { return window == ours; }, seen.report());
+        QObject owner;
+        follow_fullscreen(
+            {}, [ours](quint32 window) { return window == ours; }, seen.report(), &owner);
         QTest::qWait(50);
         QCOMPARE(seen.seen, QStringList {});
         wm.activate(film);
@@ -411,23 +424,26 @@ private slots:
         lines.sort(); // the services answer in any order
         QCOMPARE(lines,
             (QStringList {
-                "jolking.quiet: Do Not Disturb (KDE): no notification service on the session bus "
-                "yet; followed once one starts",
-                "jolking.quiet: idle inhibitors: neither org.gnome.SessionManager nor "
+                "jolking.quiet: Do Not Disturb (KDE): no org.freedesktop.Notifications on the "
+                "session bus yet; followed once one starts",
+                "jolking.quiet: idle inhibitors: no org.gnome.SessionManager or "
                 "org.freedesktop.PowerManagement on the session bus yet; followed once one starts",
                 "jolking.quiet: not following Do Not Disturb (GNOME) (not a GNOME session); it "
                 "never keeps the character quiet",
                 "jolking.quiet: not following fullscreen windows (Wayland) (no Wayland display); "
                 "it never keeps the character quiet",
                 "jolking.quiet: the screen lock: following org.freedesktop.ScreenSaver "
-                "(active)" }));
+                "(on)",
+                "jolking.quiet: the screen reader: no org.a11y.Bus on the session bus yet; "
+                "followed once one starts" }));
     }
 
     void fullscreen_without_a_display()
     {
         Recorder seen;
-        FullscreenWatch watch(
-            ":4099", [](quint32) { return false; }, seen.report());
+        QObject owner;
+        follow_fullscreen(
+            ":4099", [](quint32) { return false; }, seen.report(), &owner);
         QTRY_COMPARE(seen.seen, QStringList { "missing: no X display" });
     }
 };

@@ -7,8 +7,7 @@ Q_LOGGING_CATEGORY(quiet_log, "jolking.quiet", QtWarningMsg)
 
 namespace {
 
-// Which sources are followed is for those who ask: a source the desktop lacks is not a fault
-// the user must act on.
+// For those who ask: a source the desktop lacks is no fault the user must act on.
 void tell_unfollowed(const char *source, const QString &why)
 {
     qCInfo(quiet_log, "not following %s (%s); it never keeps the character quiet", source,
@@ -28,12 +27,14 @@ void JolkingDorvel::follow_quiet_sources()
         };
     };
     const QDBusConnection bus = QDBusConnection::sessionBus();
-    new BusSourceWatch(
+    follow_bus_source(
         bus, BusSource::screensaver, report(&QuietSources::screen_locked, "the screen lock"), this);
-    new BusSourceWatch(bus, BusSource::notifications_inhibited,
+    follow_bus_source(bus, BusSource::notifications_inhibited,
         report(&QuietSources::notifications_inhibited, "Do Not Disturb (KDE)"), this);
-    new BusSourceWatch(bus, BusSource::idle_inhibited,
+    follow_bus_source(bus, BusSource::idle_inhibited,
         report(&QuietSources::idle_inhibited, "idle inhibitors"), this);
+    follow_bus_source(bus, BusSource::screen_reader,
+        report(&QuietSources::screen_reader, "the screen reader"), this);
 #ifdef DORVEL_WAYLAND_CLIENT
     // Native Wayland windows, which the X display never sees; our own windows carry our
     // desktop entry's name as their app_id.
@@ -46,10 +47,10 @@ void JolkingDorvel::follow_quiet_sources()
     }
 #endif
     if (is_gnome_session(qEnvironmentVariable("XDG_CURRENT_DESKTOP")))
-        new BannersWatch(report(&QuietSources::banners_hidden, "Do Not Disturb (GNOME)"), this);
+        follow_banners(report(&QuietSources::banners_hidden, "Do Not Disturb (GNOME)"), this);
     else
         tell_unfollowed("Do Not Disturb (GNOME)", QStringLiteral("not a GNOME session"));
-    new FullscreenWatch(
+    follow_fullscreen(
         QByteArray(), [this](quint32 window) { return is_own_window(window); },
         report(&QuietSources::fullscreen_active, "fullscreen windows"), this);
 }

@@ -2,19 +2,22 @@
 
 #include <QStringList>
 
+const QString SCREEN_READER = QStringLiteral("a screen reader speaks");
+
 QuietVerdict quiet_verdict(const QuietSources &sources)
 {
     QStringList reasons;
     if (sources.screen_locked)
         reasons << QStringLiteral("screen locked");
-    // Both desktops' switches mean the same to the user: one reason, however many are on.
+    // Both desktops' switches, and both views of a fullscreen window, give one reason each.
     if (sources.notifications_inhibited || sources.banners_hidden)
         reasons << QStringLiteral("do not disturb");
-    // X11's and the Wayland compositor's views of the same thing: one reason.
     if (sources.fullscreen_active || sources.toplevel_fullscreen)
         reasons << QStringLiteral("fullscreen window");
     if (sources.idle_inhibited)
         reasons << QStringLiteral("a video or call is on");
+    if (sources.screen_reader)
+        reasons << SCREEN_READER;
     return { !reasons.isEmpty(), reasons.join(QStringLiteral(", ")) };
 }
 
@@ -30,8 +33,10 @@ bool is_gnome_session(const QString &current_desktop)
 
 QString tray_tooltip(const QuietVerdict &verdict, bool asleep)
 {
-    const QString state = asleep ? QStringLiteral("asleep")
-        : verdict.quiet          ? QStringLiteral("quiet, ") + verdict.reason
-                                 : QStringLiteral("chatting");
+    // Alone, the screen reader reads as one sentence; among other reasons, as one of the list.
+    const QString state = asleep          ? QStringLiteral("asleep")
+        : !verdict.quiet                  ? QStringLiteral("chatting")
+        : verdict.reason == SCREEN_READER ? QStringLiteral("quiet while ") + SCREEN_READER
+                                          : QStringLiteral("quiet, ") + verdict.reason;
     return QStringLiteral("Jolking Dorvel: ") + state;
 }

@@ -7,35 +7,11 @@
 #include <QMainWindow>
 #include <QWindow>
 
-#if QT_CONFIG(xcb)
-#include "base/x11_helpers.h"
-
-#include <QtGui/qguiapplication_platform.h>
-#endif
-
 namespace {
 
-// A window manager takes a mapped window's new _NET_WM_STATE only as a request sent to the
-// root window; Qt writes the property itself, which counts only before the window is mapped.
-void ask_for_above([[maybe_unused]] QWidget *window, [[maybe_unused]] bool on)
-{
-#if QT_CONFIG(xcb)
-    auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    if (QGuiApplication::platformName() != QLatin1String("xcb") || x11 == nullptr
-        || x11->connection() == nullptr || !window->isVisible())
-        return;
-    xcb_connection_t *c = x11->connection();
-    // _NET_WM_STATE_ADD or _NET_WM_STATE_REMOVE, asked by an application.
-    x_ask_window_manager(c, xcb_setup_roots_iterator(xcb_get_setup(c)).data->root,
-        xcb_window_t(window->winId()), x_atom(c, "_NET_WM_STATE"),
-        { on ? 1u : 0u, x_atom(c, "_NET_WM_STATE_ABOVE"), 0, 1, 0 });
-#endif
-}
-
 // Calls back whenever the bubble is shown or hidden: the words on show.
-class WordsWatch : public QObject
+struct WordsWatch : QObject
 {
-public:
     WordsWatch(QWidget *bubble, std::function<void()> changed)
         : QObject(bubble)
         , changed(std::move(changed))
@@ -48,8 +24,6 @@ public:
             guarded("stepping back", changed);
         return QObject::eventFilter(watched, event);
     }
-
-private:
     std::function<void()> changed;
 };
 
@@ -67,13 +41,13 @@ void JolkingDorvel::keep_on_top(bool words_on_show)
     if (flags.testFlag(Qt::WindowStaysOnTopHint) == on)
         return;
     flags.setFlag(Qt::WindowStaysOnTopHint, on);
-    // Through the native window once there is one: QWidget::setWindowFlag would make it anew,
-    // unmapped and mapped again. A layer surface has no such state and keeps its top layer,
-    // which the compositors that offer it draw under a fullscreen window anyway.
+    // Through the native window once there is one, which on X11 asks the window manager:
+    // QWidget::setWindowFlag would make it anew, unmapped and mapped again. A layer surface
+    // has no such state and keeps its top layer, which the compositors that offer it draw
+    // under a fullscreen window anyway.
     root->overrideWindowFlags(flags);
     if (QWindow *window = root->windowHandle())
         window->setFlag(Qt::WindowStaysOnTopHint, on);
-    ask_for_above(root, on);
 }
 
 void JolkingDorvel::set_quiet_source(bool QuietSources::*source, bool on)

@@ -12,47 +12,34 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string_view>
 
 namespace {
 
-class ToplevelWatch : public QObject
+struct ToplevelWatch : QObject
 {
-public:
-    ToplevelWatch(std::function<bool(const QString &)> is_own, QuietReport report, QObject *parent);
+    ToplevelWatch(std::function<bool(const QString &)> is_own, QuietReport report, QObject *parent)
+        : QObject(parent)
+        , is_own(std::move(is_own))
+        , tracker(this->is_own)
+        , report(std::move(report))
+    { }
     ~ToplevelWatch() override
     {
-        if (manager != nullptr)
-            zwlr_foreign_toplevel_manager_v1_destroy(manager);
+        // Plain proxies, none of which has a destroy request.
+        for (void *proxy : std::initializer_list<void *> { manager, listed, registry })
+            if (proxy != nullptr)
+                wl_proxy_destroy(static_cast<wl_proxy *>(proxy));
 #ifdef DORVEL_PLASMA_WINDOWS
         if (plasma != nullptr)
             org_kde_plasma_window_management_destroy(plasma);
 #endif
-        if (listed != nullptr)
-            wl_callback_destroy(listed);
-        if (registry != nullptr)
-            wl_registry_destroy(registry);
         if (display != nullptr)
             wl_display_disconnect(display);
     }
 
-    // Both lists' events about one window, fed to the tracker. On wlroots' list nothing counts
-    // before done, so only done and closed change the report there.
-    void app_id(const void *window, const char *id)
-    {
-        tracker.app_id(window, QString::fromUtf8(id));
-        report.tell(tracker.fullscreen_active());
-    }
-    void done(const void *window)
-    {
-        tracker.done(window);
-        report.tell(tracker.fullscreen_active());
-    }
-    void closed(const void *window)
-    {
-        tracker.closed(window);
-        report.tell(tracker.fullscreen_active());
-    }
     void globals_listed();
+    void event(void *object, std::string_view name, const wl_argument *args);
     void lost(const QString &why);
     void read_events();
 
@@ -69,158 +56,29 @@ public:
 #endif
 };
 
-// The newest version whose events the generated code knows.
-constexpr uint32_t MANAGER_VERSION = 3;
-#ifdef DORVEL_PLASMA_WINDOWS
-// KWin's list: the oldest version that ends a window's first description (initial_state), and
-// the newest whose events are handled below (the protocol files of Debian 12 and 13 know it).
-constexpr uint32_t PLASMA_MIN_VERSION = 4;
-constexpr uint32_t PLASMA_VERSION = 16;
-#endif
-
-ToplevelWatch &of(void *data)
+// Every event of the registry, the window lists and their windows comes here by name, whatever
+// the version bound adds.
+int dispatch(const void *watch, void *object, uint32_t, const wl_message *event, wl_argument *args)
 {
-    return *static_cast<ToplevelWatch *>(data);
+    guarded("fullscreen windows (Wayland)", [&] {
+        static_cast<ToplevelWatch *>(const_cast<void *>(watch))->event(object, event->name, args);
+    });
+    return 0;
 }
 
-// An event whose content does not bear on fullscreen windows.
-template <typename... Arguments> void ignore(void *, Arguments...) { }
-
-const zwlr_foreign_toplevel_handle_v1_listener TOPLEVEL_LISTENER = {
-    .title = ignore,
-    .app_id = [](void *data, zwlr_foreign_toplevel_handle_v1 *window,
-                  const char *id) { of(data).app_id(window, id); },
-    .output_enter = ignore,
-    .output_leave = ignore,
-    .state =
-        [](void *data, zwlr_foreign_toplevel_handle_v1 *window, wl_array *states) {
-            of(data).tracker.state(window, static_cast<const uint32_t *>(states->data),
-                states->size / sizeof(uint32_t));
-        },
-    .done = [](void *data, zwlr_foreign_toplevel_handle_v1 *window) { of(data).done(window); },
-    .closed =
-        [](void *data, zwlr_foreign_toplevel_handle_v1 *window) {
-            of(data).closed(window);
-            zwlr_foreign_toplevel_handle_v1_destroy(window);
-        },
-    .parent = ignore,
-};
-
-const zwlr_foreign_toplevel_manager_v1_listener MANAGER_LISTENER = {
-    .toplevel =
-        [](void *data, zwlr_foreign_toplevel_manager_v1 *,
-            zwlr_foreign_toplevel_handle_v1 *window) {
-            zwlr_foreign_toplevel_handle_v1_add_listener(window, &TOPLEVEL_LISTENER, data);
-        },
-    .finished =
-        [](void *data, zwlr_foreign_toplevel_manager_v1 *) {
-            of(data).lost(QStringLiteral("the compositor stopped listing its windows"));
-        },
-};
-
-#ifdef DORVEL_PLASMA_WINDOWS
-
-// Every event up to PLASMA_VERSION has a handler: the Wayland library calls them unchecked.
-// Newer releases of the protocol add events past that version, which is all this binds; their
-// members stay empty.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
-const org_kde_plasma_window_listener PLASMA_WINDOW_LISTENER = {
-    .title_changed = ignore,
-    .app_id_changed = [](void *data, org_kde_plasma_window *window,
-                          const char *id) { of(data).app_id(window, id); },
-    .state_changed =
-        [](void *data, org_kde_plasma_window *window, uint32_t flags) {
-            of(data).tracker.plasma_state(window, flags);
-            of(data).report.tell(of(data).tracker.fullscreen_active());
-        },
-    .virtual_desktop_changed = ignore,
-    .themed_icon_name_changed = ignore,
-    .unmapped =
-        [](void *data, org_kde_plasma_window *window) {
-            of(data).closed(window);
-            org_kde_plasma_window_destroy(window);
-        },
-    .initial_state = [](void *data, org_kde_plasma_window *window) { of(data).done(window); },
-    .parent_window = ignore,
-    .geometry = ignore,
-    .icon_changed = ignore,
-    .pid_changed = ignore,
-    .virtual_desktop_entered = ignore,
-    .virtual_desktop_left = ignore,
-    .application_menu = ignore,
-    .activity_entered = ignore,
-    .activity_left = ignore,
-    .resource_name_changed = ignore,
-};
-
-// Versions before 13 name a window by a number, later ones by a uuid as well.
-const org_kde_plasma_window_management_listener PLASMA_LIST_LISTENER = {
-    .show_desktop_changed = ignore,
-    .window =
-        [](void *data, org_kde_plasma_window_management *list, uint32_t id) {
-            org_kde_plasma_window_add_listener(
-                org_kde_plasma_window_management_get_window(list, id), &PLASMA_WINDOW_LISTENER,
-                data);
-        },
-    .stacking_order_changed = ignore,
-    .stacking_order_uuid_changed = ignore,
-    .window_with_uuid =
-        [](void *data, org_kde_plasma_window_management *list, uint32_t, const char *uuid) {
-            org_kde_plasma_window_add_listener(
-                org_kde_plasma_window_management_get_window_by_uuid(list, uuid),
-                &PLASMA_WINDOW_LISTENER, data);
-        },
-};
-#pragma GCC diagnostic pop
-
-#endif
-
-void on_global(
-    void *data, wl_registry *registry, uint32_t name, const char *interface, uint32_t version)
+void listen(void *object, ToplevelWatch *watch)
 {
-    ToplevelWatch &wayland = of(data);
-    if (wayland.manager == nullptr
-        && std::strcmp(interface, zwlr_foreign_toplevel_manager_v1_interface.name) == 0) {
-        wayland.manager = static_cast<zwlr_foreign_toplevel_manager_v1 *>(wl_registry_bind(registry,
-            name, &zwlr_foreign_toplevel_manager_v1_interface, std::min(version, MANAGER_VERSION)));
-    }
-#ifdef DORVEL_PLASMA_WINDOWS
-    if (wayland.plasma == nullptr && version >= PLASMA_MIN_VERSION
-        && std::strcmp(interface, org_kde_plasma_window_management_interface.name) == 0) {
-        wayland.plasma = static_cast<org_kde_plasma_window_management *>(wl_registry_bind(registry,
-            name, &org_kde_plasma_window_management_interface, std::min(version, PLASMA_VERSION)));
-    }
-#endif
+    wl_proxy_add_dispatcher(static_cast<wl_proxy *>(object), dispatch, watch, nullptr);
 }
 
-const wl_registry_listener REGISTRY_LISTENER = { .global = on_global, .global_remove = ignore };
-
-const wl_callback_listener LISTED_LISTENER = {
-    .done = [](void *data, wl_callback *, uint32_t) { of(data).globals_listed(); },
-};
-
-ToplevelWatch::ToplevelWatch(
-    std::function<bool(const QString &)> is_own_, QuietReport report_, QObject *parent)
-    : QObject(parent)
-    , is_own(std::move(is_own_))
-    , tracker(is_own)
-    , report(std::move(report_))
+// The first offer of an interface, bound at the newest version both sides know; global's
+// arguments are the name, the interface and the version.
+template <typename T>
+void bind(T *&bound, const wl_interface &wanted, wl_registry *registry, const wl_argument *global)
 {
-    display = wl_display_connect(nullptr);
-    if (display == nullptr) {
-        report.lose_later(this, QStringLiteral("no Wayland compositor"));
-        return;
-    }
-    registry = wl_display_get_registry(display);
-    wl_registry_add_listener(registry, &REGISTRY_LISTENER, this);
-    // Answered after every global has been named: whether the manager was among them.
-    listed = wl_display_sync(display);
-    wl_callback_add_listener(listed, &LISTED_LISTENER, this);
-    wl_display_flush(display);
-    readable = new QSocketNotifier(wl_display_get_fd(display), QSocketNotifier::Read, this);
-    connect(readable, &QSocketNotifier::activated, this,
-        [this] { guarded("fullscreen windows (Wayland)", [this] { read_events(); }); });
+    if (bound == nullptr && std::strcmp(global[1].s, wanted.name) == 0)
+        bound = static_cast<T *>(wl_registry_bind(
+            registry, global[0].u, &wanted, std::min(global[2].u, uint32_t(wanted.version))));
 }
 
 void ToplevelWatch::globals_listed()
@@ -228,28 +86,65 @@ void ToplevelWatch::globals_listed()
     wl_callback_destroy(listed);
     listed = nullptr;
     if (manager != nullptr) {
-        zwlr_foreign_toplevel_manager_v1_add_listener(manager, &MANAGER_LISTENER, this);
+        listen(manager, this);
         qCDebug(quiet_log) << "following the compositor's windows for fullscreen ones";
         return;
     }
 #ifdef DORVEL_PLASMA_WINDOWS
     if (plasma != nullptr) {
         tracker = ToplevelTracker(is_own, ToplevelTracker::List::plasma);
-        org_kde_plasma_window_management_add_listener(plasma, &PLASMA_LIST_LISTENER, this);
-        wl_display_flush(display);
+        listen(plasma, this);
         qCDebug(quiet_log) << "following KWin's windows for fullscreen ones";
         return;
     }
-    // KWin lists its windows only to a program whose desktop file asks for the list.
-    lost(QStringLiteral("the compositor lists its windows to none of this program's protocols "
-                        "(zwlr_foreign_toplevel_manager_v1, org_kde_plasma_window_management); "
-                        "KWin offers the latter to an installed copy only, whose desktop file "
-                        "names it in X-KDE-Wayland-Interfaces"));
-#else
-    lost(QStringLiteral("the compositor does not list its windows "
-                        "(no zwlr_foreign_toplevel_manager_v1; this build cannot read KWin's "
-                        "list)"));
 #endif
+    // KWin lists its windows only to a program whose desktop file asks for the list.
+    lost(QStringLiteral("the compositor lists its windows to none of this build's protocols "
+                        "(zwlr_foreign_toplevel_manager_v1, org_kde_plasma_window_management "
+                        "where built); KWin offers the latter to an installed copy only, whose "
+                        "desktop file names it in X-KDE-Wayland-Interfaces"));
+}
+
+// The registry's, then both lists' events, wlroots' first, KWin's second where they differ.
+void ToplevelWatch::event(void *object, std::string_view name, const wl_argument *args)
+{
+    if (object == listed)
+        return globals_listed();
+    if (name == "global") {
+        bind(manager, zwlr_foreign_toplevel_manager_v1_interface, registry, args);
+#ifdef DORVEL_PLASMA_WINDOWS
+        // From version 4, which ends a window's first description with initial_state.
+        if (args[2].u >= 4)
+            bind(plasma, org_kde_plasma_window_management_interface, registry, args);
+#endif
+    } else if (name == "toplevel") {
+        listen(args[0].o, this);
+    } else if (name == "finished") {
+        lost(QStringLiteral("the compositor stopped listing its windows"));
+#ifdef DORVEL_PLASMA_WINDOWS
+    } else if (name == "window") {
+        listen(org_kde_plasma_window_management_get_window(plasma, args[0].u), this);
+    } else if (name == "window_with_uuid") { // from version 13
+        listen(org_kde_plasma_window_management_get_window_by_uuid(plasma, args[1].s), this);
+    } else if (name == "state_changed") {
+        tracker.plasma_state(object, args[0].u);
+    } else if (name == "unmapped") {
+        tracker.closed(object);
+        org_kde_plasma_window_destroy(static_cast<org_kde_plasma_window *>(object));
+#endif
+    } else if (name == "app_id" || name == "app_id_changed") {
+        tracker.app_id(object, QString::fromUtf8(args[0].s));
+    } else if (name == "state") {
+        tracker.state(object, static_cast<const uint32_t *>(args[0].a->data),
+            args[0].a->size / sizeof(uint32_t));
+    } else if (name == "done" || name == "initial_state") {
+        tracker.done(object);
+    } else if (name == "closed") {
+        tracker.closed(object);
+        zwlr_foreign_toplevel_handle_v1_destroy(
+            static_cast<zwlr_foreign_toplevel_handle_v1 *>(object));
+    }
+    report.tell(tracker.fullscreen_active());
 }
 
 void ToplevelWatch::lost(const QString &why)
@@ -276,5 +171,15 @@ void ToplevelWatch::read_events()
 void follow_toplevels(
     std::function<bool(const QString &)> is_own, QuietReport report, QObject *parent)
 {
-    new ToplevelWatch(std::move(is_own), std::move(report), parent);
+    auto *watch = new ToplevelWatch(std::move(is_own), std::move(report), parent);
+    wl_display *display = watch->display = wl_display_connect(nullptr);
+    if (display == nullptr)
+        return watch->report.lose(QStringLiteral("no Wayland compositor"));
+    listen(watch->registry = wl_display_get_registry(display), watch);
+    // Answered after every global has been named: whether a list was among them.
+    listen(watch->listed = wl_display_sync(display), watch);
+    wl_display_flush(display);
+    watch->readable = new QSocketNotifier(wl_display_get_fd(display), QSocketNotifier::Read, watch);
+    QObject::connect(watch->readable, &QSocketNotifier::activated, watch,
+        [watch] { guarded("fullscreen windows (Wayland)", [watch] { watch->read_events(); }); });
 }
