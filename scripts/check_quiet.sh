@@ -18,7 +18,8 @@
 # so that it starts an Xvfb display of its own (XVFB_SERVERNUM, when set, is passed on and picks
 # its number, once this check's display has gone); its failure fails this check too.
 #
-# Usage: scripts/check_quiet.sh [build folder]   (default build/, built first when out of date)
+# Usage: scripts/check_quiet.sh [build folder] [window manager]   (default build/, built first
+# when out of date; openbox, or xfwm4, marco or kwin_x11)
 #   XVFB_SERVERNUM=40 picks the display number (default: a free one from :200 up).
 # Prints PASS or FAIL per check; exits non-zero when any fails. Takes about a minute.
 set -euo pipefail
@@ -50,7 +51,7 @@ export QT_QPA_PLATFORM=xcb
 private_places
 start_xvfb 1280x800
 start_session_bus
-start_wm openbox
+start_wm "${2:-openbox}"
 trayer --edge top --align right --widthtype request --height 32 --SetDockType true \
     >"$tmp/trayer.log" 2>&1 &
 started_pids+=($!)
