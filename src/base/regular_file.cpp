@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -31,7 +32,10 @@ FileBytes read_regular_file(const QString &path, qint64 max_size)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return { {}, false, QStringLiteral("cannot open it: ") + file.errorString() };
-    FileBytes read { max_size < 0 ? file.readAll() : file.read(max_size + 1), false, {} };
+    // No more asked for than the file holds: Qt makes a buffer of the size asked for, which
+    // for the settings file added 0.7 MiB to the peak memory at start.
+    const qint64 wanted = std::min(max_size, file.size()) + 1;
+    FileBytes read { max_size < 0 ? file.readAll() : file.read(wanted), false, {} };
     if (file.error() != QFileDevice::NoError)
         read.error = QStringLiteral("cannot read it: ") + file.errorString();
     return read;
