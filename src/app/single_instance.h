@@ -8,10 +8,9 @@
 #include <functional>
 #include <memory>
 
-// This process as the one running copy of the program in its session: it holds a lock on a file
-// (flock), which the system lets go of however the process ends, and watches the file; a later
-// start that finds it locked writes a line to it, which asks this copy to bring its main window
-// forward.
+// This process as the one running copy of the program in its session: it holds a lock (flock)
+// on a file and watches it; a later start that finds the file locked writes a line to it, which
+// asks this copy to bring its main window forward. The lock goes with the process.
 class OnlyInstance : public QObject
 {
 public:
