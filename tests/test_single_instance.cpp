@@ -110,7 +110,7 @@ private slots:
         QTemporaryDir folder;
         auto only = claim_only_instance(instance_places(environment_in(folder.path())));
         QVERIFY(only != nullptr);
-        QVERIFY(only->server.fullServerName().startsWith(folder.filePath("runtime/")));
+        QVERIFY(only->place.startsWith(folder.filePath("runtime/")));
         FirstCopy first;
         int asked = 0;
         only->on_activate = [&] {
@@ -158,17 +158,17 @@ private slots:
                 places(other_folder.path(), { "DISPLAY=:7", "WAYLAND_DISPLAY=" }) }) {
             copies.push_back(claim_only_instance(where));
             QVERIFY(copies.back() != nullptr);
-            QCOMPARE(copies.back()->server.fullServerName(), where[0]);
+            QCOMPARE(copies.back()->place, where[0]);
         }
     }
 
-    // A runtime folder that cannot hold the socket: the temporary folder does, the program says
+    // A runtime folder that cannot hold the lock file: the temporary folder does, the program says
     // so in a line, and a second start finds the first there.
     void an_unusable_runtime_folder_data()
     {
         QTest::addColumn<QString>("kind");
         QTest::newRow("a file") << "file";
-        QTest::newRow("a folder where the socket goes") << "folder in the way";
+        QTest::newRow("a folder where the file goes") << "folder in the way";
         QTest::newRow("read-only") << "read-only";
     }
 
@@ -197,10 +197,9 @@ private slots:
             (said += program.readAllStandardError()).contains(" instead\n"), 10000);
         const QStringList lines = QString::fromUtf8(said).split(u'\n').filter("Jolking Dorvel");
         QCOMPARE(lines.size(), 1);
-        QVERIFY2(lines[0].startsWith("Jolking Dorvel cannot listen at " + places[0] + " ("),
+        QVERIFY2(lines[0].startsWith("Jolking Dorvel cannot lock " + places[0] + " ("),
             qPrintable(lines[0]));
-        QVERIFY2(
-            lines[0].endsWith("; it listens at " + places[1] + " instead"), qPrintable(lines[0]));
+        QVERIFY2(lines[0].endsWith("; it locks " + places[1] + " instead"), qPrintable(lines[0]));
         QVERIFY(claim_only_instance(places) == nullptr);
         QVERIFY(program.state() == QProcess::Running);
         program.kill();
@@ -212,7 +211,7 @@ private slots:
         QTemporaryDir folder;
         QFile file(folder.filePath("a file"));
         QVERIFY(file.open(QIODevice::WriteOnly));
-        const QString within = file.fileName() + "/socket";
+        const QString within = file.fileName() + "/lock";
         try {
             claim_only_instance({ within });
             QFAIL("claimed a place inside a file");
@@ -220,17 +219,17 @@ private slots:
             const QString line = QString::fromStdString(error.what());
             QVERIFY2(
                 line.startsWith("Jolking Dorvel cannot tell whether it runs already: it cannot "
-                                "listen at "
-                    + within + " (QLocalServer::listen: "),
+                                "lock "
+                    + within + " (cannot open it: "),
                 qPrintable(line));
             QVERIFY(!line.contains(u'\n'));
         }
     }
 
     // The built program as the first copy: a second start finds it, and a signal to end still
-    // keeps its window's place on the way out. The socket it leaves behind is taken over by the
-    // next start, at once.
-    void the_program_as_the_first_copy_and_the_socket_it_leaves()
+    // keeps its window's place on the way out. The file it leaves behind is locked by the next
+    // start, at once.
+    void the_program_as_the_first_copy_and_the_file_it_leaves()
     {
         QTemporaryDir folder;
         const QStringList places = instance_places(environment_in(folder.path()));
@@ -252,7 +251,7 @@ private slots:
         QVERIFY(QFile::exists(places[0]));
         auto next = claim_only_instance(places);
         QVERIFY(next != nullptr);
-        QCOMPARE(next->server.fullServerName(), places[0]);
+        QCOMPARE(next->place, places[0]);
         QVERIFY(claim_only_instance(places) == nullptr);
     }
 };

@@ -224,6 +224,9 @@ private slots:
         auto world = FakeWorld::create();
         JolkingDorvel app(world->services(folder.path()));
         if (!sizes.isEmpty()) {
+            // The icon comes once the main window has painted, out of the way of its map.
+            inside(app).root->show();
+            QTRY_COMPARE(QApplication::windowIcon().availableSizes(), expected);
             app.show_about();
             for (QWidget *window : QApplication::topLevelWidgets())
                 QCOMPARE(window->windowIcon().availableSizes(), expected);

@@ -74,9 +74,6 @@ JolkingDorvel::JolkingDorvel(Services services_)
     setup_menu();
     if (layer_shell_chosen())
         make_layer_surface(root);
-    // Without the icon's files, the desktop's generic icon shows instead.
-    if (const QIcon icon = load_window_icon(services.base_dir); !icon.isNull())
-        QApplication::setWindowIcon(icon);
     restore_window_place();
     follow_window_place();
     start_tasks();
@@ -102,14 +99,19 @@ bool JolkingDorvel::eventFilter(QObject *watched, QEvent *event)
         QCoreApplication::quit(); // whatever other windows are open
     } else if (event->type() == QEvent::Move && place_settle != nullptr) {
         place_settle->start();
-    } else if (event->type() == QEvent::Paint && services.follow_desktop && !desktop_followed) {
-        // The desktop's services are asked soon after the window first paints, so that they
-        // do not delay its map.
+    } else if (event->type() == QEvent::Paint && !desktop_followed) {
+        // The window icon and the desktop's services come soon after the window first paints,
+        // so that they do not delay its map (the icon's six sizes took 3 ms of it).
         desktop_followed = true;
         QTimer::singleShot(0, this, [this] {
             guarded("following the desktop", [this] {
-                follow_quiet_sources();
-                setup_tray();
+                // Without the icon's files, the desktop's generic icon shows instead.
+                if (const QIcon icon = load_window_icon(services.base_dir); !icon.isNull())
+                    QApplication::setWindowIcon(icon);
+                if (services.follow_desktop) {
+                    follow_quiet_sources();
+                    setup_tray();
+                }
             });
         });
     }

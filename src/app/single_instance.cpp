@@ -1,23 +1,35 @@
 #include "app/single_instance.h"
 
 #include "base/failure.h"
+#include "base/regular_file.h"
 
 #include <QDir>
-#include <QLocalSocket>
 
+#include <cerrno>
+#include <cstring>
 #include <iostream>
 #include <stdexcept>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
-OnlyInstance::OnlyInstance()
+OnlyInstance::OnlyInstance(const QString &place_, int fd_)
+    : place(place_)
+    , fd(fd_)
 {
-    connect(&server, &QLocalServer::newConnection, this, [this] {
-        while (QLocalSocket *asking = server.nextPendingConnection())
-            asking->deleteLater();
+    if (!asks.addPath(place))
+        std::cerr << "Jolking Dorvel cannot watch " << place.toStdString()
+                  << ": a second start will not bring it forward" << std::endl;
+    connect(&asks, &QFileSystemWatcher::fileChanged, this, [this] {
         if (on_activate)
             guarded("another start", on_activate);
     });
+}
+
+OnlyInstance::~OnlyInstance()
+{
+    ::close(fd);
 }
 
 QStringList instance_places(const QProcessEnvironment &environment)
@@ -39,30 +51,32 @@ QStringList instance_places(const QProcessEnvironment &environment)
 
 std::unique_ptr<OnlyInstance> claim_only_instance(const QStringList &places)
 {
-    auto instance = std::make_unique<OnlyInstance>();
     QStringList problems;
     for (const QString &path : places) {
-        // Listening first: of two starts at the same time, only one can bind the name.
-        bool listening = instance->server.listen(path);
-        if (!listening && instance->server.serverError() == QAbstractSocket::AddressInUseError) {
-            // The connection itself is the request to come forward.
-            QLocalSocket socket;
-            socket.connectToServer(path);
-            if (socket.waitForConnected(1000))
-                return nullptr;
-            QLocalServer::removeServer(path);
-            listening = instance->server.listen(path);
+        const OpenedFile file = open_regular_file(path, O_RDWR | O_CREAT);
+        if (file.fd < 0) {
+            problems << QStringLiteral("%1 (%2)").arg(path, file.error);
+            continue;
         }
-        if (listening) {
+        if (::flock(file.fd, LOCK_EX | LOCK_NB) == 0) {
             if (!problems.isEmpty())
-                std::cerr << "Jolking Dorvel cannot listen at " << problems.join("; ").toStdString()
-                          << "; it listens at " << path.toStdString() << " instead" << std::endl;
-            return instance;
+                std::cerr << "Jolking Dorvel cannot lock " << problems.join("; ").toStdString()
+                          << "; it locks " << path.toStdString() << " instead" << std::endl;
+            return std::make_unique<OnlyInstance>(path, file.fd);
         }
-        problems << QStringLiteral("%1 (%2)").arg(path, instance->server.errorString());
+        const int lock_error = errno;
+        // Held by the running copy: the line written is the request to come forward.
+        const bool held = lock_error == EWOULDBLOCK;
+        if (held && ::write(file.fd, "\n", 1) != 1)
+            std::cerr << "Jolking Dorvel runs already but cannot be asked to come forward: "
+                      << path.toStdString() << ": " << std::strerror(errno) << std::endl;
+        ::close(file.fd);
+        if (held)
+            return nullptr;
+        problems << QStringLiteral("%1 (cannot lock it: %2)")
+                        .arg(path, QString::fromLocal8Bit(std::strerror(lock_error)));
     }
-    throw std::runtime_error(
-        "Jolking Dorvel cannot tell whether it runs already: it cannot listen at "
+    throw std::runtime_error("Jolking Dorvel cannot tell whether it runs already: it cannot lock "
         + problems.join("; ").toStdString());
 }
 

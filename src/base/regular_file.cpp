@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cerrno>
 
 #include <fcntl.h>
@@ -18,7 +19,8 @@ FileBytes read_regular_file(const QString &path, qint64 max_size)
     QFile file;
     FileBytes read;
     if (file.open(opened.fd, QIODevice::ReadOnly, QFile::AutoCloseHandle))
-        read.bytes = max_size < 0 ? file.readAll() : file.read(max_size + 1);
+        // No more asked for than the file holds: Qt makes a buffer of the size asked for.
+        read.bytes = max_size < 0 ? file.readAll() : file.read(std::min(max_size, file.size()) + 1);
     else
         ::close(opened.fd);
     if (!file.isOpen() || file.error() != QFileDevice::NoError)
