@@ -8,7 +8,6 @@
 
 namespace {
 
-// Beneath a folder of all programs' files; empty when that folder is unknown.
 QString ours_in(const QString &folder)
 {
     return folder.isEmpty() ? QString() : QDir(folder).filePath(QStringLiteral("jolking-dorvel"));
@@ -53,7 +52,6 @@ QString phrase_file_to_edit(const DataPlaces &places, QString *problem)
 UserFolders user_folders()
 {
 #ifdef Q_OS_MACOS
-    // ~/Library/Application Support/ and the application's name.
     const QString own = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
     return { own, own };
 #else

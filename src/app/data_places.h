@@ -40,5 +40,4 @@ UserFolders user_folders();
 // Where the main window's place is kept: window.json in the state folder; empty without one.
 QString kept_window_file();
 
-// The data places of this process, its folders looked at now.
 DataPlaces data_places_of_this_process(const QString &program_dir);

@@ -9,7 +9,6 @@
 
 enum class HostSystem { Linux, MacOS, Other };
 
-// The system this program was built for.
 constexpr HostSystem BUILT_FOR =
 #if defined(Q_OS_LINUX)
     HostSystem::Linux;
@@ -19,7 +18,6 @@ constexpr HostSystem BUILT_FOR =
     HostSystem::Other;
 #endif
 
-// What decides whether the main window can be a layer surface.
 struct LayerShellFacts
 {
     HostSystem system = BUILT_FOR;
@@ -36,11 +34,10 @@ struct PlatformChoice
     QString reason; // why, in a few words for the platform line
 };
 
-// The layer shell, native Wayland first, where the user chose no platform or Wayland first, a
-// Wayland display is named, Qt (6.6 on) and the library allow it, the compositor offers it, and
-// the session is not KDE Plasma's. Otherwise, on Linux without a choice of the user's and with an
-// X display named, X11 first (through XWayland, staying on top works wherever the desktop honours
-// it) and native Wayland as the fallback; Qt's choice where neither.
+// The layer shell on native Wayland where the user chose no platform or Wayland first, Qt (6.6 on),
+// the library and the compositor offer it, and the session is not Plasma's. Otherwise on Linux,
+// with no choice of the user's and an X display named, X11 first (staying on top works there)
+// and Wayland as the fallback; Qt's choice where neither.
 PlatformChoice choose_platform_for(
     const QProcessEnvironment &environment, const LayerShellFacts &facts);
 
@@ -58,8 +55,7 @@ std::optional<QString> unreachable_display(const QProcessEnvironment &environmen
 // Says unreachable_display's line for this process on standard error, and whether it holds.
 bool say_if_no_display();
 
-// Once the application object is built: the platform line (category jolking.platform), and
-// cannot_stay_on_top's on standard error.
+// Once the application exists: the platform line (jolking.platform), cannot_stay_on_top's line.
 void tell_platform();
 
 // The line for standard error on a plain native Wayland window, which cannot ask to stay on top.

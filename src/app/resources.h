@@ -21,7 +21,6 @@ QString double_size_path(const QString &path);
 // image's size, at a ratio of 2; otherwise the image. Never throws.
 QImage sharpest_image(QImage image, const QString &path, qreal ratio);
 
-// The window icon's file of one size under the resource folder.
 QString window_icon_path(const QString &base_dir, int size);
 
 // The window icon, and the tray's while the character sleeps, from the files that hold a

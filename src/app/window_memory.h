@@ -27,16 +27,14 @@ struct ScreenArea
 // "screen"; or nothing, with why in *why. Numbers are whole, within a million of 0, sizes from 1.
 std::optional<KeptPlace> parse_kept_place(const QByteArray &bytes, QString *why = nullptr);
 
-// Nothing when the file is missing; nothing with a line naming it and why in *problem when it
-// cannot be read or does not count.
+// Nothing when the file is missing, or with a line naming it and why in *problem when it is bad.
 std::optional<KeptPlace> read_kept_place(const QString &path, QString *problem);
 
 // Saves the file in one step; throws std::runtime_error naming the path and the reason.
 void write_kept_place(const QString &path, const KeptPlace &place);
 
-// Where the main window goes back to at start: the kept frame's corner, when the frame (at least
-// window_size large) lies inside the available area of its screen, or of any when that one is
-// gone. Nothing otherwise: the window manager places it.
+// The kept frame's corner when the frame (at least window_size large) lies inside the available
+// area of its screen, or of any when that one is gone; nothing lets the window manager place it.
 std::optional<QPoint> restored_position(
     const KeptPlace &kept, QSize window_size, const std::vector<ScreenArea> &screens);
 
@@ -57,9 +55,9 @@ struct ShownWindow
 // The place to keep, or nothing where the platform cannot say, so that the kept one stays.
 std::optional<KeptPlace> place_to_keep(const ShownWindow &window);
 
-// Once the window put back at kept_corner is framed (Qt put its content there, and most managers
-// add their frame above and left of it): where to move the content so that the frame's corner is
-// there. Nothing when it is there already, it was moved since, or is not placed by its frame.
+// Once the window put back at kept_corner is framed (most managers add the frame above and left
+// of the content): where the content goes for the frame's corner to be there. Nothing when it is
+// there already, it was moved since, or it is not placed by its frame.
 std::optional<QPoint> content_move_after_map(const ShownWindow &window, QPoint kept_corner);
 
 // A layer surface's margins from its screen's top-left corner that put its corner at top_left,

@@ -5,14 +5,12 @@
 #include <exception>
 #include <utility>
 
-// The system's text for an errno value.
 QString system_message(int error);
 
 // Reports a failure that escaped a UI handler or a background task on standard error.
 void report_failure(const char *where, const std::exception_ptr &failure);
 
-// Runs f, reporting whatever it throws: every slot, timer callback and thread body goes through
-// this, so that no exception leaves them.
+// Runs f, reporting whatever it throws: every slot, timer callback and thread body goes through it.
 template <typename F> void guarded(const char *where, F &&f) noexcept
 {
     try {

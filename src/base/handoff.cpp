@@ -10,8 +10,8 @@
 
 namespace {
 
-// Qt's queue orders each hand-over, but the thread checker cannot see inside Qt (Debian's Qt is
-// not built with it): the hand-over also passes through this mutex, held only while passing.
+// Qt's queue orders each hand-over, but the thread checker cannot see inside Debian's Qt: the
+// hand-over also passes through this mutex, held only while passing.
 std::mutex passing;
 void pass()
 {

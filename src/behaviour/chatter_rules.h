@@ -9,8 +9,7 @@
 #include <mutex>
 #include <optional>
 
-// The range the chatter draws its pause from: the two intervals in either order, a negative
-// value counting as 0.
+// The range the chatter draws its pause from: the intervals in either order, a negative one as 0.
 struct PauseRange
 {
     qint64 low = 0;

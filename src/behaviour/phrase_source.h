@@ -15,8 +15,8 @@ inline const QString FALLBACK_PHRASE = QStringLiteral("I have nothing to say!");
 // valid UTF-8; *bad_line is then the number (from 1) of the first line that is not.
 std::optional<QStringList> parse_phrases(const QByteArray &bytes, qsizetype *bad_line = nullptr);
 
-// A file as QFileInfo describes it: whether it exists, its size, modification and change times.
-// An edit moves its size or modification time, a new file saved in its place its change time.
+// Whether the file exists, its size, modification and change times: an edit moves the size or
+// modification time, a new file saved in its place the change time.
 using FileVersion = std::tuple<bool, qint64, QDateTime, QDateTime>;
 
 struct LoadedPhrases
@@ -30,17 +30,15 @@ struct LoadedPhrases
 // open, read or decode, gives only {FALLBACK_PHRASE}.
 LoadedPhrases load_phrase_file(const QString &path);
 
-// The phrases of the phrase file as it is now: before each use the file is looked at and read
-// again when it changed, so that the user may edit the phrases while the program runs. Any
-// thread may use it: the phrases of the moment are an immutable snapshot, swapped under a lock.
+// The phrase file as it is now: looked at before each use and read again when it changed, so
+// the user may edit it while the program runs. Any thread: each version is an immutable snapshot.
 class PhraseSource
 {
 public:
     using Report = std::function<void(const QString &problem)>; // once per version of a file
 
     PhraseSource() = default; // no file, no phrases
-    // Reads path at once, reporting any problem. With shipped given, follows shipped while path
-    // does not exist (the user's own phrases in place of the shipped).
+    // Reads path at once, reporting any problem; follows shipped, if given, while path is missing.
     PhraseSource(const QString &path, Report report, const QString &shipped = {});
 
     std::shared_ptr<const LoadedPhrases> current() const;

@@ -13,9 +13,8 @@
 
 namespace {
 
-// A member's value as an interval: a whole number that fits 64 bits. Qt's reader keeps such an
-// integer exact; any other number (with a point or an exponent, or past 64 bits) is a double,
-// which counts when it is whole and inside 64 bits: 1.0 and 2e1 count as 1 and 20.
+// Qt's reader keeps a 64-bit integer exact; any other number is a double, which counts when it is
+// whole and inside 64 bits: 1.0 and 2e1 count as 1 and 20.
 std::optional<qint64> whole_number(const QJsonValue &value)
 {
     if (const QVariant number = value.toVariant(); number.typeId() == QMetaType::LongLong)
@@ -26,7 +25,6 @@ std::optional<qint64> whole_number(const QJsonValue &value)
     return std::nullopt;
 }
 
-// Why the reader refused the text, named as the fault itself.
 QString parse_fault(const QByteArray &bytes, const QJsonParseError &error)
 {
     switch (error.error) {

@@ -24,7 +24,7 @@ inline constexpr qint64 MAX_SETTINGS_FILE_SIZE = qint64(1) << 20;
 // not); *problem is then one line naming the file and why, or empty when there is no file.
 std::optional<IntervalSettings> read_settings_file(const QString &path, QString *problem = nullptr);
 
-// Saves the two values in their exact form with save_file_atomically, which throws on failure.
+// Throws as save_file_atomically does.
 void write_settings_file(const QString &path, qint64 min_interval, qint64 max_interval);
 
 // The whole-number rule of the Settings window's entries: after white space is trimmed from both

@@ -65,7 +65,6 @@ Caption make_caption(const QFont &font, const QString &text, const LipsyncPlan &
         starts.push_back(0);
     }
 
-    // As many lines as fit the band, and at least one.
     const int text_room = area.height() - BUBBLE_HOME.y() - BUBBLE_FRAME_HEIGHT;
     const qsizetype count = caption.lines.size();
     caption.rows = 1;

@@ -29,11 +29,9 @@ struct Caption
 
     // The first line shown at a step of the plan; at or past its end, the last lines show.
     qsizetype first_shown(std::size_t step) const;
-    // The lines shown from the given first one, joined by "\n".
     QString shown_from(qsizetype first) const;
 };
 
-// The caption of a segment and its plan, for a content area of the given size.
 Caption make_caption(const QFont &font, const QString &text, const LipsyncPlan &plan, QSize area);
 
 // One segment's mouth animation, held by its own timers until its last step has run.

@@ -28,7 +28,6 @@ struct LipsyncPlan
 // (0.06 s a character, at least 0.5); the voice is paced to last as long.
 double planned_mouth_seconds(qsizetype characters);
 
-// Mouth shapes and their durations for one segment of text.
 LipsyncPlan plan_lipsync(QStringView text);
 
 // When each step starts on screen, in whole milliseconds from the first, and when the last ends:

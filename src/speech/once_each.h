@@ -13,7 +13,6 @@ class OnceEach
 public:
     static constexpr std::size_t MOST = 256;
 
-    // True the first time a line is given, false when it is given again.
     bool first_time(const QString &line)
     {
         std::lock_guard guard(lock);

@@ -21,7 +21,6 @@ double tail_pause_seconds(QStringView trimmed_segment)
     return std::max(double(word_count(trimmed_segment)) * 0.06, 0.8);
 }
 
-// As the speech task spends it.
 double planned_gate_seconds(QStringView text)
 {
     const QStringList segments = split_segments(text.toString());
@@ -49,8 +48,7 @@ BoundedText bound_text(const QString &text)
         return { text, false };
     const QChar ellipsis(0x2026);
     const auto units = [&](qsizetype count) { return ends[std::size_t(count)]; };
-    // Whether the first `characters` and "…" fit. A longer beginning never costs less, so the
-    // longest that fits is found by halving.
+    // A longer beginning never costs less, so the longest that fits is found by halving.
     const auto fits = [&](qsizetype count) {
         return planned_gate_seconds(text.left(units(count)) + ellipsis) <= GATE_BUDGET_SECONDS;
     };

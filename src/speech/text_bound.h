@@ -8,16 +8,14 @@
 // taken in groups of three from the left; one or two left over begin the next piece.
 QStringList split_segments(const QString &text);
 
-// The number of white-space separated words.
 qsizetype word_count(QStringView text);
 
-// The pause after a spoken piece, in seconds.
 double tail_pause_seconds(QStringView trimmed_segment);
 
 inline constexpr double SEGMENT_GAP_SECONDS = 3.0;
 
-// The most one utterance may cost: the time it keeps the speech gate closed, as planned, and
-// its length in characters. Texts of ordinary length are far inside both.
+// The most one utterance may cost: the planned time it keeps the speech gate closed, and its
+// length in characters.
 inline constexpr double GATE_BUDGET_SECONDS = 180.0;
 inline constexpr qsizetype MAX_TEXT_LENGTH = 1500;
 

@@ -9,8 +9,7 @@
 #include <chrono>
 #include <optional>
 
-// How long a speech tool may run before it is stopped, and how long it is given to end after
-// the polite request before it is killed.
+// How long a tool may run, and how long it has to end after SIGTERM before it is killed.
 struct ToolLimits
 {
     std::chrono::milliseconds run_limit;
@@ -22,9 +21,8 @@ struct ToolLimits
 std::chrono::milliseconds tool_time_limit(double planned_seconds);
 
 // One run of a speech tool, in a process group of its own so that whatever it starts is
-// signalled with it. On Linux coreutils' timeout leads the group and runs the tool, so that the
-// tool is stopped at its limit however this program ends; its status 124 counts as the run
-// stopped only once the limit has passed. On macOS the tool is started directly.
+// signalled with it. On Linux coreutils' timeout leads the group, so that the tool is stopped at
+// its limit however this program ends; on macOS the tool is started directly.
 class ToolRun
 {
 public:
@@ -33,14 +31,12 @@ public:
     ToolRun(const SpeechCommand &command, const ToolLimits &limits, bool read_output = false);
     ~ToolRun(); // a run started and not finished is stopped at once
 
-    // The line for error.log when the tool cannot be started (missing, not executable, or an
-    // argument holding a NUL); nothing once it runs.
+    // The line for error.log when the tool cannot be started (missing, not executable, a NUL).
     std::optional<QString> start();
 
-    // Waits for the tool to exit, or with stop_now stops it at once. A run that outlasts its
-    // limit is sent SIGTERM, then SIGKILL once the grace has passed, to its whole group; what an
-    // exited tool left in its group is ended the same way. Returns one line for error.log when
-    // the tool was stopped, or ended on a signal or with a non-zero status.
+    // Waits for the tool to exit, or with stop_now stops it at once; past the limit its group gets
+    // SIGTERM, then SIGKILL after the grace, as does what an exited tool left. Returns a line for
+    // error.log when it was stopped, or ended on a signal or with a non-zero status.
     std::optional<QString> finish(bool stop_now = false);
 
     QProcess &process() { return tool; }

@@ -9,7 +9,6 @@
 
 namespace {
 
-// Where window_position puts a window about to show, given its parent's frame.
 QPoint beside_parent(const QWidget *window)
 {
     const QWidget *main = window->parentWidget();
@@ -23,8 +22,7 @@ QPoint beside_parent(const QWidget *window)
     input.window = window->size();
     if (main->isVisible() && !main->isMinimized()) {
         input.main_frame = main->frameGeometry();
-        // The new window has no frame until it shows; the window manager gives it one like
-        // its parent's.
+        // The new window has no frame until it shows; it will get one like its parent's.
         input.frame = main->windowHandle()->frameMargins();
     }
     return window_position(input);

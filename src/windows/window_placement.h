@@ -9,7 +9,6 @@
 // Half the screen less half the window, each halved rounding down: the centring rule.
 QPoint centred_position(QSize screen, QSize window);
 
-// Where a new window opens, for window_position.
 struct PlacementInput
 {
     QRect screen; // the whole screen, for the centring rule on it
