@@ -45,9 +45,8 @@ PlatformChoice choose_platform_for(
 void choose_platform();
 bool layer_shell_chosen();
 
-// Why no window can be opened, in one line (Qt would abort blaming the installation), on Linux:
-// no display named and no platform chosen, or an order that starts with xcb and none of whose
-// entries connects. A probe runs only when its answer decides; an empty one counts as reachable.
+// On Linux, why no window can open (Qt would abort blaming the installation): no display nor
+// platform named, or an order from xcb none of whose entries connects (an empty probe does).
 std::optional<QString> unreachable_display(const QProcessEnvironment &environment,
     HostSystem system, const std::function<bool()> &x_connects,
     const std::function<bool()> &wayland_connects);

@@ -7,8 +7,7 @@
 #include <optional>
 #include <vector>
 
-// Where the main window was put: its frame (the window manager's border included) in desktop
-// coordinates, and the name of its screen (QScreen::name; may be empty).
+// Where the main window was put: its frame in desktop coordinates, and its QScreen::name.
 struct KeptPlace
 {
     QRect frame;
@@ -55,11 +54,9 @@ struct ShownWindow
 // The place to keep, or nothing where the platform cannot say, so that the kept one stays.
 std::optional<KeptPlace> place_to_keep(const ShownWindow &window);
 
-// Once the window put back at kept_corner is framed (most managers add the frame above and left
-// of the content): where the content goes for the frame's corner to be there. Nothing when it is
-// there already, it was moved since, or it is not placed by its frame.
+// Once the window put back at kept_corner is framed, where its content goes for the frame's corner
+// to be there; nothing when it is there, was moved since, or is not placed by its frame.
 std::optional<QPoint> content_move_after_map(const ShownWindow &window, QPoint kept_corner);
 
-// A layer surface's margins from its screen's top-left corner that put its corner at top_left,
-// kept so that the whole window stays on the screen (the corner wins on a smaller screen).
+// A layer surface's margins putting its corner at top_left, the window kept on the screen.
 QMargins layer_margins(QPoint top_left, QRect screen, QSize window);

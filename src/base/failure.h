@@ -20,6 +20,5 @@ template <typename F> void guarded(const char *where, F &&f) noexcept
     }
 }
 
-// Flushes the output and ends the process at once, running no destructor: abandoned background
-// tasks may still be using the application object.
+// Flushes and ends the process, running no destructor an abandoned task may still be using.
 [[noreturn]] void end_process(int status);

@@ -36,8 +36,7 @@ QString parse_fault(const QByteArray &bytes, const QJsonParseError &error)
     case QJsonParseError::DeepNesting:
         return QStringLiteral("it nests deeper than 1024 levels");
     case QJsonParseError::IllegalNumber: {
-        // The reader stops just past a number it cannot hold: one that ends in a digit is
-        // well formed, only too large or too small for a double.
+        // The reader stops past a number it cannot hold: one ending in a digit is out of range.
         qsizetype start = error.offset;
         while (start > 0 && QByteArray("0123456789+-.eE").contains(bytes[start - 1]))
             --start;

@@ -79,8 +79,7 @@ Caption make_caption(const QFont &font, const QString &text, const LipsyncPlan &
     caption.geometry
         = QRect(BUBBLE_HOME, QSize(width + BUBBLE_FRAME_WIDTH, height + BUBBLE_FRAME_HEIGHT));
 
-    // The line being mouthed shows first, with the next ones below it, until the last lines
-    // fill the bubble; from then on they stay.
+    // The mouthed line shows first, until the last lines fill the bubble; then they stay.
     const qsizetype last_first = count - caption.rows;
     caption.first_line.reserve(plan.letters.size());
     for (const qsizetype letter : plan.letters) {

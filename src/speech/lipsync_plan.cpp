@@ -62,8 +62,7 @@ LipsyncPlan plan_lipsync(QStringView text)
         plan.phonemes.push_back(Shape::mm); // the closed mouth between words
         plan.letters.push_back(last_letter);
     };
-    // toUcs4 turns a lone surrogate into one replacement character, so a character outside
-    // the basic plane is the only one that takes two units.
+    // toUcs4 makes a lone surrogate one character: only one past the basic plane takes two units.
     for (const char32_t c : characters) {
         const qsizetype here = position;
         position += QChar::requiresSurrogates(c) ? 2 : 1;

@@ -24,14 +24,13 @@ struct LipsyncPlan
     double total_duration = 0;
 };
 
-// How long the mouth moves for a segment of that many characters: 1.5 times the planned time
-// (0.06 s a character, at least 0.5); the voice is paced to last as long.
+// 1.5 times the planned time (0.06 s a character, at least 0.5); the voice is paced to match.
 double planned_mouth_seconds(qsizetype characters);
 
 LipsyncPlan plan_lipsync(QStringView text);
 
-// When each step starts on screen, in whole milliseconds from the first, and when the last ends:
-// timed against these, a chain of timers does not add up their latency.
+// Each step's start in whole ms from the first, and the last's end: timers aimed at these do not
+// add up their latency.
 std::vector<qint64> step_deadlines_ms(const LipsyncPlan &plan);
 
 inline constexpr int MOUTH_RESET_DELAY_MS = 1500;

@@ -37,8 +37,7 @@ double planned_gate_seconds(QStringView text)
 
 BoundedText bound_text(const QString &text)
 {
-    // Where each of the first MAX_TEXT_LENGTH + 1 characters ends: no more of the text counts.
-    // toUcs4 makes a lone surrogate one character, as it is one unit.
+    // Where each of the first MAX_TEXT_LENGTH + 1 characters ends (a lone surrogate is one).
     const QList<uint> head = QStringView(text).left(2 * MAX_TEXT_LENGTH + 2).toUcs4();
     std::vector<qsizetype> ends { 0 };
     for (qsizetype at = 0; at < head.size() && at <= MAX_TEXT_LENGTH; ++at)
@@ -58,8 +57,7 @@ BoundedText bound_text(const QString &text)
         const qsizetype middle = (keep + too_long) / 2;
         (fits(middle) ? keep : too_long) = middle;
     }
-    // Cut after the last whole word that fits, where there is one: a word followed by white
-    // space (never a surrogate, so code units serve).
+    // After the last word followed by white space, if any (never a surrogate: code units serve).
     qsizetype cut = units(keep);
     for (qsizetype at = cut; at > 0; --at) {
         if (at < text.size() && text[at].isSpace() && !text[at - 1].isSpace()) {

@@ -16,8 +16,7 @@ struct ToolLimits
     std::chrono::milliseconds grace { std::chrono::seconds(2) };
 };
 
-// The longest a segment's speech tool may run: 20 seconds, or three times the segment's planned
-// mouth time when that is longer.
+// 20 seconds, or three times the segment's planned mouth time when that is longer.
 std::chrono::milliseconds tool_time_limit(double planned_seconds);
 
 // One run of a speech tool, in a process group of its own so that whatever it starts is
@@ -26,8 +25,7 @@ std::chrono::milliseconds tool_time_limit(double planned_seconds);
 class ToolRun
 {
 public:
-    // With read_output, the tool's standard output is kept for process() to read; otherwise it
-    // shares this program's, as its standard error always does.
+    // With read_output, process() reads the tool's output; else it shares ours, as stderr does.
     ToolRun(const SpeechCommand &command, const ToolLimits &limits, bool read_output = false);
     ~ToolRun(); // a run started and not finished is stopped at once
 
@@ -52,6 +50,5 @@ private:
 
 std::optional<QString> run_and_wait(const SpeechCommand &command, const ToolLimits &limits);
 
-// Kills the group of every run that has been sent SIGTERM and has not ended yet, so that none
-// outlives the program; a tool still speaking within its limit is left alone. Any thread.
+// Kills the group of every run sent SIGTERM and not yet ended, none within its limit. Any thread.
 void end_given_up_tools();

@@ -34,9 +34,8 @@ QWidget *new_child_window(QWidget *parent, const QString &title, QSize size)
 {
     if (raise_open_window(parent, title) != nullptr)
         return nullptr;
-    // A dialog-type window is marked transient for its parent (on X11 a plain window is not),
-    // and window managers keep a transient above its parent, also when the parent stays on top
-    // and raises itself to speak.
+    // A dialog-type window is transient for its parent (on X11 a plain one is not); managers keep
+    // a transient above its parent, also when the parent stays on top and raises itself to speak.
     auto *window = new QWidget(parent, Qt::Dialog);
     window->setAttribute(Qt::WA_DeleteOnClose);
     window->setWindowTitle(title);
