@@ -178,7 +178,6 @@ void JolkingDorvel::restore_window_place()
     root->move(*position);
     place_layer_surface(root, *position, QGuiApplication::screenAt(*position));
 #if QT_CONFIG(xcb)
-    // Once the window manager has framed it, its frame goes to the kept corner.
     if (watch != nullptr)
         watch->frame_changed = [this, corner = *position] {
             guarded("window position", [&] {

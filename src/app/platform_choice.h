@@ -35,9 +35,8 @@ struct PlatformChoice
 };
 
 // The layer shell on native Wayland where the user chose no platform or Wayland first, Qt (6.6 on),
-// the library and the compositor offer it, and the session is not Plasma's. Otherwise on Linux,
-// with no choice of the user's and an X display named, X11 first (staying on top works there)
-// and Wayland as the fallback; Qt's choice where neither.
+// the library and compositor offer it, and the session is not Plasma's; else on Linux, with no user
+// choice and an X display named, X11 first (staying on top works) then Wayland; else Qt's choice.
 PlatformChoice choose_platform_for(
     const QProcessEnvironment &environment, const LayerShellFacts &facts);
 

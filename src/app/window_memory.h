@@ -15,7 +15,6 @@ struct KeptPlace
     friend bool operator==(const KeptPlace &, const KeptPlace &) = default;
 };
 
-// A connected screen: its name and the part of it windows may use (less panels and docks).
 struct ScreenArea
 {
     QString name;

@@ -1,7 +1,6 @@
 #pragma once
 
-// Small helpers over xcb for the adapters that talk to the X display themselves. A reply is
-// freed with the pointer that holds it.
+// Helpers over xcb for the adapters that talk to X themselves; a reply frees itself.
 #include <xcb/xcb.h>
 
 #include <array>
@@ -16,8 +15,7 @@ template <typename T> std::unique_ptr<T, decltype(&std::free)> x_reply(T *raw)
 
 xcb_atom_t x_atom(xcb_connection_t *c, const char *name);
 
-// A property of window made of 32-bit values of one type (atoms, windows, cardinals); empty when
-// it has none of that type.
+// A property of 32-bit values of one type (atoms, windows, cardinals); else empty.
 std::vector<uint32_t> x_values(
     xcb_connection_t *c, xcb_window_t window, xcb_atom_t property, xcb_atom_t type);
 

@@ -18,8 +18,7 @@ struct PauseRange
 };
 PauseRange pause_range(qint64 min_interval, qint64 max_interval);
 
-// Waits on `wake` until `seconds` have passed on the steady clock (a century at most) or `woken`
-// holds; returns whether woken.
+// Waits on `wake` for `seconds` (a century at most) or until `woken`; returns whether woken.
 bool wait_or_wake(std::unique_lock<std::mutex> &lock, std::condition_variable &wake, double seconds,
     const std::function<bool()> &woken);
 

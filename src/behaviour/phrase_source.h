@@ -10,9 +10,8 @@
 
 inline const QString FALLBACK_PHRASE = QStringLiteral("I have nothing to say!");
 
-// The phrases in a phrase file's bytes, UTF-8 with any leading byte-order mark dropped: one a
-// line (ended by LF, CR LF or CR), trimmed, blank lines left out. nullopt when the bytes are not
-// valid UTF-8; *bad_line is then the number (from 1) of the first line that is not.
+// One phrase a line (LF, CR LF or CR), trimmed, a leading byte-order mark and blank lines dropped;
+// nullopt when the bytes are not UTF-8, *bad_line then the first such line's number from 1.
 std::optional<QStringList> parse_phrases(const QByteArray &bytes, qsizetype *bad_line = nullptr);
 
 // Whether the file exists, its size, modification and change times: an edit moves the size or
@@ -26,8 +25,7 @@ struct LoadedPhrases
     FileVersion version; // the file as it was just before it was read
 };
 
-// Reads the phrase file whole; a missing file, anything but a regular file, or any failure to
-// open, read or decode, gives only {FALLBACK_PHRASE}.
+// A missing file, anything but a regular file, or a failure to read or decode: {FALLBACK_PHRASE}.
 LoadedPhrases load_phrase_file(const QString &path);
 
 // The phrase file as it is now: looked at before each use and read again when it changed, so

@@ -15,7 +15,6 @@ struct IntervalSettings
 // nullopt: the settings text does not count, and nothing may change; *why then says why.
 std::optional<IntervalSettings> parse_settings(const QByteArray &bytes, QString *why = nullptr);
 
-// The exact bytes written for two values.
 QByteArray format_settings(qint64 min_interval, qint64 max_interval);
 
 inline constexpr qint64 MAX_SETTINGS_FILE_SIZE = qint64(1) << 20;

@@ -29,8 +29,7 @@ double planned_mouth_seconds(qsizetype characters);
 
 LipsyncPlan plan_lipsync(QStringView text);
 
-// Each step's start in whole ms from the first, and the last's end: timers aimed at these do not
-// add up their latency.
+// Each step's start in whole ms from the first, and the last's end: timers aimed there add no lag.
 std::vector<qint64> step_deadlines_ms(const LipsyncPlan &plan);
 
 inline constexpr int MOUTH_RESET_DELAY_MS = 1500;

@@ -19,9 +19,8 @@ struct ToolLimits
 // 20 seconds, or three times the segment's planned mouth time when that is longer.
 std::chrono::milliseconds tool_time_limit(double planned_seconds);
 
-// One run of a speech tool, in a process group of its own so that whatever it starts is
-// signalled with it. On Linux coreutils' timeout leads the group, so that the tool is stopped at
-// its limit however this program ends; on macOS the tool is started directly.
+// One run in a process group of its own, so that whatever the tool starts is signalled with it; on
+// Linux coreutils' timeout leads the group, stopping the tool at its limit however we end.
 class ToolRun
 {
 public:

@@ -5,9 +5,8 @@
 #include <QString>
 #include <QWidget>
 
-// A new window above parent, placed by window_position, closed by Escape and freed when closed;
-// its widgets go in a column without margins or spacing. When one of that title is open already,
-// that one is raised instead and the result is nullptr.
+// A new window above parent, placed by window_position, closed by Escape, freed when closed, its
+// widgets in a column without margins or spacing; nullptr, raising it, if one so titled is open.
 QWidget *new_child_window(QWidget *parent, const QString &title, QSize size);
 
 // The open window of parent titled title, shown, raised and activated; nullptr when none is open.

@@ -64,7 +64,6 @@ void JolkingDorvel::show_history()
                 say(selected.first()->text());
         });
     };
-    // A double-click on a line, or Return (or the keypad's Enter) on the selected one.
     QObject::connect(list, &QListWidget::itemDoubleClicked, window, repeat_phrase);
     auto *shortcut = new QShortcut(list);
     shortcut->setKeys({ QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter) });
