@@ -40,8 +40,7 @@ QSize size_to_show(const QWidget *window)
     return window->isVisible() || !hint.isValid() ? window->size() : hint;
 }
 
-// labwc and sway give the keyboard to a top-layer surface that may take it on demand as soon as
-// it maps; so it maps taking none, and may take it on demand once its first frame is out.
+// labwc and sway focus an on-demand top-layer surface as it maps: it asks after its first frame.
 class KeyboardOnDemandAfterMap : public QObject
 {
 public:

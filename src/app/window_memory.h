@@ -36,8 +36,7 @@ void write_kept_place(const QString &path, const KeptPlace &place);
 std::optional<QPoint> restored_position(
     const KeptPlace &kept, QSize window_size, const std::vector<ScreenArea> &screens);
 
-// What the platform says of where a window is: its frame in desktop coordinates (X11), a layer
-// surface's margins from its screen's corner, or nothing (Qt has 0,0 for a Wayland toplevel).
+// A window's frame (X11), a layer surface's margins, or nothing: Qt has 0,0 for a Wayland toplevel.
 enum class PlaceReport { Frame, LayerMargins, Nothing };
 
 struct ShownWindow

@@ -14,8 +14,7 @@ inline const QString FALLBACK_PHRASE = QStringLiteral("I have nothing to say!");
 // nullopt when the bytes are not UTF-8, *bad_line then the first such line's number from 1.
 std::optional<QStringList> parse_phrases(const QByteArray &bytes, qsizetype *bad_line = nullptr);
 
-// Whether the file exists, its size, modification and change times: an edit moves the size or
-// modification time, a new file saved in its place the change time.
+// An edit moves the size or modification time, a new file saved in its place the change time.
 using FileVersion = std::tuple<bool, qint64, QDateTime, QDateTime>;
 
 struct LoadedPhrases
@@ -28,8 +27,7 @@ struct LoadedPhrases
 // A missing file, anything but a regular file, or a failure to read or decode: {FALLBACK_PHRASE}.
 LoadedPhrases load_phrase_file(const QString &path);
 
-// The phrase file as it is now: looked at before each use and read again when it changed, so
-// the user may edit it while the program runs. Any thread: each version is an immutable snapshot.
+// The phrase file, read again at a use after it changed; any thread: each version is a snapshot.
 class PhraseSource
 {
 public:

@@ -16,8 +16,7 @@ inline constexpr int BUBBLE_WRAP_WIDTH = 200;
 inline constexpr int BUBBLE_FRAME_HEIGHT = 2 * (5 + 1);
 inline constexpr QPoint BUBBLE_HOME { 0, 150 };
 
-// A segment's lines at the wrap width, how many the band shows, and which at each plan step: a
-// longer text than the band holds scrolls so that the line being mouthed always shows.
+// A segment's lines at the wrap width, how many the band shows, and the first shown at each step.
 struct Caption
 {
     QStringList lines; // the whole text, never empty (an empty text is one empty line)

@@ -69,7 +69,6 @@ ToolRun::ToolRun(const SpeechCommand &command, const ToolLimits &limits, bool re
     tool.setProcessChannelMode(
         read_output ? QProcess::ForwardedErrorChannel : QProcess::ForwardedChannels);
     tool.setStandardInputFile(QProcess::nullDevice());
-    // The tool leads a group of its own (or timeout does, and the tool is in its group).
     tool.setChildProcessModifier([] { ::setpgid(0, 0); });
 }
 
