@@ -10,7 +10,6 @@ enum class Shape { mm, uh, oo, ee, ah, th, pause };
 
 std::string_view shape_key(Shape shape);
 
-// The shape of one lower-cased character.
 Shape shape_for(char32_t lower_character);
 
 struct LipsyncPlan
