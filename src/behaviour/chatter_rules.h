@@ -25,8 +25,7 @@ bool wait_or_wake(std::unique_lock<std::mutex> &lock, std::condition_variable &w
 // "The current time is 03:07 PM": the 12-hour clock, two digits each, the locale's AM or PM.
 QString time_announcement(QTime time, const QLocale &locale);
 
-// One tick of the sleep animation: the frame to show (none when the current one stays) and the
-// index of the next; at frame 2 a coin (hold) decides whether the pass holds and restarts.
+// A sleep tick: the frame to show (none: it stays) and the next index; a hold at 2 restarts.
 struct SleepTick
 {
     std::optional<int> frame;

@@ -8,8 +8,7 @@
 
 namespace {
 
-// Letter strings per mouth shape, in the order of Shape. The lookup compares one character with
-// whole entries: longer entries never match, and the first row wins.
+// Per shape, in Shape's order: a character matches whole entries only, and the first row wins.
 const std::array<std::vector<std::u32string_view>, 7> PHONEME_MAP = { {
     { U"b", U"p", U"m", U"f", U"v" },
     { U"a", U"uh", U"e", U"u", U"r", U"l", U"h", U"schwa", U"sh", U"s" },
