@@ -8,10 +8,9 @@
 
 namespace {
 
-// Beneath a folder of all programs' files; empty when that folder is unknown.
-QString ours_in(const QString &folder)
+QString in_folder(const QString &folder, const QString &name)
 {
-    return folder.isEmpty() ? QString() : QDir(folder).filePath(QStringLiteral("jolking-dorvel"));
+    return folder.isEmpty() ? QString() : QDir(folder).filePath(name);
 }
 
 } // namespace
@@ -53,7 +52,6 @@ QString phrase_file_to_edit(const DataPlaces &places, QString *problem)
 UserFolders user_folders()
 {
 #ifdef Q_OS_MACOS
-    // ~/Library/Application Support/ and the application's name.
     const QString own = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
     return { own, own };
 #else
@@ -65,15 +63,16 @@ UserFolders user_folders()
     if (!QDir::isAbsolutePath(state))
         state = QDir::home().filePath(QStringLiteral(".local/state"));
 #endif
-    return { ours_in(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)),
-        ours_in(state) };
+    const QString ours = QStringLiteral("jolking-dorvel");
+    return { in_folder(
+                 QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation), ours),
+        in_folder(state, ours) };
 #endif
 }
 
 QString kept_window_file()
 {
-    const QString state = user_folders().state;
-    return state.isEmpty() ? QString() : QDir(state).filePath(QStringLiteral("window.json"));
+    return in_folder(user_folders().state, QStringLiteral("window.json"));
 }
 
 DataPlaces data_places_of_this_process(const QString &program_dir)

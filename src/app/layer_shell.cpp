@@ -15,7 +15,6 @@
 
 QPoint default_layer_place(QRect screen, QSize window)
 {
-    // 32 pixels in from the right edge.
     return { screen.x() + screen.width() - window.width() - 32,
         screen.y() + (screen.height() - window.height()) / 2 };
 }
@@ -34,16 +33,14 @@ LayerShellQt::Window *layer_of(QWidget *window)
     return LayerShellQt::Window::get(window->windowHandle());
 }
 
-// The size the window has or will have: before it first shows, a widget has Qt's default size,
-// and its layout's own only once shown.
+// Before it first shows, a widget has Qt's default size, not its layout's.
 QSize size_to_show(const QWidget *window)
 {
     const QSize hint = window->sizeHint();
     return window->isVisible() || !hint.isValid() ? window->size() : hint;
 }
 
-// labwc and sway give the keyboard to a top-layer surface that may take it on demand as soon as
-// it maps; so it maps taking none, and may take it on demand once its first frame is out.
+// labwc and sway focus an on-demand top-layer surface as it maps: it asks after its first frame.
 class KeyboardOnDemandAfterMap : public QObject
 {
 public:
@@ -61,8 +58,7 @@ protected:
     {
         if (event->type() == QEvent::Expose && window->windowHandle()->isExposed()) {
             watched->removeEventFilter(this);
-            // Queued: the frame Qt paints for this exposure is sent first; the request goes
-            // with the next.
+            // Queued, so the request goes with the frame after this exposure's.
             QTimer::singleShot(0, this, [this] {
                 layer->setKeyboardInteractivity(
                     LayerShellQt::Window::KeyboardInteractivityOnDemand);

@@ -10,8 +10,7 @@
 class QScreen;
 class QWidget;
 
-// The main window's place on the layer shell when none is kept: at the screen's right edge,
-// halfway down, clear of panels' menus and notifications and of the middle, where dialogs open.
+// When none is kept: the screen's right edge, halfway down, clear of panels and of dialogs.
 QPoint default_layer_place(QRect screen, QSize window);
 
 // Makes window, not yet shown, a surface on the "top" layer anchored to its screen's top-left

@@ -49,8 +49,7 @@ void on_signal(int signal)
     errno = saved;
 }
 
-// When SIGTERM, SIGINT or SIGHUP asks the process to end, runs last_words through context's event
-// loop, then ends the process by that same signal, as it would have ended without. UI thread.
+// On SIGTERM, SIGINT or SIGHUP runs last_words in context's event loop, then ends by that signal.
 void on_end_signals(QObject *context, std::function<void()> last_words)
 {
     if (::pipe(signal_pipe) != 0)
@@ -103,10 +102,8 @@ xcb_window_t root_of(xcb_connection_t *c)
     return xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
 }
 
-// Follows the window's own properties on X11. KWin and marco mark a window that maps refused the
-// focus (a user time of 0) as asking for attention: while it is shown without activation, the
-// manager is asked to take the mark off (action 0, source 1: an application). A refused request
-// to activate it (a second start) keeps it.
+// KWin and marco mark a window that maps refused the focus as asking for attention: while it is
+// shown without activation it is asked off (action 0, source 1); a refused activation keeps it.
 class X11Watch : public QObject, public QAbstractNativeEventFilter
 {
 public:
@@ -163,7 +160,6 @@ ShownWindow shown_window(QWidget *root)
 void JolkingDorvel::restore_window_place()
 {
 #if QT_CONFIG(xcb)
-    // Made here, once, whether a place is kept or not.
     xcb_connection_t *c = x11_connection();
     X11Watch *watch = c != nullptr ? new X11Watch(root, c) : nullptr;
 #endif
@@ -180,10 +176,8 @@ void JolkingDorvel::restore_window_place()
     if (!position)
         return;
     root->move(*position);
-    // A layer surface is placed by its margins alone; any other window is left as moved.
     place_layer_surface(root, *position, QGuiApplication::screenAt(*position));
 #if QT_CONFIG(xcb)
-    // Once the window manager has framed it, its frame goes to the kept corner.
     if (watch != nullptr)
         watch->frame_changed = [this, corner = *position] {
             guarded("window position", [&] {
@@ -196,7 +190,6 @@ void JolkingDorvel::restore_window_place()
 
 void JolkingDorvel::keep_window_place()
 {
-    // Only a window that has been on the screen has a place of its own.
     if (services.window_place_file.isEmpty() || root->windowHandle() == nullptr
         || root->screen() == nullptr)
         return;
@@ -234,17 +227,15 @@ void JolkingDorvel::bring_forward()
     root->activateWindow();
 }
 
-// Maps asking for no focus. On X11 (XWayland too) the front of its layer is asked for as a pager
-// asks, a change of stacking alone (_NET_RESTACK_WINDOW, source 2, no sibling); elsewhere a
-// plain raise, which does not activate.
+// On X11 asks for the front as a pager does (_NET_RESTACK_WINDOW, source 2), which does not
+// activate; where no manager offers that (xfwm4) a raise would, so the on-top state must do.
 void JolkingDorvel::bring_forward_without_focus()
 {
     root->setAttribute(Qt::WA_ShowWithoutActivating);
     root->show();
 #if QT_CONFIG(xcb)
     if (xcb_connection_t *c = x11_connection()) {
-        // Read each time: another manager may take over. Where none offers it (xfwm4), a raise
-        // would activate the window, and its on-top state keeps it above ordinary windows.
+        // Read each time: another manager may take over.
         const xcb_window_t x_root = root_of(c);
         const xcb_atom_t restack = x_atom(c, "_NET_RESTACK_WINDOW");
         if (restack != XCB_ATOM_NONE

@@ -33,8 +33,7 @@ bool is_wayland(const QByteArray &entry)
     return platform_name(entry).startsWith("wayland");
 }
 
-// Whether the Wayland compositor named by WAYLAND_DISPLAY offers a global of this interface: one
-// connection, one registry round trip, closed again. False without a compositor or the library.
+// Whether WAYLAND_DISPLAY's compositor offers a global of this interface; false without one.
 bool wayland_compositor_offers([[maybe_unused]] const char *interface)
 {
 #ifdef DORVEL_WAYLAND_CLIENT
@@ -79,7 +78,6 @@ PlatformChoice choose_platform_for(
                 .contains(QStringLiteral("KDE"), Qt::CaseInsensitive);
     const QString users_choice
         = QStringLiteral("the user's choice, QT_QPA_PLATFORM=%1").arg(QString::fromUtf8(user));
-    // The compositor is asked last, and only when its answer decides.
     if (possible && facts.compositor_offers_layer_shell && facts.compositor_offers_layer_shell()) {
         const QString layer = QStringLiteral("the compositor offers the layer shell");
         if (!user.isEmpty())
@@ -123,7 +121,6 @@ std::optional<QString> unreachable_display(const QProcessEnvironment &environmen
 {
     if (system != HostSystem::Linux)
         return std::nullopt;
-    // Empty values count as unset, as they do for Qt.
     const QString display = environment.value(QStringLiteral("DISPLAY"));
     const QByteArray order = environment.value(QStringLiteral("QT_QPA_PLATFORM")).toUtf8();
     if (order.isEmpty()) {
@@ -160,7 +157,7 @@ bool say_if_no_display()
     std::function<bool()> x_connects, wayland_connects;
 #ifdef Q_OS_LINUX
     x_connects = [] {
-        // One connection to DISPLAY's server, closed again; a failed one is freed the same way.
+        // A failed connection is freed the same way.
         xcb_connection_t *connection = xcb_connect(nullptr, nullptr);
         const bool connected = xcb_connection_has_error(connection) == 0;
         xcb_disconnect(connection);

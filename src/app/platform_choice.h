@@ -9,7 +9,6 @@
 
 enum class HostSystem { Linux, MacOS, Other };
 
-// The system this program was built for.
 constexpr HostSystem BUILT_FOR =
 #if defined(Q_OS_LINUX)
     HostSystem::Linux;
@@ -19,7 +18,6 @@ constexpr HostSystem BUILT_FOR =
     HostSystem::Other;
 #endif
 
-// What decides whether the main window can be a layer surface.
 struct LayerShellFacts
 {
     HostSystem system = BUILT_FOR;
@@ -36,11 +34,9 @@ struct PlatformChoice
     QString reason; // why, in a few words for the platform line
 };
 
-// The layer shell, native Wayland first, where the user chose no platform or Wayland first, a
-// Wayland display is named, Qt (6.6 on) and the library allow it, the compositor offers it, and
-// the session is not KDE Plasma's. Otherwise, on Linux without a choice of the user's and with an
-// X display named, X11 first (through XWayland, staying on top works wherever the desktop honours
-// it) and native Wayland as the fallback; Qt's choice where neither.
+// The layer shell on native Wayland where the user chose no platform or Wayland first, Qt (6.6 on),
+// the library and compositor offer it, and the session is not Plasma's; else on Linux, with no user
+// choice and an X display named, X11 first (staying on top works) then Wayland; else Qt's choice.
 PlatformChoice choose_platform_for(
     const QProcessEnvironment &environment, const LayerShellFacts &facts);
 
@@ -48,9 +44,8 @@ PlatformChoice choose_platform_for(
 void choose_platform();
 bool layer_shell_chosen();
 
-// Why no window can be opened, in one line (Qt would abort blaming the installation), on Linux:
-// no display named and no platform chosen, or an order that starts with xcb and none of whose
-// entries connects. A probe runs only when its answer decides; an empty one counts as reachable.
+// On Linux, why no window can open (Qt would abort blaming the installation): no display nor
+// platform named, or an order from xcb none of whose entries connects (an empty probe does).
 std::optional<QString> unreachable_display(const QProcessEnvironment &environment,
     HostSystem system, const std::function<bool()> &x_connects,
     const std::function<bool()> &wayland_connects);
@@ -58,8 +53,7 @@ std::optional<QString> unreachable_display(const QProcessEnvironment &environmen
 // Says unreachable_display's line for this process on standard error, and whether it holds.
 bool say_if_no_display();
 
-// Once the application object is built: the platform line (category jolking.platform), and
-// cannot_stay_on_top's on standard error.
+// Once the application exists: the platform line (jolking.platform), cannot_stay_on_top's line.
 void tell_platform();
 
 // The line for standard error on a plain native Wayland window, which cannot ask to stay on top.

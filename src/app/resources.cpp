@@ -24,7 +24,7 @@ namespace {
 
 const QString WINDOW_ICON = QStringLiteral("icons/hicolor/%1x%1/apps/jolking-dorvel.png");
 
-// Sizes whose file is not a regular file (never opened) or not a picture are left out.
+// A size whose file is not a regular file is never opened: a FIFO would block.
 QIcon load_icon(const QString &base_dir, const QString &pattern, std::initializer_list<int> sizes)
 {
     QIcon icon;

@@ -6,25 +6,20 @@
 #include <QImage>
 #include <QString>
 
-// The resource folder: the bundle's Resources folder on macOS, otherwise the folder that holds
-// the program itself, links resolved. Needs the application object.
+// The bundle's Resources folder on macOS, else the program's own folder. Needs the application.
 QString find_base_dir();
 
-// A PNG decoded to 8-bit RGBA. Throws "Missing file: PATH", "PATH: it is not a regular file"
-// (never opened: a FIFO would block the read), or the decoder's error.
+// A PNG in 8-bit RGBA; throws "Missing file: PATH", "PATH: it is not a regular file" or its error.
 QImage decode_image(const QString &path);
 
 // The file of the same drawing at twice the size: "Dorvels/0.png" gives "Dorvels/0@2x.png".
 QString double_size_path(const QString &path);
 
-// Above a device pixel ratio of 1, the double-size drawing when its file decodes at twice the
-// image's size, at a ratio of 2; otherwise the image. Never throws.
+// Above a device pixel ratio of 1, the @2x drawing when it decodes at twice the size; never throws.
 QImage sharpest_image(QImage image, const QString &path, qreal ratio);
 
-// The window icon's file of one size under the resource folder.
 QString window_icon_path(const QString &base_dir, int size);
 
-// The window icon, and the tray's while the character sleeps, from the files that hold a
-// picture; empty with none. UI thread.
+// From the files that hold a picture; empty with none. UI thread.
 QIcon load_window_icon(const QString &base_dir);
 QIcon load_asleep_icon(const QString &base_dir);

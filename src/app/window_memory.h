@@ -7,8 +7,7 @@
 #include <optional>
 #include <vector>
 
-// Where the main window was put: its frame (the window manager's border included) in desktop
-// coordinates, and the name of its screen (QScreen::name; may be empty).
+// Where the main window was put: its frame in desktop coordinates, and its QScreen::name.
 struct KeptPlace
 {
     QRect frame;
@@ -16,7 +15,6 @@ struct KeptPlace
     friend bool operator==(const KeptPlace &, const KeptPlace &) = default;
 };
 
-// A connected screen: its name and the part of it windows may use (less panels and docks).
 struct ScreenArea
 {
     QString name;
@@ -27,21 +25,18 @@ struct ScreenArea
 // "screen"; or nothing, with why in *why. Numbers are whole, within a million of 0, sizes from 1.
 std::optional<KeptPlace> parse_kept_place(const QByteArray &bytes, QString *why = nullptr);
 
-// Nothing when the file is missing; nothing with a line naming it and why in *problem when it
-// cannot be read or does not count.
+// Nothing when the file is missing, or with a line naming it and why in *problem when it is bad.
 std::optional<KeptPlace> read_kept_place(const QString &path, QString *problem);
 
 // Saves the file in one step; throws std::runtime_error naming the path and the reason.
 void write_kept_place(const QString &path, const KeptPlace &place);
 
-// Where the main window goes back to at start: the kept frame's corner, when the frame (at least
-// window_size large) lies inside the available area of its screen, or of any when that one is
-// gone. Nothing otherwise: the window manager places it.
+// The kept frame's corner when the frame (at least window_size large) lies inside the available
+// area of its screen, or of any when that one is gone; nothing lets the window manager place it.
 std::optional<QPoint> restored_position(
     const KeptPlace &kept, QSize window_size, const std::vector<ScreenArea> &screens);
 
-// What the platform says of where a window is: its frame in desktop coordinates (X11), a layer
-// surface's margins from its screen's corner, or nothing (Qt has 0,0 for a Wayland toplevel).
+// A window's frame (X11), a layer surface's margins, or nothing: Qt has 0,0 for a Wayland toplevel.
 enum class PlaceReport { Frame, LayerMargins, Nothing };
 
 struct ShownWindow
@@ -57,11 +52,9 @@ struct ShownWindow
 // The place to keep, or nothing where the platform cannot say, so that the kept one stays.
 std::optional<KeptPlace> place_to_keep(const ShownWindow &window);
 
-// Once the window put back at kept_corner is framed (Qt put its content there, and most managers
-// add their frame above and left of it): where to move the content so that the frame's corner is
-// there. Nothing when it is there already, it was moved since, or is not placed by its frame.
+// Once the window put back at kept_corner is framed, where its content goes for the frame's corner
+// to be there; nothing when it is there, was moved since, or is not placed by its frame.
 std::optional<QPoint> content_move_after_map(const ShownWindow &window, QPoint kept_corner);
 
-// A layer surface's margins from its screen's top-left corner that put its corner at top_left,
-// kept so that the whole window stays on the screen (the corner wins on a smaller screen).
+// A layer surface's margins putting its corner at top_left, the window kept on the screen.
 QMargins layer_margins(QPoint top_left, QRect screen, QSize window);

@@ -5,14 +5,12 @@
 #include <exception>
 #include <utility>
 
-// The system's text for an errno value.
 QString system_message(int error);
 
 // Reports a failure that escaped a UI handler or a background task on standard error.
 void report_failure(const char *where, const std::exception_ptr &failure);
 
-// Runs f, reporting whatever it throws: every slot, timer callback and thread body goes through
-// this, so that no exception leaves them.
+// Runs f, reporting whatever it throws: every slot, timer callback and thread body goes through it.
 template <typename F> void guarded(const char *where, F &&f) noexcept
 {
     try {
@@ -22,6 +20,5 @@ template <typename F> void guarded(const char *where, F &&f) noexcept
     }
 }
 
-// Flushes the output and ends the process at once, running no destructor: abandoned background
-// tasks may still be using the application object.
+// Flushes and ends the process, running no destructor an abandoned task may still be using.
 [[noreturn]] void end_process(int status);

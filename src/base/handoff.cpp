@@ -10,8 +10,7 @@
 
 namespace {
 
-// Qt's queue orders each hand-over, but the thread checker cannot see inside Qt (Debian's Qt is
-// not built with it): the hand-over also passes through this mutex, held only while passing.
+// Debian's Qt orders the hand-over out of the thread checker's sight, so it also passes this mutex.
 std::mutex passing;
 void pass()
 {

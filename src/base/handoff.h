@@ -2,7 +2,6 @@
 
 #include <functional>
 
-// Runs work on the UI thread, at once when called there, otherwise queued behind earlier requests
-// while the caller waits (for good once the UI loop has ended); what the work throws reaches the
-// caller. Never call it while holding a lock the UI thread may take.
+// Runs work on the UI thread, at once there, else queued while the caller waits (for good once the
+// loop has ended); what it throws reaches the caller. Never call it holding a lock the UI may take.
 void run_on_ui(const std::function<void()> &work);

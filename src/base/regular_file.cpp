@@ -37,8 +37,7 @@ OpenedFile open_regular_file(const QString &path, int flags)
     };
     const QByteArray name = QFile::encodeName(path);
     const QString not_regular = QStringLiteral("it is not a regular file");
-    // Looked at first, so that the reason given for a FIFO is what it is, whatever the open
-    // would have said; the type is checked again on the descriptor, which is what counts.
+    // Looked at first so a FIFO is named as one; the descriptor's type is what counts.
     if (::stat(name.constData(), &opened.status) == 0 && !S_ISREG(opened.status.st_mode))
         return refuse(not_regular);
     do

@@ -5,9 +5,8 @@
 
 #include <sys/stat.h>
 
-// A FIFO, a device or a socket in a data file's place would block an open or a read for good
-// (or, like /dev/zero, never end): every file the program reads or appends to is refused unless
-// it is a regular file.
+// A FIFO, device or socket in a data file's place would block a read for good (or, like /dev/zero,
+// never end): every file read or appended to is refused unless it is a regular file.
 
 struct FileBytes
 {

@@ -31,15 +31,13 @@ void save_file_atomically(const QString &path, const QByteArray &bytes, const QS
         fail(QStringLiteral("cannot create the folder %1: %2").arg(folder, reason));
     }
 
-    // Only a regular file is replaced: a FIFO or a device in its place (or at the end of a link
-    // from it) is left alone, as a folder is, not swapped for a file in a folder like /dev.
+    // A FIFO or device in its place (or at a link's end) is left alone, not swapped for a file.
     const QFileInfo existing(path);
     if (existing.exists() && !existing.isFile())
         fail(existing.isDir() ? QStringLiteral("it is a folder")
                               : QStringLiteral("it is not a regular file"));
 
-    // What a save killed before its commit left beside the file (name.XXXXXX); one older than a
-    // minute belongs to no save under way.
+    // What a save killed before its commit left (name.XXXXXX); past a minute, no save owns it.
     const QFileInfo target = existing.isSymLink() ? QFileInfo(existing.symLinkTarget()) : existing;
     const QDateTime stale = QDateTime::currentDateTime().addSecs(-60);
     for (const QFileInfo &leftover : target.dir().entryInfoList(

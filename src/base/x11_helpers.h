@@ -1,7 +1,6 @@
 #pragma once
 
-// Small helpers over xcb for the adapters that talk to the X display themselves. A reply is
-// freed with the pointer that holds it.
+// Helpers over xcb for the adapters that talk to X themselves; a reply frees itself.
 #include <xcb/xcb.h>
 
 #include <array>
@@ -9,21 +8,17 @@
 #include <memory>
 #include <vector>
 
-template <typename T> using XReply = std::unique_ptr<T, decltype(&std::free)>;
-template <typename T> XReply<T> x_reply(T *raw)
+template <typename T> std::unique_ptr<T, decltype(&std::free)> x_reply(T *raw)
 {
     return { raw, &std::free };
 }
 
-// The atom of that name, or XCB_ATOM_NONE.
 xcb_atom_t x_atom(xcb_connection_t *c, const char *name);
 
-// A property of window made of 32-bit values of one type (atoms, windows, cardinals); empty when
-// it has none of that type.
+// A property of 32-bit values of one type (atoms, windows, cardinals); else empty.
 std::vector<uint32_t> x_values(
     xcb_connection_t *c, xcb_window_t window, xcb_atom_t property, xcb_atom_t type);
 
-// Asks the window manager for a change to window: a client message of that type to the root
-// window, as EWMH asks for a change of stacking or of state.
+// Asks the window manager for a change to window, as EWMH does: a client message to the root.
 void x_ask_window_manager(xcb_connection_t *c, xcb_window_t root, xcb_window_t window,
     xcb_atom_t type, const std::array<uint32_t, 5> &data);

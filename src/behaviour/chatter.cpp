@@ -3,7 +3,6 @@
 
 PhraseSource JolkingDorvel::load_phrases() const
 {
-    // Why the character has only its one built-in phrase, at start or after an edit.
     return PhraseSource(
         services.places.phrases_file,
         [this](const QString &problem) { report_file_problem(problem); },
@@ -38,8 +37,7 @@ void JolkingDorvel::chatter_round()
             break;
     }
     if (pause <= 0) {
-        // With no pause the next phrase starts as soon as the gate opens: wait for that
-        // instead of picking again and again while an utterance runs or the character sleeps.
+        // With no pause, wait for the gate rather than pick again and again while it is shut.
         std::unique_lock lock(speak_lock);
         gate_changed.wait(lock, [this] { return !speaking && !muted && !quiet; });
     }

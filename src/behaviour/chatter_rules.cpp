@@ -13,8 +13,7 @@ PauseRange pause_range(qint64 min_interval, qint64 max_interval)
 bool wait_or_wake(std::unique_lock<std::mutex> &lock, std::condition_variable &wake, double seconds,
     const std::function<bool()> &woken)
 {
-    // A century is as long as any pause gets: the clock counts nanoseconds in 64 bits, and a
-    // longer one would overflow it.
+    // A longer pause would overflow the clock's 64-bit nanoseconds.
     constexpr double century = 100 * 365.25 * 86400;
     const std::chrono::duration<double> pause(std::clamp(seconds, 0.0, century));
     return wake.wait_for(lock, std::chrono::ceil<std::chrono::nanoseconds>(pause), woken);

@@ -9,8 +9,7 @@
 #include <mutex>
 #include <optional>
 
-// The range the chatter draws its pause from: the two intervals in either order, a negative
-// value counting as 0.
+// The range the chatter draws its pause from: the intervals in either order, a negative one as 0.
 struct PauseRange
 {
     qint64 low = 0;
@@ -19,16 +18,14 @@ struct PauseRange
 };
 PauseRange pause_range(qint64 min_interval, qint64 max_interval);
 
-// Waits on `wake` until `seconds` have passed on the steady clock (a century at most) or `woken`
-// holds; returns whether woken.
+// Waits on `wake` for `seconds` (a century at most) or until `woken`; returns whether woken.
 bool wait_or_wake(std::unique_lock<std::mutex> &lock, std::condition_variable &wake, double seconds,
     const std::function<bool()> &woken);
 
 // "The current time is 03:07 PM": the 12-hour clock, two digits each, the locale's AM or PM.
 QString time_announcement(QTime time, const QLocale &locale);
 
-// One tick of the sleep animation: the frame to show (none when the current one stays) and the
-// index of the next; at frame 2 a coin (hold) decides whether the pass holds and restarts.
+// A sleep tick: the frame to show (none: it stays) and the next index; a hold at 2 restarts.
 struct SleepTick
 {
     std::optional<int> frame;

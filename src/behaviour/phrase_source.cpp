@@ -28,8 +28,7 @@ FileVersion file_version(const QString &path)
 
 std::optional<QStringList> parse_phrases(const QByteArray &bytes, qsizetype *bad_line)
 {
-    // Every line end as one line feed. A line end is never inside a UTF-8 sequence, so the
-    // bytes split into lines as the text does.
+    // A line end is never inside a UTF-8 sequence, so the bytes split into lines as the text does.
     QByteArray text = bytes;
     text.replace("\r\n", "\n").replace('\r', '\n');
     const std::optional<QString> decoded = utf8_text(text);
@@ -52,8 +51,7 @@ std::optional<QStringList> parse_phrases(const QByteArray &bytes, qsizetype *bad
 
 LoadedPhrases load_phrase_file(const QString &path)
 {
-    // The version is taken first: a file that changes while it is read is then read again at
-    // the next look.
+    // The version first: a file that changes while it is read is read again at the next look.
     LoadedPhrases loaded { { FALLBACK_PHRASE }, {}, file_version(path) };
     const FileBytes file = read_regular_file(path);
     QString why = file.error;

@@ -10,13 +10,11 @@
 
 inline const QString FALLBACK_PHRASE = QStringLiteral("I have nothing to say!");
 
-// The phrases in a phrase file's bytes, UTF-8 with any leading byte-order mark dropped: one a
-// line (ended by LF, CR LF or CR), trimmed, blank lines left out. nullopt when the bytes are not
-// valid UTF-8; *bad_line is then the number (from 1) of the first line that is not.
+// One phrase a line (LF, CR LF or CR), trimmed, a leading byte-order mark and blank lines dropped;
+// nullopt when the bytes are not UTF-8, *bad_line then the first such line's number from 1.
 std::optional<QStringList> parse_phrases(const QByteArray &bytes, qsizetype *bad_line = nullptr);
 
-// A file as QFileInfo describes it: whether it exists, its size, modification and change times.
-// An edit moves its size or modification time, a new file saved in its place its change time.
+// An edit moves the size or modification time, a new file saved in its place the change time.
 using FileVersion = std::tuple<bool, qint64, QDateTime, QDateTime>;
 
 struct LoadedPhrases
@@ -26,21 +24,17 @@ struct LoadedPhrases
     FileVersion version; // the file as it was just before it was read
 };
 
-// Reads the phrase file whole; a missing file, anything but a regular file, or any failure to
-// open, read or decode, gives only {FALLBACK_PHRASE}.
+// A missing file, anything but a regular file, or a failure to read or decode: {FALLBACK_PHRASE}.
 LoadedPhrases load_phrase_file(const QString &path);
 
-// The phrases of the phrase file as it is now: before each use the file is looked at and read
-// again when it changed, so that the user may edit the phrases while the program runs. Any
-// thread may use it: the phrases of the moment are an immutable snapshot, swapped under a lock.
+// The phrase file, read again at a use after it changed; any thread: each version is a snapshot.
 class PhraseSource
 {
 public:
     using Report = std::function<void(const QString &problem)>; // once per version of a file
 
     PhraseSource() = default; // no file, no phrases
-    // Reads path at once, reporting any problem. With shipped given, follows shipped while path
-    // does not exist (the user's own phrases in place of the shipped).
+    // Reads path at once, reporting any problem; follows shipped, if given, while path is missing.
     PhraseSource(const QString &path, Report report, const QString &shipped = {});
 
     std::shared_ptr<const LoadedPhrases> current() const;

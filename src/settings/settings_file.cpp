@@ -13,9 +13,8 @@
 
 namespace {
 
-// A member's value as an interval: a whole number that fits 64 bits. Qt's reader keeps such an
-// integer exact; any other number (with a point or an exponent, or past 64 bits) is a double,
-// which counts when it is whole and inside 64 bits: 1.0 and 2e1 count as 1 and 20.
+// Qt's reader keeps a 64-bit integer exact; any other number is a double, which counts when it is
+// whole and inside 64 bits: 1.0 and 2e1 count as 1 and 20.
 std::optional<qint64> whole_number(const QJsonValue &value)
 {
     if (const QVariant number = value.toVariant(); number.typeId() == QMetaType::LongLong)
@@ -26,7 +25,6 @@ std::optional<qint64> whole_number(const QJsonValue &value)
     return std::nullopt;
 }
 
-// Why the reader refused the text, named as the fault itself.
 QString parse_fault(const QByteArray &bytes, const QJsonParseError &error)
 {
     switch (error.error) {
@@ -38,8 +36,7 @@ QString parse_fault(const QByteArray &bytes, const QJsonParseError &error)
     case QJsonParseError::DeepNesting:
         return QStringLiteral("it nests deeper than 1024 levels");
     case QJsonParseError::IllegalNumber: {
-        // The reader stops just past a number it cannot hold: one that ends in a digit is
-        // well formed, only too large or too small for a double.
+        // The reader stops past a number it cannot hold: one ending in a digit is out of range.
         qsizetype start = error.offset;
         while (start > 0 && QByteArray("0123456789+-.eE").contains(bytes[start - 1]))
             --start;

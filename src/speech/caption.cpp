@@ -43,7 +43,6 @@ Caption make_caption(const QFont &font, const QString &text, const LipsyncPlan &
     QString laid_out = text;
     laid_out.replace(u'\n', QChar::LineSeparator); // same length: positions stay the text's
 
-    // Broken at word boundaries at the wrap width, and a word wider than the bubble anywhere.
     QTextLayout layout(laid_out, font);
     QTextOption option;
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
@@ -65,7 +64,6 @@ Caption make_caption(const QFont &font, const QString &text, const LipsyncPlan &
         starts.push_back(0);
     }
 
-    // As many lines as fit the band, and at least one.
     const int text_room = area.height() - BUBBLE_HOME.y() - BUBBLE_FRAME_HEIGHT;
     const qsizetype count = caption.lines.size();
     caption.rows = 1;
@@ -73,15 +71,13 @@ Caption make_caption(const QFont &font, const QString &text, const LipsyncPlan &
         && text_bounds(metrics, caption.lines.mid(0, caption.rows + 1)).height() <= text_room)
         ++caption.rows;
 
-    // As wide as the widest line, so that it keeps its size as it scrolls. Measured as a label
-    // measures the text it wraps itself: lines joined by "\n" would come out a pixel wider.
+    // As wide as the widest line, so it keeps its size as it scrolls ("\n"-joined lines are wider).
     const int width = int(std::ceil(widest));
     const int height = text_bounds(metrics, caption.lines.mid(0, caption.rows)).height();
     caption.geometry
         = QRect(BUBBLE_HOME, QSize(width + BUBBLE_FRAME_WIDTH, height + BUBBLE_FRAME_HEIGHT));
 
-    // The line being mouthed shows first, with the next ones below it, until the last lines
-    // fill the bubble; from then on they stay.
+    // The mouthed line shows first, until the last lines fill the bubble; then they stay.
     const qsizetype last_first = count - caption.rows;
     caption.first_line.reserve(plan.letters.size());
     for (const qsizetype letter : plan.letters) {

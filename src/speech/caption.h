@@ -11,15 +11,12 @@
 
 #include <vector>
 
-// The bubble wraps its text at 200 pixels inside its padding (5 above and below) and its
-// 1-pixel border, and sits in the band below the face whatever the length of its text.
+// Wrapped at 200 pixels in 5 pixels of padding and a 1-pixel border, in the band below the face.
 inline constexpr int BUBBLE_WRAP_WIDTH = 200;
 inline constexpr int BUBBLE_FRAME_HEIGHT = 2 * (5 + 1);
 inline constexpr QPoint BUBBLE_HOME { 0, 150 };
 
-// A segment's caption: its text broken into lines at the wrap width, how many of them the band
-// shows at once, and which show at each step of the mouth plan. A text that fits the band shows
-// whole; a longer one scrolls so that the line being mouthed always shows.
+// A segment's lines at the wrap width, how many the band shows, and the first shown at each step.
 struct Caption
 {
     QStringList lines; // the whole text, never empty (an empty text is one empty line)
@@ -29,11 +26,9 @@ struct Caption
 
     // The first line shown at a step of the plan; at or past its end, the last lines show.
     qsizetype first_shown(std::size_t step) const;
-    // The lines shown from the given first one, joined by "\n".
     QString shown_from(qsizetype first) const;
 };
 
-// The caption of a segment and its plan, for a content area of the given size.
 Caption make_caption(const QFont &font, const QString &text, const LipsyncPlan &plan, QSize area);
 
 // One segment's mouth animation, held by its own timers until its last step has run.

@@ -8,8 +8,7 @@
 
 namespace {
 
-// Letter strings per mouth shape, in the order of Shape. The lookup compares one character with
-// whole entries: longer entries never match, and the first row wins.
+// Per shape, in Shape's order: a character matches whole entries only, and the first row wins.
 const std::array<std::vector<std::u32string_view>, 7> PHONEME_MAP = { {
     { U"b", U"p", U"m", U"f", U"v" },
     { U"a", U"uh", U"e", U"u", U"r", U"l", U"h", U"schwa", U"sh", U"s" },
@@ -62,8 +61,7 @@ LipsyncPlan plan_lipsync(QStringView text)
         plan.phonemes.push_back(Shape::mm); // the closed mouth between words
         plan.letters.push_back(last_letter);
     };
-    // toUcs4 turns a lone surrogate into one replacement character, so a character outside
-    // the basic plane is the only one that takes two units.
+    // toUcs4 makes a lone surrogate one character: only one past the basic plane takes two units.
     for (const char32_t c : characters) {
         const qsizetype here = position;
         position += QChar::requiresSurrogates(c) ? 2 : 1;

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QString>
 #include <QStringView>
 
 #include <string_view>
@@ -11,7 +10,6 @@ enum class Shape { mm, uh, oo, ee, ah, th, pause };
 
 std::string_view shape_key(Shape shape);
 
-// The shape of one lower-cased character.
 Shape shape_for(char32_t lower_character);
 
 struct LipsyncPlan
@@ -24,15 +22,12 @@ struct LipsyncPlan
     double total_duration = 0;
 };
 
-// How long the mouth moves for a segment of that many characters: 1.5 times the planned time
-// (0.06 s a character, at least 0.5); the voice is paced to last as long.
+// 1.5 times the planned time (0.06 s a character, at least 0.5); the voice is paced to match.
 double planned_mouth_seconds(qsizetype characters);
 
-// Mouth shapes and their durations for one segment of text.
 LipsyncPlan plan_lipsync(QStringView text);
 
-// When each step starts on screen, in whole milliseconds from the first, and when the last ends:
-// timed against these, a chain of timers does not add up their latency.
+// Each step's start in whole ms from the first, and the last's end: timers aimed there add no lag.
 std::vector<qint64> step_deadlines_ms(const LipsyncPlan &plan);
 
 inline constexpr int MOUTH_RESET_DELAY_MS = 1500;

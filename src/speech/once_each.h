@@ -6,14 +6,12 @@
 #include <mutex>
 #include <set>
 
-// Lines already told, so that a line that comes back at every phrase is told once. It forgets
-// them all once it holds MOST, so that it stays small whatever comes. Safe on any thread.
+// Lines told, so that one coming back at every phrase is told once; cleared at MOST. Any thread.
 class OnceEach
 {
 public:
     static constexpr std::size_t MOST = 256;
 
-    // True the first time a line is given, false when it is given again.
     bool first_time(const QString &line)
     {
         std::lock_guard guard(lock);

@@ -21,7 +21,6 @@ double tail_pause_seconds(QStringView trimmed_segment)
     return std::max(double(word_count(trimmed_segment)) * 0.06, 0.8);
 }
 
-// As the speech task spends it.
 double planned_gate_seconds(QStringView text)
 {
     const QStringList segments = split_segments(text.toString());
@@ -38,8 +37,7 @@ double planned_gate_seconds(QStringView text)
 
 BoundedText bound_text(const QString &text)
 {
-    // Where each of the first MAX_TEXT_LENGTH + 1 characters ends: no more of the text counts.
-    // toUcs4 makes a lone surrogate one character, as it is one unit.
+    // Where each of the first MAX_TEXT_LENGTH + 1 characters ends (a lone surrogate is one).
     const QList<uint> head = QStringView(text).left(2 * MAX_TEXT_LENGTH + 2).toUcs4();
     std::vector<qsizetype> ends { 0 };
     for (qsizetype at = 0; at < head.size() && at <= MAX_TEXT_LENGTH; ++at)
@@ -49,8 +47,7 @@ BoundedText bound_text(const QString &text)
         return { text, false };
     const QChar ellipsis(0x2026);
     const auto units = [&](qsizetype count) { return ends[std::size_t(count)]; };
-    // Whether the first `characters` and "…" fit. A longer beginning never costs less, so the
-    // longest that fits is found by halving.
+    // A longer beginning never costs less, so the longest that fits is found by halving.
     const auto fits = [&](qsizetype count) {
         return planned_gate_seconds(text.left(units(count)) + ellipsis) <= GATE_BUDGET_SECONDS;
     };
@@ -60,8 +57,7 @@ BoundedText bound_text(const QString &text)
         const qsizetype middle = (keep + too_long) / 2;
         (fits(middle) ? keep : too_long) = middle;
     }
-    // Cut after the last whole word that fits, where there is one: a word followed by white
-    // space (never a surrogate, so code units serve).
+    // After the last word followed by white space, if any (never a surrogate: code units serve).
     qsizetype cut = units(keep);
     for (qsizetype at = cut; at > 0; --at) {
         if (at < text.size() && text[at].isSpace() && !text[at - 1].isSpace()) {

@@ -8,21 +8,17 @@
 // taken in groups of three from the left; one or two left over begin the next piece.
 QStringList split_segments(const QString &text);
 
-// The number of white-space separated words.
 qsizetype word_count(QStringView text);
 
-// The pause after a spoken piece, in seconds.
 double tail_pause_seconds(QStringView trimmed_segment);
 
 inline constexpr double SEGMENT_GAP_SECONDS = 3.0;
 
-// The most one utterance may cost: the time it keeps the speech gate closed, as planned, and
-// its length in characters. Texts of ordinary length are far inside both.
+// The most one utterance may cost: the planned time the speech gate is closed, and characters.
 inline constexpr double GATE_BUDGET_SECONDS = 180.0;
 inline constexpr qsizetype MAX_TEXT_LENGTH = 1500;
 
-// How long the speech gate stays closed for a text, as planned: each non-empty piece for its
-// mouth time (the voice is paced to it) and its tail pause, and 3 seconds between pieces.
+// Each non-empty piece's mouth time (the voice is paced to it) and tail pause, and the gaps.
 double planned_gate_seconds(QStringView text);
 
 struct BoundedText
@@ -31,7 +27,6 @@ struct BoundedText
     bool cut = false;
 };
 
-// The text itself when it fits both bounds. Otherwise its longest beginning that still fits
-// once "…" is added, cut after the last whole word where it has one, then "…". Looks at no more
-// than the first MAX_TEXT_LENGTH + 1 characters, however long the text.
+// The text when it fits both bounds, else its longest beginning that fits with "…", cut after its
+// last whole word if any, then "…". Looks at no more than MAX_TEXT_LENGTH + 1 characters.
 BoundedText bound_text(const QString &text);

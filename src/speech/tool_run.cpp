@@ -29,7 +29,6 @@ QString timeout_seconds(milliseconds span)
 }
 #endif
 
-// The groups of runs that have been sent SIGTERM and not yet ended.
 std::mutex given_up_lock;
 std::set<qint64> given_up;
 
@@ -42,8 +41,7 @@ void mark_given_up(qint64 group, bool given)
         given_up.erase(group);
 }
 
-// Whatever is left of a group whose leader has exited has the grace to end after SIGTERM and
-// is then killed. The group's id names no other group while one of its members lives.
+// The group's id names no other group while one of its members lives.
 void end_leftovers(qint64 group, milliseconds grace)
 {
     const QDeadlineTimer deadline(grace);
@@ -71,7 +69,6 @@ ToolRun::ToolRun(const SpeechCommand &command, const ToolLimits &limits, bool re
     tool.setProcessChannelMode(
         read_output ? QProcess::ForwardedErrorChannel : QProcess::ForwardedChannels);
     tool.setStandardInputFile(QProcess::nullDevice());
-    // The tool leads a group of its own (or timeout does, and the tool is in its group).
     tool.setChildProcessModifier([] { ::setpgid(0, 0); });
 }
 
@@ -141,7 +138,7 @@ std::optional<QString> ToolRun::finish(bool stop_now)
     const bool crashed = tool.exitStatus() == QProcess::CrashExit;
     const int status = tool.exitCode(); // the signal's number when it crashed
 #ifdef Q_OS_LINUX
-    // Timeout's limit came a moment before ours.
+    // Timeout's limit (its status 124) came just before ours; a tool's own 124 earlier is not that.
     stopped = stopped || (!crashed && status == TIMED_OUT && limit.hasExpired());
 #endif
     // Or its SIGKILL came before ours.

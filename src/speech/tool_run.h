@@ -9,38 +9,31 @@
 #include <chrono>
 #include <optional>
 
-// How long a speech tool may run before it is stopped, and how long it is given to end after
-// the polite request before it is killed.
+// How long a tool may run, and how long it has to end after SIGTERM before it is killed.
 struct ToolLimits
 {
     std::chrono::milliseconds run_limit;
     std::chrono::milliseconds grace { std::chrono::seconds(2) };
 };
 
-// The longest a segment's speech tool may run: 20 seconds, or three times the segment's planned
-// mouth time when that is longer.
+// 20 seconds, or three times the segment's planned mouth time when that is longer.
 std::chrono::milliseconds tool_time_limit(double planned_seconds);
 
-// One run of a speech tool, in a process group of its own so that whatever it starts is
-// signalled with it. On Linux coreutils' timeout leads the group and runs the tool, so that the
-// tool is stopped at its limit however this program ends; its status 124 counts as the run
-// stopped only once the limit has passed. On macOS the tool is started directly.
+// One run in a process group of its own, so that whatever the tool starts is signalled with it; on
+// Linux coreutils' timeout leads the group, stopping the tool at its limit however we end.
 class ToolRun
 {
 public:
-    // With read_output, the tool's standard output is kept for process() to read; otherwise it
-    // shares this program's, as its standard error always does.
+    // With read_output, process() reads the tool's output; else it shares ours, as stderr does.
     ToolRun(const SpeechCommand &command, const ToolLimits &limits, bool read_output = false);
     ~ToolRun(); // a run started and not finished is stopped at once
 
-    // The line for error.log when the tool cannot be started (missing, not executable, or an
-    // argument holding a NUL); nothing once it runs.
+    // The line for error.log when the tool cannot be started (missing, not executable, a NUL).
     std::optional<QString> start();
 
-    // Waits for the tool to exit, or with stop_now stops it at once. A run that outlasts its
-    // limit is sent SIGTERM, then SIGKILL once the grace has passed, to its whole group; what an
-    // exited tool left in its group is ended the same way. Returns one line for error.log when
-    // the tool was stopped, or ended on a signal or with a non-zero status.
+    // Waits for the tool to exit, or with stop_now stops it at once; past the limit its group gets
+    // SIGTERM, then SIGKILL after the grace, as does what an exited tool left. Returns a line for
+    // error.log when it was stopped, or ended on a signal or with a non-zero status.
     std::optional<QString> finish(bool stop_now = false);
 
     QProcess &process() { return tool; }
@@ -56,6 +49,5 @@ private:
 
 std::optional<QString> run_and_wait(const SpeechCommand &command, const ToolLimits &limits);
 
-// Kills the group of every run that has been sent SIGTERM and has not ended yet, so that none
-// outlives the program; a tool still speaking within its limit is left alone. Any thread.
+// Kills the group of every run sent SIGTERM and not yet ended, none within its limit. Any thread.
 void end_given_up_tools();

@@ -9,7 +9,6 @@
 
 namespace {
 
-// Where window_position puts a window about to show, given its parent's frame.
 QPoint beside_parent(const QWidget *window)
 {
     const QWidget *main = window->parentWidget();
@@ -23,8 +22,7 @@ QPoint beside_parent(const QWidget *window)
     input.window = window->size();
     if (main->isVisible() && !main->isMinimized()) {
         input.main_frame = main->frameGeometry();
-        // The new window has no frame until it shows; the window manager gives it one like
-        // its parent's.
+        // The new window has no frame until it shows; it will get one like its parent's.
         input.frame = main->windowHandle()->frameMargins();
     }
     return window_position(input);
@@ -36,9 +34,8 @@ QWidget *new_child_window(QWidget *parent, const QString &title, QSize size)
 {
     if (raise_open_window(parent, title) != nullptr)
         return nullptr;
-    // A dialog-type window is marked transient for its parent (on X11 a plain window is not),
-    // and window managers keep a transient above its parent, also when the parent stays on top
-    // and raises itself to speak.
+    // A dialog-type window is transient for its parent (on X11 a plain one is not); managers keep
+    // a transient above its parent, also when the parent stays on top and raises itself to speak.
     auto *window = new QWidget(parent, Qt::Dialog);
     window->setAttribute(Qt::WA_DeleteOnClose);
     window->setWindowTitle(title);

@@ -5,12 +5,8 @@
 #include <QString>
 #include <QWidget>
 
-// The About, Settings, History and Speak Text windows, for the subsystems that open them.
-
-// A new top-level window owned by parent, with title and size, where window_position puts it
-// beside its parent, kept above parent by the window manager, closed by Escape and freed when it
-// closes; its widgets go in a column without margins or spacing. Its title names its kind: when
-// one of that title is open already, that one is raised instead and the result is nullptr.
+// A new window above parent, placed by window_position, closed by Escape, freed when closed, its
+// widgets in a column without margins or spacing; nullptr, raising it, if one so titled is open.
 QWidget *new_child_window(QWidget *parent, const QString &title, QSize size);
 
 // The open window of parent titled title, shown, raised and activated; nullptr when none is open.

@@ -9,7 +9,6 @@
 // Half the screen less half the window, each halved rounding down: the centring rule.
 QPoint centred_position(QSize screen, QSize window);
 
-// Where a new window opens, for window_position.
 struct PlacementInput
 {
     QRect screen; // the whole screen, for the centring rule on it
@@ -19,13 +18,11 @@ struct PlacementInput
     QMargins frame; // the frame the window manager puts around the new window
 };
 
-// The top-left corner of a new window's frame: by the centring rule on the screen, unless the
-// frame there would overlap the main window's. Then beside the main window, touching it, wholly
-// inside the available area: to its right, else left, below, above, lined up with its top or
-// left edge as far as the area allows; the centring rule when no side has room.
+// A new window's frame corner by the centring rule, unless the frame would overlap the main one's:
+// then touching it inside the available area, to its right, else left, below, above, lined up with
+// its top or left edge as far as the area allows; the centring rule when no side has room.
 QPoint window_position(const PlacementInput &input);
 
-// Where a selected row of the History list (-1: none) is once the list is read again. The history
-// grows at its end and loses its oldest entries, so the row moves up by the fewest oldest entries
-// that make the old list agree with the new one, and is -1 when it was one of them.
+// A selected History row (-1: none) once the list is read again: it moves up by the fewest oldest
+// entries whose loss makes the old list agree with the new one, -1 when it was one of them.
 int row_after_reread(const QStringList &before, int row, const QStringList &after);

@@ -25,8 +25,6 @@ protected:
     }
 };
 
-// Fills the History list with the lines, keeping the selected line selected if it is still
-// among them.
 void fill_history_list(QListWidget *list, const QStringList &lines)
 {
     QStringList before;
@@ -66,7 +64,6 @@ void JolkingDorvel::show_history()
                 say(selected.first()->text());
         });
     };
-    // A double-click on a line, or Return (or the keypad's Enter) on the selected one.
     QObject::connect(list, &QListWidget::itemDoubleClicked, window, repeat_phrase);
     auto *shortcut = new QShortcut(list);
     shortcut->setKeys({ QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter) });
@@ -83,7 +80,6 @@ void JolkingDorvel::speak_text_window()
     window->setFixedSize(300, 140);
     add_centred(window, new QLabel(QStringLiteral("Enter text:")), 5);
     auto *entry = add_centred(window, new QLineEdit, 10);
-    // The entry holds no more than one utterance may, and says so while it is empty.
     entry->setMaxLength(int(MAX_TEXT_LENGTH));
     const QString limit = QStringLiteral("Up to %1 characters").arg(MAX_TEXT_LENGTH);
     entry->setPlaceholderText(limit);
