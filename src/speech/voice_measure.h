@@ -8,27 +8,22 @@
 #include <chrono>
 #include <functional>
 #include <optional>
-#include <vector>
 
-// A sound as espeak-ng writes it: 16-bit PCM samples, the channels of each frame side by side.
-struct PcmSound
+// The format of a RIFF WAVE of 16-bit PCM and where its samples begin, from its first bytes:
+// data_offset stays 0 while more bytes are needed to tell. Nothing when they are no such sound.
+struct WavHead
 {
     int sample_rate = 0;
     int channels = 1;
-    std::vector<qint16> samples;
+    qsizetype data_offset = 0;
+    qsizetype data_size = 0; // as the header says
 };
+std::optional<WavHead> read_wav_head(QByteArrayView bytes);
 
-// Reads a RIFF WAVE file of 16-bit PCM, of a data chunk cut short (as a pipe leaves it) the whole
-// frames that are there; nothing when the bytes are no such file.
-std::optional<PcmSound> parse_wav(QByteArrayView bytes);
-
-// How long the sound lasts from its first to its last frame louder than 1 % of full scale, in
-// seconds; 0 when it is all silence.
-double trimmed_seconds(const PcmSound &sound);
-
-// The same command with its sound written to standard output instead of played: "--stdout"
-// goes first, among the options and before "--", and the rest is unchanged.
-SpeechCommand measuring_command(const SpeechCommand &speak);
+// How long a RIFF WAVE of 16-bit PCM lasts from its first to its last frame louder than 1 % of
+// full scale, in seconds (0 when it is all silence); of a data chunk cut short (as a pipe leaves
+// it), the whole frames that are there count. Nothing when the bytes are no such sound.
+std::optional<double> trimmed_seconds(QByteArrayView wav);
 
 // The longest voice worth reading for a segment, far from any pace that could be chosen: four
 // times its mouth time, at least 10 s (for digits and symbols, whose words outlast their letters).
@@ -60,9 +55,10 @@ struct MeasureBounds
     std::chrono::milliseconds grace { std::chrono::seconds(2) };
 };
 
-// Runs the silent form of a speech command (measuring_command), stopped after bounds.time, and
-// measures the sound it writes to a pipe, silence trimmed; a sound longer than
-// bounds.longest_seconds or no sound stops it. Never on the UI thread: it waits.
+// Runs the speech command with "--stdout" first among its options, so that the sound comes to a
+// pipe instead of being played, stopped after bounds.time, and measures that sound, silence
+// trimmed; a sound longer than bounds.longest_seconds or no sound stops it. Never on the UI
+// thread: it waits.
 VoiceLength measure_voice(const SpeechCommand &speak, const MeasureBounds &bounds);
 
 // A segment's speech command, paced by measuring its voice, and the first measuring failure: after
