@@ -69,7 +69,14 @@ JolkingDorvel::JolkingDorvel(Services services_)
     phrases = load_phrases();
     load_settings();
     load_voice_choice();
-    create_window();
+    root = new QMainWindow;
+    root->setWindowTitle(QStringLiteral("Jolking Dorvel"));
+    auto *content = new QWidget(root);
+    content->setFixedSize(250, 200);
+    root->setCentralWidget(content);
+    // The window takes the joint size of the menu bar and the content, and keeps it.
+    root->layout()->setSizeConstraint(QLayout::SetFixedSize);
+    root->installEventFilter(this);
     create_layers();
     setup_menu();
     if (layer_shell_chosen())
@@ -79,19 +86,12 @@ JolkingDorvel::JolkingDorvel(Services services_)
         QApplication::setWindowIcon(icon);
     restore_window_place();
     follow_window_place();
-    start_tasks();
-}
-
-void JolkingDorvel::create_window()
-{
-    root = new QMainWindow;
-    root->setWindowTitle(QStringLiteral("Jolking Dorvel"));
-    auto *content = new QWidget(root);
-    content->setFixedSize(250, 200);
-    root->setCentralWidget(content);
-    // The window takes the joint size of the menu bar and the content, and keeps it.
-    root->layout()->setSizeConstraint(QLayout::SetFixedSize);
-    root->installEventFilter(this);
+    // Last: a construction that fails must not leave them running against an object that is
+    // being torn down.
+    if (services.start_tasks) {
+        start_task("greeting", [this] { say(QStringLiteral("Hello there user!")); });
+        start_task("chatter", [this] { random_chatter(); });
+    }
 }
 
 bool JolkingDorvel::eventFilter(QObject *watched, QEvent *event)
@@ -155,16 +155,6 @@ void JolkingDorvel::create_layers()
     sleep_timer->setSingleShot(true);
     QObject::connect(sleep_timer, &QTimer::timeout, this,
         [this] { guarded("sleep animation", [this] { animate_sleep(); }); });
-}
-
-void JolkingDorvel::start_tasks()
-{
-    // Last: a construction that fails must not leave them running against an object that is
-    // being torn down.
-    if (!services.start_tasks)
-        return;
-    start_task("greeting", [this] { say(QStringLiteral("Hello there user!")); });
-    start_task("chatter", [this] { random_chatter(); });
 }
 
 void JolkingDorvel::start_task(const char *name, std::function<void()> body)

@@ -17,12 +17,10 @@
 #include <QSaveFile>
 #include <QTimer>
 
-#include <cerrno>
 #include <cmath>
 #include <stdexcept>
 
 #include <fcntl.h>
-#include <unistd.h>
 
 namespace {
 
@@ -150,26 +148,21 @@ void JolkingDorvel::speak_with_lipsync(const QString &text, double seconds_left)
     // A new choice of voice takes effect from the next segment.
     const PacedCommand paced = paced_speech_command(text, voice, current_voice_choice(),
         [&](const SpeechCommand &trial) { return services.measure_voice(trial, bounds); });
-    // A lost measuring line must not silence the character: the segment is said all the same.
-    if (paced.failure)
-        append_error_log_if_possible(*paced.failure);
+    // A lost measuring line must not silence the character: the segment is said all the same,
+    // and a line that cannot be written is told on standard error, once.
+    try {
+        if (paced.failure)
+            append_error_log(*paced.failure);
+    } catch (...) {
+        if (lost_log_lines.first_time(*paced.failure))
+            report_failure("speech", std::current_exception());
+    }
     seconds_left -= services.steady_seconds() - measuring;
     run_on_ui([&] { start_mouth_chain(text); });
     const auto limit = std::min(tool_time_limit(planned_mouth_seconds(text.toUcs4().size())),
         whole_ms(std::max(seconds_left, 0.0)));
     if (const auto failure = services.run_speech_tool(paced.command, limit))
         append_error_log(*failure);
-}
-
-void JolkingDorvel::show_bubble(const QString &text, const QString &shown, const QRect &geometry)
-{
-    bubble->setText(shown);
-    // Screen readers hear the whole text, not just the lines on show.
-    bubble->setAccessibleName(text);
-    bubble->setGeometry(geometry);
-    bubble->show();
-    QAccessibleEvent announce(bubble, QAccessible::NameChanged);
-    QAccessible::updateAccessibility(&announce);
 }
 
 std::shared_ptr<MouthChain> JolkingDorvel::start_mouth_chain(const QString &text)
@@ -182,7 +175,13 @@ std::shared_ptr<MouthChain> JolkingDorvel::start_mouth_chain(const QString &text
     chain->caption
         = make_caption(bubble->font(), text, chain->plan, bubble->parentWidget()->size());
     chain->shown_line = chain->caption.first_shown(0);
-    show_bubble(text, chain->caption.shown_from(chain->shown_line), chain->caption.geometry);
+    bubble->setText(chain->caption.shown_from(chain->shown_line));
+    // Screen readers hear the whole text, not just the lines on show.
+    bubble->setAccessibleName(text);
+    bubble->setGeometry(chain->caption.geometry);
+    bubble->show();
+    QAccessibleEvent announce(bubble, QAccessible::NameChanged);
+    QAccessible::updateAccessibility(&announce);
     chain->generation = ++mouth_generation;
     chain->clock.start();
     animate_step(chain, 0);
@@ -239,32 +238,20 @@ void JolkingDorvel::append_error_log(const QString &message) const
         why = drop_oldest_half(path);
     if (why.isEmpty()) {
         // Never a wait: a FIFO or a device in the log's place is refused, not opened for writing.
-        const OpenedFile log = open_regular_file(path, O_WRONLY | O_APPEND | O_CREAT);
-        why = log.error;
-        if (log.fd >= 0) {
-            // One write of the whole line: appended lines from two copies of the program stay
-            // whole.
-            const ssize_t written = ::write(log.fd, line.constData(), std::size_t(line.size()));
-            if (written != line.size())
-                why = written < 0 ? system_message(errno)
-                                  : QStringLiteral("only part of the line was written");
-            ::close(log.fd);
-        }
+        const OpenedFile opened = open_regular_file(path, O_WRONLY | O_APPEND | O_CREAT);
+        why = opened.error;
+        // Unbuffered, the whole line in one write: lines from two copies of the program stay whole.
+        QFile log;
+        if (opened.fd >= 0
+            && (!log.open(opened.fd, QIODevice::Append | QIODevice::Unbuffered,
+                    QFileDevice::AutoCloseHandle)
+                || log.write(line) != line.size()))
+            why = log.errorString();
     }
     if (!why.isEmpty())
         throw std::runtime_error(QStringLiteral("cannot write %1 (%2); the line was: %3")
                                      .arg(path, why, message)
                                      .toStdString());
-}
-
-void JolkingDorvel::append_error_log_if_possible(const QString &message) const
-{
-    try {
-        append_error_log(message);
-    } catch (...) {
-        if (lost_log_lines.first_time(message))
-            report_failure("speech", std::current_exception());
-    }
 }
 
 QStringList JolkingDorvel::history() const

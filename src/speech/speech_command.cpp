@@ -18,18 +18,10 @@ constexpr double PROPORTIONAL_STEP = 0.15;
 // a first guess that the second measurement corrects.
 constexpr double GAP_UNIT_GUESS_SECONDS = 0.010 * 175.0 / SLOWEST_WORDS_PER_MINUTE;
 
-int clamped_speed(double words_per_minute)
+// Rounded into low..high; past high also infinity and NaN.
+int clamped(double value, int low, int high)
 {
-    if (!(words_per_minute < FASTEST_WORDS_PER_MINUTE))
-        return FASTEST_WORDS_PER_MINUTE; // also infinity and NaN
-    return std::max(SLOWEST_WORDS_PER_MINUTE, int(std::lround(words_per_minute)));
-}
-
-int clamped_gap(double units)
-{
-    if (!(units < WIDEST_WORD_GAP))
-        return WIDEST_WORD_GAP;
-    return std::max(0, int(std::lround(units)));
+    return !(value < high) ? high : std::max(low, int(std::lround(value)));
 }
 
 // The speed at which the voice lasts `mouth`, on the line through two measurements taken
@@ -40,7 +32,8 @@ int speed_between(int speed_a, double seconds_a, int speed_b, double seconds_b, 
         return speed_b;
     const double xa = 1.0 / speed_a, xb = 1.0 / speed_b;
     const double x = xa + (mouth - seconds_a) * (xb - xa) / (seconds_b - seconds_a);
-    return x > 0 ? clamped_speed(1.0 / x) : FASTEST_WORDS_PER_MINUTE;
+    return x > 0 ? clamped(1.0 / x, SLOWEST_WORDS_PER_MINUTE, FASTEST_WORDS_PER_MINUTE)
+                 : FASTEST_WORDS_PER_MINUTE;
 }
 
 } // namespace
@@ -59,7 +52,7 @@ VoicePace choose_voice_pace(QStringView segment, double mouth, const VoiceMeasur
 
     const double proportional = first.words_per_minute * *first_seconds / mouth;
     if (proportional >= SLOWEST_WORDS_PER_MINUTE) {
-        const int speed = clamped_speed(proportional);
+        const int speed = clamped(proportional, SLOWEST_WORDS_PER_MINUTE, FASTEST_WORDS_PER_MINUTE);
         if (std::abs(double(speed) / first.words_per_minute - 1.0) <= PROPORTIONAL_STEP
             || speed == first.words_per_minute)
             return { speed, 0 };
@@ -85,14 +78,15 @@ VoicePace choose_voice_pace(QStringView segment, double mouth, const VoiceMeasur
                 0 };
     }
     const double missing = mouth - slowest_seconds;
-    const int guess = std::max(1, clamped_gap(missing / (double(gaps) * GAP_UNIT_GUESS_SECONDS)));
+    const int guess = std::max(
+        1, clamped(missing / (double(gaps) * GAP_UNIT_GUESS_SECONDS), 0, WIDEST_WORD_GAP));
     const std::optional<double> guessed_seconds = measure({ SLOWEST_WORDS_PER_MINUTE, guess });
     if (!guessed_seconds || *guessed_seconds <= 0)
         return DEFAULT_VOICE_PACE;
     const double added = *guessed_seconds - slowest_seconds;
     if (added < 1e-3)
         return { SLOWEST_WORDS_PER_MINUTE, 0 }; // the gap changes nothing: spelled out, say
-    return { SLOWEST_WORDS_PER_MINUTE, clamped_gap(guess * missing / added) };
+    return { SLOWEST_WORDS_PER_MINUTE, clamped(guess * missing / added, 0, WIDEST_WORD_GAP) };
 }
 
 QString applescript_literal(const QString &text)

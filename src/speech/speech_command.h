@@ -17,10 +17,9 @@ struct VoicePace
     friend bool operator==(const VoicePace &, const VoicePace &) = default;
 };
 
-// espeak-ng's own pace, used whenever the voice could not be measured.
+// espeak-ng's own pace, used whenever the voice could not be measured; its range of speeds, and
+// the widest word gap, used once the slowest speed is still too fast.
 inline constexpr VoicePace DEFAULT_VOICE_PACE {};
-
-// espeak-ng's range of speeds; the word gap only widens once the slowest is still too fast.
 inline constexpr int SLOWEST_WORDS_PER_MINUTE = 80;
 inline constexpr int FASTEST_WORDS_PER_MINUTE = 450;
 inline constexpr int WIDEST_WORD_GAP = 60;
@@ -61,8 +60,7 @@ SpeechCommand osascript_command(const QString &text, const QString &voice);
 // numbers, and the text after "--", so that a leading "-" is spoken, not parsed.
 SpeechCommand espeak_command(const QString &text, const VoiceChoice &choice, VoicePace pace);
 
-// How long the voice of a speech command lasts, silence trimmed; nothing when it could not be
-// measured (see voice_measure.h).
+// How long the voice of a speech command lasts, silence trimmed; nothing when not measured.
 using CommandMeasure = std::function<std::optional<double>(const SpeechCommand &)>;
 
 // The command for this platform: on Linux an espeak-ng voice is measured at trial paces and paced
