@@ -43,7 +43,8 @@ double mouth_seconds(QStringView segment)
     return double(step_deadlines_ms(plan_lipsync(segment)).back()) / 1000.0;
 }
 
-VoicePace choose_voice_pace(QStringView segment, double mouth, const VoiceMeasure &measure)
+VoicePace choose_voice_pace(QStringView segment, double mouth,
+    const std::function<std::optional<double>(VoicePace)> &measure)
 {
     const VoicePace first { FIRST_TRIAL_WORDS_PER_MINUTE, 0 };
     const std::optional<double> first_seconds = measure(first);
@@ -66,17 +67,14 @@ VoicePace choose_voice_pace(QStringView segment, double mouth, const VoiceMeasur
     const qsizetype gaps = word_count(segment) - 1;
     if (gaps < 1)
         return { SLOWEST_WORDS_PER_MINUTE, 0 };
-    double slowest_seconds = *first_seconds;
-    if (first.words_per_minute != SLOWEST_WORDS_PER_MINUTE) {
-        const std::optional<double> seconds = measure({ SLOWEST_WORDS_PER_MINUTE, 0 });
-        if (!seconds || *seconds <= 0)
-            return DEFAULT_VOICE_PACE;
-        slowest_seconds = *seconds;
-        if (slowest_seconds >= mouth)
-            return { speed_between(first.words_per_minute, *first_seconds, SLOWEST_WORDS_PER_MINUTE,
-                         slowest_seconds, mouth),
-                0 };
-    }
+    const std::optional<double> slowest = measure({ SLOWEST_WORDS_PER_MINUTE, 0 });
+    if (!slowest || *slowest <= 0)
+        return DEFAULT_VOICE_PACE;
+    if (*slowest >= mouth)
+        return { speed_between(first.words_per_minute, *first_seconds, SLOWEST_WORDS_PER_MINUTE,
+                     *slowest, mouth),
+            0 };
+    const double slowest_seconds = *slowest;
     const double missing = mouth - slowest_seconds;
     const int guess = std::max(
         1, clamped(missing / (double(gaps) * GAP_UNIT_GUESS_SECONDS), 0, WIDEST_WORD_GAP));
@@ -117,7 +115,7 @@ SpeechCommand espeak_command(const QString &text, const VoiceChoice &choice, Voi
 }
 
 SpeechCommand speech_command(const QString &text, const QString &voice, const VoiceChoice &choice,
-    const CommandMeasure &measure)
+    const std::function<std::optional<double>(const SpeechCommand &)> &measure)
 {
 #ifdef Q_OS_MACOS
     (void)choice;

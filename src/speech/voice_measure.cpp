@@ -18,7 +18,15 @@ template <typename T> T little_endian(QByteArrayView bytes, qsizetype at)
 constexpr quint16 PCM_FORMAT = 1;
 constexpr quint16 EXTENSIBLE_FORMAT = 0xFFFE;
 
-} // namespace
+// The format of a RIFF WAVE of 16-bit PCM and where its samples begin, from its first bytes:
+// data_offset stays 0 while more bytes are needed to tell. Nothing when they are no such sound.
+struct WavHead
+{
+    int sample_rate = 0;
+    int channels = 1;
+    qsizetype data_offset = 0;
+    qsizetype data_size = 0; // as the header says
+};
 
 std::optional<WavHead> read_wav_head(QByteArrayView bytes)
 {
@@ -51,6 +59,8 @@ std::optional<WavHead> read_wav_head(QByteArrayView bytes)
     }
     return head;
 }
+
+} // namespace
 
 std::optional<double> trimmed_seconds(QByteArrayView wav)
 {

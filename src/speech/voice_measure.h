@@ -9,24 +9,13 @@
 #include <functional>
 #include <optional>
 
-// The format of a RIFF WAVE of 16-bit PCM and where its samples begin, from its first bytes:
-// data_offset stays 0 while more bytes are needed to tell. Nothing when they are no such sound.
-struct WavHead
-{
-    int sample_rate = 0;
-    int channels = 1;
-    qsizetype data_offset = 0;
-    qsizetype data_size = 0; // as the header says
-};
-std::optional<WavHead> read_wav_head(QByteArrayView bytes);
-
 // How long a RIFF WAVE of 16-bit PCM lasts from its first to its last frame louder than 1 % of
 // full scale, in seconds (0 when it is all silence); of a data chunk cut short (as a pipe leaves
 // it), the whole frames that are there count. Nothing when the bytes are no such sound.
 std::optional<double> trimmed_seconds(QByteArrayView wav);
 
-// The longest voice worth reading for a segment, far from any pace that could be chosen: four
-// times its mouth time, at least 10 s (for digits and symbols, whose words outlast their letters).
+// The longest voice worth reading for a segment: four times its mouth time, at least 10 s (for
+// digits and symbols, whose words outlast their letters).
 double longest_voice_seconds(QStringView segment);
 
 // The most bytes of a sound worth reading: its header and longest_seconds of its samples, or
@@ -42,12 +31,11 @@ struct VoiceLength
     std::optional<QString> failure; // a line for error.log
 };
 
-// How long a measuring run may take before the watchdog stops it: far more than espeak-ng
-// takes to write the longest segment's sound (under a second here).
+// Far more than espeak-ng takes to write the longest segment's sound (under a second here).
 inline constexpr std::chrono::milliseconds MEASURE_TIME_LIMIT { 5000 };
 
 // What a measuring run may take: its time, the longest voice worth reading, and the grace a
-// tool that is stopped has to end before it is killed.
+// stopped tool has before it is killed.
 struct MeasureBounds
 {
     std::chrono::milliseconds time;
@@ -61,8 +49,8 @@ struct MeasureBounds
 // thread: it waits.
 VoiceLength measure_voice(const SpeechCommand &speak, const MeasureBounds &bounds);
 
-// A segment's speech command, paced by measuring its voice, and the first measuring failure: after
-// it nothing more is measured, and the segment is said at the default pace.
+// A segment's speech command, paced by measuring its voice, and the first measuring failure,
+// after which nothing more is measured and the segment is said at the default pace.
 struct PacedCommand
 {
     SpeechCommand command;
