@@ -22,19 +22,6 @@ QAction *add_command(
     return action;
 }
 
-// A checkable entry of one of the Voice menu's groups, that changes the choice.
-void add_choice(JolkingDorvel *dorvel, QMenu *menu, QActionGroup *group, const QString &label,
-    bool checked, const std::function<void(VoiceChoice &)> &change)
-{
-    QAction *action = menu->addAction(label);
-    action->setCheckable(true);
-    action->setChecked(checked);
-    group->addAction(action);
-    QObject::connect(action, &QAction::triggered, dorvel, [dorvel, change] {
-        guarded("menu command \"Voice\"", [&] { dorvel->choose_voice(change); });
-    });
-}
-
 } // namespace
 
 void JolkingDorvel::setup_menu()
@@ -51,9 +38,8 @@ void JolkingDorvel::setup_menu()
     add_command(app_menu, QStringLiteral("Settings"), this, &JolkingDorvel::show_settings_window)
         ->setMenuRole(QAction::ApplicationSpecificRole);
 #ifndef Q_OS_MACOS
-    QAction *quit = app_menu->addAction(QStringLiteral("Quit"));
-    quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
-    QObject::connect(quit, &QAction::triggered, qApp, &QCoreApplication::quit);
+    app_menu->addAction(
+        QStringLiteral("Quit"), QKeySequence(Qt::CTRL | Qt::Key_Q), qApp, &QCoreApplication::quit);
 #endif
 
     QMenu *file_menu = bar->addMenu(QStringLiteral("&File"));
@@ -85,11 +71,20 @@ void JolkingDorvel::setup_menu()
 QMenu *JolkingDorvel::make_voice_menu()
 {
     auto *menu = new QMenu(QStringLiteral("Voice"), root);
+    // A checkable entry of one of the menu's groups, that changes the choice.
+    const auto add_choice = [this](QMenu *to, QActionGroup *group, const QString &label,
+                                bool checked, std::function<void(VoiceChoice &)> change) {
+        QAction *action = to->addAction(label, this,
+            [this, change] { guarded("menu command \"Voice\"", [&] { choose_voice(change); }); });
+        action->setCheckable(true);
+        action->setChecked(checked);
+        group->addAction(action);
+    };
     auto *voices = new QActionGroup(menu);
-    const auto add_voice = [this, voices](QMenu *to, const QString &label, const QString &language,
-                               bool desktop) {
+    const auto add_voice = [this, voices, add_choice](QMenu *to, const QString &label,
+                               const QString &language, bool desktop) {
         const VoiceChoice now = current_voice_choice();
-        add_choice(this, to, voices, label, now.language == language && now.desktop == desktop,
+        add_choice(to, voices, label, now.language == language && now.desktop == desktop,
             [language, desktop](VoiceChoice &choice) {
                 choice.language = language;
                 choice.desktop = desktop;
@@ -113,7 +108,7 @@ QMenu *JolkingDorvel::make_voice_menu()
     QMenu *volumes = menu->addMenu(QStringLiteral("Volume"));
     auto *levels = new QActionGroup(volumes);
     for (const Volume &volume : VOLUMES)
-        add_choice(this, volumes, levels, QString::fromLatin1(volume.label),
+        add_choice(volumes, levels, QString::fromLatin1(volume.label),
             current_voice_choice().amplitude == volume.amplitude,
             [amplitude = volume.amplitude](VoiceChoice &choice) { choice.amplitude = amplitude; });
     if (!QStandardPaths::findExecutable(QStringLiteral("spd-say")).isEmpty())

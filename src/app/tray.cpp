@@ -11,19 +11,6 @@
 #include <QSystemTrayIcon>
 #include <QUrl>
 
-namespace {
-
-// A warning that leaves the program running meanwhile; it goes when it is closed.
-void show_warning(QWidget *parent, const QString &text)
-{
-    auto *box = new QMessageBox(
-        QMessageBox::Warning, QStringLiteral("Edit Phrases"), text, QMessageBox::Ok, parent);
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    box->open();
-}
-
-} // namespace
-
 void JolkingDorvel::setup_tray()
 {
     // On X11, Qt follows the tray's selection owner while the icon is shown: a tray that starts
@@ -60,22 +47,27 @@ QMenu *JolkingDorvel::make_tray_menu()
     // The character's menu's own actions: the Special menu's follow sleep mode.
     menu->addActions(root->centralWidget()->actions());
     menu->addSeparator();
-    QObject::connect(menu->addAction(QStringLiteral("Quit")), &QAction::triggered, qApp,
-        &QCoreApplication::quit);
+    menu->addAction(QStringLiteral("Quit"), qApp, &QCoreApplication::quit);
     return menu;
 }
 
 void JolkingDorvel::edit_phrases()
 {
+    // A warning that leaves the program running meanwhile; it goes when it is closed.
+    const auto show_warning = [this](const QString &text) {
+        auto *box = new QMessageBox(
+            QMessageBox::Warning, QStringLiteral("Edit Phrases"), text, QMessageBox::Ok, root);
+        box->setAttribute(Qt::WA_DeleteOnClose);
+        box->open();
+    };
     QString problem;
     const QString path = phrase_file_to_edit(services.places, &problem);
     if (path.isEmpty())
-        show_warning(root, QStringLiteral("Cannot make your own phrase file: %1").arg(problem));
+        show_warning(QStringLiteral("Cannot make your own phrase file: %1").arg(problem));
     else if (!QDesktopServices::openUrl(QUrl::fromLocalFile(path)))
-        show_warning(root,
-            QStringLiteral("No program to edit %1 was found. Open it in a text editor; "
-                           "Dorvel reads it again once it is saved.")
-                .arg(path));
+        show_warning(QStringLiteral("No program to edit %1 was found. Open it in a text editor; "
+                                    "Dorvel reads it again once it is saved.")
+                         .arg(path));
 }
 
 void JolkingDorvel::update_tray()
