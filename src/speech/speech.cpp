@@ -145,24 +145,30 @@ void JolkingDorvel::speak_with_lipsync(const QString &text, double seconds_left)
     const double measuring = services.steady_seconds();
     const MeasureBounds bounds { std::min(MEASURE_TIME_LIMIT, whole_ms(seconds_left)),
         longest_voice_seconds(text) };
-    // A new choice of voice takes effect from the next segment.
-    const PacedCommand paced = paced_speech_command(text, voice, current_voice_choice(),
-        [&](const SpeechCommand &trial) { return services.measure_voice(trial, bounds); });
+    // A new choice of voice takes effect from the next segment. A measurement that fails ends
+    // the measuring: the segment is said at the default pace.
+    std::optional<QString> failure;
+    const SpeechCommand command
+        = speech_command(text, voice, current_voice_choice(), [&](const SpeechCommand &trial) {
+              const VoiceLength length = services.measure_voice(trial, bounds);
+              failure = length.failure;
+              return length.seconds;
+          });
     // A lost measuring line must not silence the character: the segment is said all the same,
     // and a line that cannot be written is told on standard error, once.
     try {
-        if (paced.failure)
-            append_error_log(*paced.failure);
+        if (failure)
+            append_error_log(*failure);
     } catch (...) {
-        if (lost_log_lines.first_time(*paced.failure))
+        if (lost_log_lines.first_time(*failure))
             report_failure("speech", std::current_exception());
     }
     seconds_left -= services.steady_seconds() - measuring;
     run_on_ui([&] { start_mouth_chain(text); });
     const auto limit = std::min(tool_time_limit(planned_mouth_seconds(text.toUcs4().size())),
         whole_ms(std::max(seconds_left, 0.0)));
-    if (const auto failure = services.run_speech_tool(paced.command, limit))
-        append_error_log(*failure);
+    if (const auto tool_failure = services.run_speech_tool(command, limit))
+        append_error_log(*tool_failure);
 }
 
 std::shared_ptr<MouthChain> JolkingDorvel::start_mouth_chain(const QString &text)

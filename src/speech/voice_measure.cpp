@@ -142,21 +142,3 @@ VoiceLength measure_voice(const SpeechCommand &speak, const MeasureBounds &bound
         QStringLiteral("Cannot measure the voice, so it is spoken at the default pace: %1")
             .arg(*why) };
 }
-
-PacedCommand paced_speech_command(const QString &text, const QString &voice,
-    const VoiceChoice &choice, const std::function<VoiceLength(const SpeechCommand &)> &measure)
-{
-    PacedCommand paced;
-    bool failed = false;
-    paced.command = speech_command(
-        text, voice, choice, [&](const SpeechCommand &trial) -> std::optional<double> {
-            if (failed)
-                return std::nullopt;
-            ++paced.measurements;
-            const VoiceLength length = measure(trial);
-            failed = !length.seconds;
-            paced.failure = length.failure;
-            return length.seconds;
-        });
-    return paced;
-}

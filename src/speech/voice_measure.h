@@ -6,7 +6,6 @@
 #include <QString>
 
 #include <chrono>
-#include <functional>
 #include <optional>
 
 // How long a RIFF WAVE of 16-bit PCM lasts from its first to its last frame louder than 1 % of
@@ -48,14 +47,3 @@ struct MeasureBounds
 // trimmed; a sound longer than bounds.longest_seconds or no sound stops it. Never on the UI
 // thread: it waits.
 VoiceLength measure_voice(const SpeechCommand &speak, const MeasureBounds &bounds);
-
-// A segment's speech command, paced by measuring its voice, and the first measuring failure,
-// after which nothing more is measured and the segment is said at the default pace.
-struct PacedCommand
-{
-    SpeechCommand command;
-    std::optional<QString> failure;
-    int measurements = 0;
-};
-PacedCommand paced_speech_command(const QString &text, const QString &voice,
-    const VoiceChoice &choice, const std::function<VoiceLength(const SpeechCommand &)> &measure);
