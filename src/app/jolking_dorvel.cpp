@@ -22,14 +22,6 @@
 #include <iostream>
 #include <thread>
 
-namespace {
-
-const QString BUBBLE_STYLE
-    = QStringLiteral("QLabel { background-color: yellow; color: black; border: 1px solid black;"
-                     " padding: 5px 10px 5px 10px; }");
-
-} // namespace
-
 Services Services::system()
 {
     Services services;
@@ -86,8 +78,7 @@ JolkingDorvel::JolkingDorvel(Services services_)
         QApplication::setWindowIcon(icon);
     restore_window_place();
     follow_window_place();
-    // Last: a construction that fails must not leave them running against an object that is
-    // being torn down.
+    // Last: a construction that fails must leave no task running against a torn-down object.
     if (services.start_tasks) {
         start_task("greeting", [this] { say(QStringLiteral("Hello there user!")); });
         start_task("chatter", [this] { random_chatter(); });
@@ -103,8 +94,7 @@ bool JolkingDorvel::eventFilter(QObject *watched, QEvent *event)
     } else if (event->type() == QEvent::Move && place_settle != nullptr) {
         place_settle->start();
     } else if (event->type() == QEvent::Paint && services.follow_desktop && !desktop_followed) {
-        // The desktop's services are asked soon after the window first paints, so that they
-        // do not delay its map.
+        // Soon after the window first paints, so that the desktop's services do not delay its map.
         desktop_followed = true;
         QTimer::singleShot(0, this, [this] {
             guarded("following the desktop", [this] {
@@ -142,11 +132,11 @@ void JolkingDorvel::create_layers()
     mouth_label->setPixmap(mouth_images.value(QStringLiteral("mm")));
     mouth_label->setGeometry(layer_geometry(base_image.deviceIndependentSize()));
     bubble = new QLabel(content);
-    bubble->setWordWrap(false); // the caption breaks the lines itself
-    bubble->setIndent(0);
+    bubble->setIndent(0); // the caption breaks the lines itself
     bubble->setTextFormat(Qt::PlainText);
     bubble->setFont(QFont(QStringLiteral("Arial"), 11));
-    bubble->setStyleSheet(BUBBLE_STYLE);
+    bubble->setStyleSheet(QStringLiteral("QLabel { background-color: yellow; color: black;"
+                                         " border: 1px solid black; padding: 5px 10px; }"));
     bubble->hide();
     follow_words_on_show();
     sleeping_label = new QLabel(content);

@@ -47,16 +47,11 @@ public:
     void setup_menu();
 
     // --- The main window's place and focus ---
-    // Before it first shows: the main window back where it was left, when that is on a screen.
-    void restore_window_place();
+    void restore_window_place(); // before it first shows, where it was left, if on a screen
     void keep_window_place(); // writes the kept place file when the place changed
-    // Keeps the place once the window rests after a move, and when the program ends.
-    void follow_window_place();
-    // Brings the main window forward and gives it the keyboard (a second start asks for this).
-    void bring_forward();
-    // Shows the main window in front of the others, leaving the keyboard with whatever the user
-    // is typing in (each utterance asks for this).
-    void bring_forward_without_focus();
+    void follow_window_place(); // keeps it once the window rests after a move, and at the end
+    void bring_forward(); // with the keyboard (a second start asks for this)
+    void bring_forward_without_focus(); // the keyboard stays where the user types (utterances)
 
     // --- Speech ---
     void say(const QString &text);
@@ -66,7 +61,6 @@ public:
     void speak_with_lipsync(const QString &text, double seconds_left = GATE_BUDGET_SECONDS);
     void animate_step(const std::shared_ptr<MouthChain> &chain, std::size_t index);
     void reset_mouth_and_hide(const std::shared_ptr<MouthChain> &chain);
-    // Shows the bubble and starts a segment's mouth animation; UI thread only.
     std::shared_ptr<MouthChain> start_mouth_chain(const QString &text);
     QStringList history() const; // oldest first
     bool is_speaking() const;
@@ -97,7 +91,7 @@ public:
 
     // --- Quiet while the user is busy ---
     void follow_quiet_sources(); // screensaver, Do Not Disturb, fullscreen windows
-    // One source's new state: updates `quiet`, the tray's tooltip, and calls on_quiet_changed.
+    // Updates `quiet`, the tray's tooltip, and calls on_quiet_changed.
     void set_quiet_source(bool QuietSources::*source, bool on);
     bool is_own_window(quint32 window) const; // an X window
     void keep_on_top(bool words_on_show); // as stays_on_top says
@@ -118,9 +112,7 @@ public:
 private:
     friend struct Inside;
 
-    // --- State ---
     const Services services;
-
     PhraseSource phrases; // read again before a pick when the file changed; any thread
     QStringList last_phrases; // guarded by speak_lock
     std::atomic<qint64> min_interval { 20 };
@@ -152,7 +144,6 @@ private:
     QLabel *mouth_label = nullptr;
     QLabel *bubble = nullptr;
     QMenu *special_menu = nullptr;
-    // The Special menu's entries the tray's menu shares.
     QAction *jolk_now_action = nullptr;
     QAction *announce_time_action = nullptr;
     QAction *sleep_action = nullptr;
@@ -163,8 +154,7 @@ private:
     QTimer *sleep_timer = nullptr; // the next sleep tick; one at a time
     std::optional<KeptPlace> kept_place; // what the kept place file holds, once written
 
-    // The main window's: closing quits, a move starts place_settle, the first paint follows
-    // the desktop.
+    // The main window's close quits, a move starts place_settle, first paint follows the desktop.
     bool eventFilter(QObject *watched, QEvent *event) override;
     QTimer *place_settle = nullptr; // times out once the window rests after a move
     bool desktop_followed = false;
@@ -172,8 +162,7 @@ private:
     void create_layers();
     void start_task(const char *name, std::function<void()> body);
     void append_error_log(const QString &message) const;
-    // Why a data file does not count: one line on standard error and in error.log.
-    void report_file_problem(const QString &problem) const;
+    void report_file_problem(const QString &problem) const; // standard error and error.log
 
     quint64 mouth_generation = 0; // the newest chain's; an overtaken one stops
     OnceEach lost_log_lines; // measuring lines that could not be written, told once

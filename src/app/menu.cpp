@@ -29,8 +29,7 @@ void JolkingDorvel::setup_menu()
     // Alt and the first letter of a menu's title open it.
     auto *bar = new QMenuBar;
 
-    // macOS moves the two entries to the top of its application menu, labels kept; elsewhere
-    // they stay in a menu of the program's own name, with a quit command of its own.
+    // macOS moves the two entries to the top of its application menu; elsewhere they stay here.
     QMenu *app_menu = bar->addMenu(QStringLiteral("&Jolking Dorvel"));
     app_menu->setObjectName(QStringLiteral("apple"));
     add_command(app_menu, QStringLiteral("About Jolking Dorvel"), this, &JolkingDorvel::show_about)

@@ -29,8 +29,7 @@ constexpr int HISTORY_LENGTH = 10;
 // The most error.log holds: a line that would take it past this first drops its oldest half.
 constexpr qint64 ERROR_LOG_BOUND = 1 << 20;
 
-// Keeps the newer half of the log, and no more than half the bound, in whole lines; the reason
-// when it cannot.
+// Keeps the newer half of the log, at most half the bound, in whole lines; the reason if it cannot.
 QString drop_oldest_half(const QString &path)
 {
     QFile old(path);
@@ -98,8 +97,7 @@ void JolkingDorvel::show_overlay()
 void JolkingDorvel::_speak_and_release(const QString &text)
 {
     try {
-        // However slow the speech tool, the utterance ends within its time: the tool's limit and
-        // the pauses are cut to what is left, and pieces left over are not said.
+        // The utterance ends within its time: the tool's limit and the pauses are cut to it.
         const double started = services.steady_seconds();
         const auto seconds_left
             = [&] { return GATE_BUDGET_SECONDS - (services.steady_seconds() - started); };
@@ -140,13 +138,11 @@ void JolkingDorvel::speak_with_lipsync(const QString &text, double seconds_left)
     const auto whole_ms = [](double seconds) {
         return std::chrono::milliseconds(std::llround(std::ceil(seconds * 1000.0)));
     };
-    // The voice is measured and paced before the mouth starts, so that the voice follows the
-    // first shape at once.
+    // Measured before the mouth starts, so that the voice follows the first shape at once.
     const double measuring = services.steady_seconds();
     const MeasureBounds bounds { std::min(MEASURE_TIME_LIMIT, whole_ms(seconds_left)),
         longest_voice_seconds(text) };
-    // A new choice of voice takes effect from the next segment. A measurement that fails ends
-    // the measuring: the segment is said at the default pace.
+    // A new choice of voice takes effect from the next segment.
     std::optional<QString> failure;
     const SpeechCommand command
         = speech_command(text, voice, current_voice_choice(), [&](const SpeechCommand &trial) {
@@ -154,8 +150,7 @@ void JolkingDorvel::speak_with_lipsync(const QString &text, double seconds_left)
               failure = length.failure;
               return length.seconds;
           });
-    // A lost measuring line must not silence the character: the segment is said all the same,
-    // and a line that cannot be written is told on standard error, once.
+    // A lost measuring line must not silence the character: it is told on standard error, once.
     try {
         if (failure)
             append_error_log(*failure);

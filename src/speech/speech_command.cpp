@@ -54,8 +54,7 @@ VoicePace choose_voice_pace(QStringView segment, double mouth,
     const double proportional = first.words_per_minute * *first_seconds / mouth;
     if (proportional >= SLOWEST_WORDS_PER_MINUTE) {
         const int speed = clamped(proportional, SLOWEST_WORDS_PER_MINUTE, FASTEST_WORDS_PER_MINUTE);
-        if (std::abs(double(speed) / first.words_per_minute - 1.0) <= PROPORTIONAL_STEP
-            || speed == first.words_per_minute)
+        if (std::abs(double(speed) / first.words_per_minute - 1.0) <= PROPORTIONAL_STEP)
             return { speed, 0 };
         const std::optional<double> seconds = measure({ speed, 0 });
         if (!seconds || *seconds <= 0)

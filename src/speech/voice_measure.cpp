@@ -106,8 +106,8 @@ VoiceLength measure_voice(const SpeechCommand &speak, const MeasureBounds &bound
     if (run.start())
         return {}; // said by the run that speaks, which cannot start either
     const QString no_sound = QStringLiteral("%1 wrote no 16-bit PCM sound").arg(silent.program);
-    // Read as it comes, within the run's limit and what is worth reading, until the tool has exited
-    // and all it wrote is read: a child of the tool holding the output open is no reason to wait.
+    // Read as it comes, within the bounds, until the tool has exited: a child of the tool holding
+    // the output open is no reason to wait.
     QProcess &tool = run.process();
     QByteArray bytes;
     std::optional<QString> why; // the read was cut short, and the tool is stopped

@@ -9,8 +9,7 @@
 #include <optional>
 
 // How long a RIFF WAVE of 16-bit PCM lasts from its first to its last frame louder than 1 % of
-// full scale, in seconds (0 when it is all silence); of a data chunk cut short (as a pipe leaves
-// it), the whole frames that are there count. Nothing when the bytes are no such sound.
+// full scale, in seconds (0: all silence), of a data chunk cut short the whole frames there are.
 std::optional<double> trimmed_seconds(QByteArrayView wav);
 
 // The longest voice worth reading for a segment: four times its mouth time, at least 10 s (for
@@ -42,8 +41,6 @@ struct MeasureBounds
     std::chrono::milliseconds grace { std::chrono::seconds(2) };
 };
 
-// Runs the speech command with "--stdout" first among its options, so that the sound comes to a
-// pipe instead of being played, stopped after bounds.time, and measures that sound, silence
-// trimmed; a sound longer than bounds.longest_seconds or no sound stops it. Never on the UI
-// thread: it waits.
+// Runs the speech command with "--stdout" first, its sound written to a pipe instead of played,
+// within the bounds, and measures the sound, silence trimmed. Never on the UI thread: it waits.
 VoiceLength measure_voice(const SpeechCommand &speak, const MeasureBounds &bounds);
