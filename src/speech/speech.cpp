@@ -171,7 +171,6 @@ std::shared_ptr<MouthChain> JolkingDorvel::start_mouth_chain(const QString &text
     auto chain = std::make_shared<MouthChain>();
     chain->plan = plan_lipsync(text);
     chain->deadlines_ms = step_deadlines_ms(chain->plan);
-    chain->fired_ms.reserve(chain->deadlines_ms.size() + 1);
     // The lines are broken once here; each step only picks which of them show.
     chain->caption
         = make_caption(bubble->font(), text, chain->plan, bubble->parentWidget()->size());
@@ -194,28 +193,24 @@ void JolkingDorvel::animate_step(const std::shared_ptr<MouthChain> &chain, std::
     if (chain->generation != mouth_generation)
         return; // overtaken by a newer segment's chain
     chain->fired_ms.push_back(chain->clock.elapsed());
-    const std::vector<Shape> &phonemes = chain->plan.phonemes;
-    // Each timer aims at the step's deadline on the chain's own clock, so delays do not add up.
-    const auto delay_until = [&](qint64 deadline) {
-        return int(std::max<qint64>(0, deadline - chain->clock.elapsed()));
-    };
-    if (index >= phonemes.size()) {
-        const qint64 deadline = chain->deadlines_ms.back() + MOUTH_RESET_DELAY_MS;
-        QTimer::singleShot(delay_until(deadline), Qt::PreciseTimer, this,
-            [this, chain] { guarded("mouth animation", [&] { reset_mouth_and_hide(chain); }); });
-        return;
+    const bool done = index >= chain->plan.phonemes.size();
+    if (!done) {
+        if (const qsizetype line = chain->caption.first_line[index]; line != chain->shown_line) {
+            bubble->setText(chain->caption.shown_from(line));
+            chain->shown_line = line;
+        }
+        const Shape shape = chain->plan.phonemes[index];
+        mouth_label->setPixmap(shape == Shape::pause
+                ? base_image
+                : mouth_images.value(QString::fromLatin1(shape_key(shape))));
     }
-    if (const qsizetype line = chain->caption.first_line[index]; line != chain->shown_line) {
-        bubble->setText(chain->caption.shown_from(line));
-        chain->shown_line = line;
-    }
-    const Shape shape = phonemes[index];
-    mouth_label->setPixmap(shape == Shape::pause
-            ? base_image
-            : mouth_images.value(QString::fromLatin1(shape_key(shape))));
-    QTimer::singleShot(
-        delay_until(chain->deadlines_ms[index + 1]), Qt::PreciseTimer, this, [this, chain, index] {
-            guarded("mouth animation", [&] { animate_step(chain, index + 1); });
+    // Each timer aims at its deadline on the chain's own clock, so that delays do not add up.
+    const qint64 deadline
+        = done ? chain->deadlines_ms.back() + MOUTH_RESET_DELAY_MS : chain->deadlines_ms[index + 1];
+    QTimer::singleShot(int(std::max<qint64>(0, deadline - chain->clock.elapsed())),
+        Qt::PreciseTimer, this, [this, chain, index, done] {
+            guarded("mouth animation",
+                [&] { done ? reset_mouth_and_hide(chain) : animate_step(chain, index + 1); });
         });
 }
 
@@ -275,12 +270,10 @@ VoiceChoice JolkingDorvel::current_voice_choice() const
 
 void JolkingDorvel::choose_voice(const std::function<void(VoiceChoice &)> &change)
 {
-    VoiceChoice choice;
-    {
-        std::lock_guard lock(speak_lock);
-        change(voice_choice);
-        choice = voice_choice;
-    }
+    std::unique_lock lock(speak_lock);
+    change(voice_choice);
+    const VoiceChoice choice = voice_choice;
+    lock.unlock();
     if (!services.voice_file.isEmpty())
         save_file_atomically(
             services.voice_file, voice_choice_bytes(choice), QStringLiteral("the voice"));
