@@ -31,8 +31,7 @@ class QTimer;
 
 struct MouthChain; // one segment's mouth animation
 
-// The one application object, owning all state; its thin operations are spread over the subsystem
-// folders. Tests and benchmarks see the state through their friend Inside (tests/support).
+// The one application object, owning all state; its operations spread over the subsystem folders.
 class JolkingDorvel : public QObject
 {
 public:
@@ -99,7 +98,7 @@ public:
 
     // --- Tray icon ---
     void setup_tray(); // where the desktop has a tray, or on X11, where one may come later
-    QSystemTrayIcon *make_tray_icon(); // a click brings the main window forward
+    QSystemTrayIcon *make_tray_icon(); // kept in `tray`; a click brings the main window forward
     QMenu *make_tray_menu(); // the character's menu and Quit
     void edit_phrases(); // in the desktop's editor; says why it cannot
     void update_tray(); // its picture (asleep or awake) and tooltip

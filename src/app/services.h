@@ -28,8 +28,7 @@ struct Services
     // How long the voice of a speech command lasts (voice_measure.h).
     std::function<VoiceLength(const SpeechCommand &, const MeasureBounds &)> measure_voice;
     std::function<void(double)> sleep; // the speech task's pauses, in seconds
-    // How the chatter waits out its pause: for that many seconds, or until `woken` holds after
-    // `wake` is signalled, `lock` released meanwhile. Returns whether woken.
+    // The chatter's pause: seconds, or until `woken` holds once `wake` is signalled; whether woken.
     std::function<bool(std::unique_lock<std::mutex> &lock, std::condition_variable &wake,
         double seconds, const std::function<bool()> &woken)>
         wait;

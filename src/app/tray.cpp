@@ -19,8 +19,7 @@ void JolkingDorvel::setup_tray()
         || (!QSystemTrayIcon::isSystemTrayAvailable()
             && QGuiApplication::platformName() != QLatin1String("xcb")))
         return;
-    tray = make_tray_icon();
-    tray->show();
+    make_tray_icon()->show();
 }
 
 QSystemTrayIcon *JolkingDorvel::make_tray_icon()
@@ -35,9 +34,8 @@ QSystemTrayIcon *JolkingDorvel::make_tray_icon()
             if (reason == QSystemTrayIcon::Trigger || reason == QSystemTrayIcon::DoubleClick)
                 guarded("tray icon", [this] { bring_forward(); });
         });
-    icon->setToolTip(tray_tooltip(quiet_verdict(quiet_sources), muted));
-    if (muted && !asleep_icon.isNull())
-        icon->setIcon(asleep_icon);
+    tray = icon;
+    update_tray(); // its picture and tooltip as things are now
     return icon;
 }
 

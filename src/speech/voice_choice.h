@@ -4,8 +4,6 @@
 #include <QList>
 #include <QString>
 
-#include <optional>
-
 // espeak-ng's amplitude when no volume is chosen (sent as nothing), and its loudest.
 inline constexpr int NORMAL_AMPLITUDE = 100;
 inline constexpr int LOUDEST_AMPLITUDE = 200;
@@ -35,8 +33,8 @@ struct EspeakLanguage
 };
 
 // The languages of a listing of `espeak-ng --voices`, in its order, those of locale_language ("de"
-// of de_DE: de and de-ch alike) first; nothing when it has no header or no language at all.
-std::optional<QList<EspeakLanguage>> parse_espeak_languages(
+// of de_DE: de and de-ch alike) first; none without the listing's header.
+QList<EspeakLanguage> parse_espeak_languages(
     const QByteArray &listing, const QString &locale_language);
 
 // The languages espeak-ng has here, read by running `espeak-ng --voices` (at most 5 s); empty,

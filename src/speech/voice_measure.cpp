@@ -132,13 +132,9 @@ VoiceLength measure_voice(const SpeechCommand &speak, const MeasureBounds &bound
     // When nothing more of its sound is wanted, it is stopped at once.
     const std::optional<QString> failure = run.finish(why.has_value());
     const std::optional<double> seconds = trimmed_seconds(bytes);
-    if (!why)
-        why = failure;
-    if (!why && !seconds)
-        why = no_sound;
-    if (!why)
+    if (!why && !failure && seconds)
         return { seconds, std::nullopt };
     return { std::nullopt,
         QStringLiteral("Cannot measure the voice, so it is spoken at the default pace: %1")
-            .arg(*why) };
+            .arg(why.value_or(failure.value_or(no_sound))) };
 }
