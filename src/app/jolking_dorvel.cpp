@@ -51,10 +51,6 @@ Services Services::system()
     return services;
 }
 
-JolkingDorvel::JolkingDorvel()
-    : JolkingDorvel(Services::system())
-{ }
-
 JolkingDorvel::JolkingDorvel(Services services_)
     : services(std::move(services_))
 {

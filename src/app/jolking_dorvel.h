@@ -35,7 +35,9 @@ struct MouthChain; // one segment's mouth animation
 class JolkingDorvel : public QObject
 {
 public:
-    JolkingDorvel(); // with Services::system()
+    JolkingDorvel()
+        : JolkingDorvel(Services::system())
+    { }
     explicit JolkingDorvel(Services services);
     ~JolkingDorvel() override;
 

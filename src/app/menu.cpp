@@ -9,32 +9,26 @@
 #include <QMenuBar>
 #include <QStandardPaths>
 
-namespace {
-
-QAction *add_command(
-    QWidget *menu, const QString &label, JolkingDorvel *dorvel, void (JolkingDorvel::*command)())
-{
-    auto *action = new QAction(label, dorvel); // not among the character's widgets
-    menu->addAction(action);
-    const QByteArray where = ("menu command \"" + label + '"').toUtf8();
-    QObject::connect(action, &QAction::triggered, dorvel,
-        [dorvel, command, where] { guarded(where.constData(), [&] { (dorvel->*command)(); }); });
-    return action;
-}
-
-} // namespace
-
 void JolkingDorvel::setup_menu()
 {
+    const auto add_command = [this](QWidget *menu, const QString &label,
+                                 void (JolkingDorvel::*command)()) {
+        auto *action = new QAction(label, this); // not among the character's widgets
+        menu->addAction(action);
+        const QByteArray where = ("menu command \"" + label + '"').toUtf8();
+        QObject::connect(action, &QAction::triggered, this,
+            [this, command, where] { guarded(where.constData(), [&] { (this->*command)(); }); });
+        return action;
+    };
     // Alt and the first letter of a menu's title open it.
     auto *bar = new QMenuBar;
 
     // macOS moves the two entries to the top of its application menu; elsewhere they stay here.
     QMenu *app_menu = bar->addMenu(QStringLiteral("&Jolking Dorvel"));
     app_menu->setObjectName(QStringLiteral("apple"));
-    add_command(app_menu, QStringLiteral("About Jolking Dorvel"), this, &JolkingDorvel::show_about)
+    add_command(app_menu, QStringLiteral("About Jolking Dorvel"), &JolkingDorvel::show_about)
         ->setMenuRole(QAction::AboutRole);
-    add_command(app_menu, QStringLiteral("Settings"), this, &JolkingDorvel::show_settings_window)
+    add_command(app_menu, QStringLiteral("Settings"), &JolkingDorvel::show_settings_window)
         ->setMenuRole(QAction::ApplicationSpecificRole);
 #ifndef Q_OS_MACOS
     app_menu->addAction(
@@ -42,17 +36,16 @@ void JolkingDorvel::setup_menu()
 #endif
 
     QMenu *file_menu = bar->addMenu(QStringLiteral("&File"));
-    add_command(file_menu, QStringLiteral("History"), this, &JolkingDorvel::show_history);
+    add_command(file_menu, QStringLiteral("History"), &JolkingDorvel::show_history);
 
     special_menu = bar->addMenu(QStringLiteral("&Special"));
-    jolk_now_action = add_command(
-        special_menu, QStringLiteral("Jolk Now"), this, &JolkingDorvel::show_lumse_now);
-    add_command(
-        special_menu, QStringLiteral("Speak Text"), this, &JolkingDorvel::speak_text_window);
+    jolk_now_action
+        = add_command(special_menu, QStringLiteral("Jolk Now"), &JolkingDorvel::show_lumse_now);
+    add_command(special_menu, QStringLiteral("Speak Text"), &JolkingDorvel::speak_text_window);
     announce_time_action = add_command(
-        special_menu, QStringLiteral("Announce Time"), this, &JolkingDorvel::announce_current_time);
+        special_menu, QStringLiteral("Announce Time"), &JolkingDorvel::announce_current_time);
     sleep_action = add_command(
-        special_menu, QStringLiteral("Go to sleep Dorvel!"), this, &JolkingDorvel::toggle_mute);
+        special_menu, QStringLiteral("Go to sleep Dorvel!"), &JolkingDorvel::toggle_mute);
     root->setMenuBar(bar);
 
     // The character's own menu, a right click on it: the tray's, the same actions.
@@ -60,7 +53,7 @@ void JolkingDorvel::setup_menu()
     auto *line = new QAction(this);
     line->setSeparator(true);
     content->addActions({ jolk_now_action, announce_time_action, sleep_action, line });
-    add_command(content, QStringLiteral("Edit Phrases…"), this, &JolkingDorvel::edit_phrases);
+    add_command(content, QStringLiteral("Edit Phrases…"), &JolkingDorvel::edit_phrases);
 #ifndef Q_OS_MACOS
     content->addAction(make_voice_menu()->menuAction());
 #endif
