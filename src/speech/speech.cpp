@@ -143,21 +143,19 @@ void JolkingDorvel::speak_with_lipsync(const QString &text, double seconds_left)
     const MeasureBounds bounds { std::min(MEASURE_TIME_LIMIT, whole_ms(seconds_left)),
         longest_voice_seconds(text) };
     // A new choice of voice takes effect from the next segment.
-    std::optional<QString> failure;
     const SpeechCommand command
         = speech_command(text, voice, current_voice_choice(), [&](const SpeechCommand &trial) {
               const VoiceLength length = services.measure_voice(trial, bounds);
-              failure = length.failure;
+              // A lost measuring line must not silence the character: told on standard error, once.
+              try {
+                  if (length.failure)
+                      append_error_log(*length.failure);
+              } catch (...) {
+                  if (lost_log_lines.first_time(*length.failure))
+                      report_failure("speech", std::current_exception());
+              }
               return length.seconds;
           });
-    // A lost measuring line must not silence the character: it is told on standard error, once.
-    try {
-        if (failure)
-            append_error_log(*failure);
-    } catch (...) {
-        if (lost_log_lines.first_time(*failure))
-            report_failure("speech", std::current_exception());
-    }
     seconds_left -= services.steady_seconds() - measuring;
     run_on_ui([&] { start_mouth_chain(text); });
     const auto limit = std::min(tool_time_limit(planned_mouth_seconds(text.toUcs4().size())),

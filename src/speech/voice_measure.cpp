@@ -15,9 +15,6 @@ template <typename T> T little_endian(QByteArrayView bytes, qsizetype at)
     return qFromLittleEndian<T>(bytes.data() + at);
 }
 
-constexpr quint16 PCM_FORMAT = 1;
-constexpr quint16 EXTENSIBLE_FORMAT = 0xFFFE;
-
 // The format of a RIFF WAVE of 16-bit PCM and where its samples begin, from its first bytes:
 // data_offset stays 0 while more bytes are needed to tell. Nothing when they are no such sound.
 struct WavHead
@@ -46,7 +43,7 @@ std::optional<WavHead> read_wav_head(QByteArrayView bytes)
             const quint16 kind = little_endian<quint16>(bytes, body);
             head.channels = little_endian<quint16>(bytes, body + 2);
             head.sample_rate = int(little_endian<quint32>(bytes, body + 4));
-            if ((kind != PCM_FORMAT && kind != EXTENSIBLE_FORMAT)
+            if ((kind != 1 && kind != 0xFFFE) // PCM, or its extensible form
                 || little_endian<quint16>(bytes, body + 14) != 16 || head.channels < 1
                 || head.sample_rate < 1)
                 return std::nullopt;
