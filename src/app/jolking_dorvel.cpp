@@ -24,19 +24,18 @@
 
 Services Services::system()
 {
+    using namespace std::chrono;
     Services services;
     services.base_dir = find_base_dir();
     services.places = data_places_of_this_process(services.base_dir);
     services.window_place_file = kept_window_file();
     if (const QString config = user_folders().config; !config.isEmpty())
         services.voice_file = QDir(config).filePath(QStringLiteral("voice.json"));
-    services.run_speech_tool = [](const SpeechCommand &command, std::chrono::milliseconds limit) {
+    services.run_speech_tool = [](const SpeechCommand &command, milliseconds limit) {
         return run_and_wait(command, { limit });
     };
     services.measure_voice = ::measure_voice;
-    services.sleep = [](double seconds) {
-        std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
-    };
+    services.sleep = [](double seconds) { std::this_thread::sleep_for(duration<double>(seconds)); };
     services.wait = wait_or_wake;
     // The global generator is seeded by the system and safe to share between threads.
     services.random_int = [](qint64 low, qint64 high) {
@@ -44,10 +43,8 @@ Services Services::system()
     };
     services.random_real = [] { return QRandomGenerator::global()->generateDouble(); };
     services.now = [] { return QDateTime::currentDateTime(); };
-    services.steady_seconds = [] {
-        return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
-            .count();
-    };
+    services.steady_seconds
+        = [] { return duration<double>(steady_clock::now().time_since_epoch()).count(); };
     return services;
 }
 

@@ -99,10 +99,10 @@ QMenu *JolkingDorvel::make_voice_menu()
     });
     QMenu *volumes = menu->addMenu(QStringLiteral("Volume"));
     auto *levels = new QActionGroup(volumes);
-    for (const Volume &volume : VOLUMES)
-        add_choice(volumes, levels, QString::fromLatin1(volume.label),
-            current_voice_choice().amplitude == volume.amplitude,
-            [amplitude = volume.amplitude](VoiceChoice &choice) { choice.amplitude = amplitude; });
+    for (const auto &[label, amplitude] : VOLUMES)
+        add_choice(volumes, levels, QString::fromLatin1(label),
+            current_voice_choice().amplitude == amplitude,
+            [amplitude = amplitude](VoiceChoice &choice) { choice.amplitude = amplitude; });
     if (!QStandardPaths::findExecutable(QStringLiteral("spd-say")).isEmpty())
         add_voice(menu, QStringLiteral("Desktop Voice"), QString(), true);
     return menu;

@@ -26,17 +26,16 @@ QSystemTrayIcon *JolkingDorvel::make_tray_icon()
 {
     if (asleep_icon.isNull())
         asleep_icon = load_asleep_icon(services.base_dir);
-    auto *icon = new QSystemTrayIcon(QApplication::windowIcon(), this);
-    icon->setContextMenu(make_tray_menu());
+    tray = new QSystemTrayIcon(QApplication::windowIcon(), this);
+    tray->setContextMenu(make_tray_menu());
     QObject::connect(
-        icon, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
+        tray, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
             // The context menu opens by itself.
             if (reason == QSystemTrayIcon::Trigger || reason == QSystemTrayIcon::DoubleClick)
                 guarded("tray icon", [this] { bring_forward(); });
         });
-    tray = icon;
     update_tray(); // its picture and tooltip as things are now
-    return icon;
+    return tray;
 }
 
 QMenu *JolkingDorvel::make_tray_menu()

@@ -4,6 +4,8 @@
 #include <QList>
 #include <QString>
 
+#include <utility>
+
 // espeak-ng's amplitude when no volume is chosen (sent as nothing), and its loudest.
 inline constexpr int NORMAL_AMPLITUDE = 100;
 inline constexpr int LOUDEST_AMPLITUDE = 200;
@@ -18,12 +20,8 @@ struct VoiceChoice
 };
 
 // The Volume menu: its labels and espeak-ng's amplitudes.
-struct Volume
-{
-    const char *label;
-    int amplitude;
-};
-inline constexpr Volume VOLUMES[] = { { "Soft", 60 }, { "Normal", 100 }, { "Loud", 160 } };
+inline constexpr std::pair<const char *, int> VOLUMES[]
+    = { { "Soft", 60 }, { "Normal", 100 }, { "Loud", 160 } };
 
 // One of espeak-ng's languages: the name `-v` takes, and the entry the menu shows.
 struct EspeakLanguage
