@@ -125,12 +125,10 @@ private:
     mutable std::mutex speak_lock;
     // Signalled under speak_lock whenever the gate opens, the character wakes or quiet ends.
     std::condition_variable gate_changed;
-    // The chatter's pause waits on chatter_wake; wake_chatter counts wakes under chatter_lock.
     std::mutex chatter_lock;
-    std::condition_variable chatter_wake;
-    quint64 chatter_wakes = 0; // guarded by chatter_lock
-
-    // Whether the timed phrase is skipped. Written under speak_lock, gate_changed signalled.
+    std::condition_variable chatter_wake; // the chatter's pause waits on it
+    quint64 chatter_wakes = 0; // wake_chatter's count, guarded by chatter_lock
+    // Whether the timed phrase is skipped; written under speak_lock, gate_changed signalled.
     std::atomic<bool> quiet { false };
 
     // Everything below belongs to the UI thread.

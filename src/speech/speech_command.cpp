@@ -126,9 +126,7 @@ SpeechCommand speech_command(const QString &text, const QString &voice, const Vo
         // Not found, the run that cannot start says so.
         const QString found = QStandardPaths::findExecutable(QStringLiteral("spd-say"));
         return { found.isEmpty() ? QStringLiteral("spd-say") : found,
-            { QStringLiteral("--wait"), QStringLiteral("-P"), QStringLiteral("notification"),
-                QStringLiteral("-N"), QStringLiteral("jolking-dorvel"), QStringLiteral("--"),
-                text } };
+            QStringLiteral("--wait -P notification -N jolking-dorvel --").split(u' ') << text };
     }
     const VoicePace pace = choose_voice_pace(text, mouth_seconds(text),
         [&](VoicePace trial) { return measure(espeak_command(text, choice, trial)); });
