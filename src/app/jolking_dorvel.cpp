@@ -87,7 +87,8 @@ bool JolkingDorvel::eventFilter(QObject *watched, QEvent *event)
     } else if (event->type() == QEvent::Move && place_settle != nullptr) {
         place_settle->start();
     } else if (event->type() == QEvent::Paint && services.follow_desktop && !desktop_followed) {
-        // Soon after the window first paints, so that the desktop's services do not delay its map.
+        // The desktop's services are asked soon after the window first paints, so that they
+        // do not delay its map.
         desktop_followed = true;
         QTimer::singleShot(0, this, [this] {
             guarded("following the desktop", [this] {

@@ -21,8 +21,7 @@ struct Services
     // Where the main window's place and the user's voice are kept; empty: neither kept nor read.
     QString window_place_file;
     QString voice_file;
-    // Runs the speech tool, stopped at the time limit; a line for error.log when it could not be
-    // run, failed or was stopped.
+    // Runs the speech tool within the limit; a line for error.log if it failed or was stopped.
     std::function<std::optional<QString>(const SpeechCommand &, std::chrono::milliseconds)>
         run_speech_tool;
     // How long the voice of a speech command lasts (voice_measure.h).

@@ -9,8 +9,7 @@
 
 namespace {
 
-// A language name as espeak-ng writes them ("en-us", "chr-US-Qaaa-x-west"): nothing in it can
-// read as an option or add a variant.
+// As espeak-ng writes them ("en-us", "chr-US-Qaaa-x-west"): no option, no added variant.
 bool is_language_name(const QString &name)
 {
     static const QRegularExpression form(QStringLiteral("^[A-Za-z0-9][A-Za-z0-9-]{0,39}$"));

@@ -21,8 +21,8 @@ double longest_voice_seconds(QStringView segment);
 inline constexpr qsizetype MOST_WAV_HEAD_BYTES = 64 * 1024;
 std::optional<qsizetype> sound_bytes_needed(QByteArrayView head, double longest_seconds);
 
-// The length of a voice, or why it could not be measured. Neither when the tool could not start:
-// the run that speaks fails the same way and says so, in the one line of that failure.
+// The length of a voice, or why it was not measured; neither when the tool could not start (the
+// run that speaks says so).
 struct VoiceLength
 {
     std::optional<double> seconds;
