@@ -92,15 +92,19 @@ int main(int argc, char **argv)
                 continue;
             QElapsedTimer clock;
             clock.start();
-            const PacedCommand paced = paced_speech_command(
+            // Measured as the speech task measures, with the program's bounds.
+            int measurements = 0;
+            const SpeechCommand command = speech_command(
                 segment, QStringLiteral("Fred"), choice, [&](const SpeechCommand &c) {
-                    return measure_voice(c, { MEASURE_TIME_LIMIT, longest_voice_seconds(segment) });
+                    ++measurements;
+                    const VoiceLength length
+                        = measure_voice(c, { MEASURE_TIME_LIMIT, longest_voice_seconds(segment) });
+                    if (length.failure)
+                        std::cerr << qPrintable(*length.failure) << "\n";
+                    return length.seconds;
                 });
             const double measure_ms = double(clock.nsecsElapsed()) / 1e6;
-            if (paced.failure)
-                std::cerr << qPrintable(*paced.failure) << "\n";
             const int mouth_ms = qRound(mouth_seconds(segment) * 1000);
-            const SpeechCommand &command = paced.command;
             if (json) {
                 QJsonArray line { command.program };
                 for (const QString &argument : command.arguments)
@@ -113,7 +117,7 @@ int main(int argc, char **argv)
             }
             write_field(QString::number(mouth_ms));
             write_field(QString::number(measure_ms, 'f', 2));
-            write_field(QString::number(paced.measurements));
+            write_field(QString::number(measurements));
             write_field(QString::number(command.arguments.size()));
             write_field(command.program);
             for (const QString &argument : command.arguments)

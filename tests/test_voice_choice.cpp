@@ -57,17 +57,14 @@ private slots:
     {
         QFETCH(QString, locale);
         QFETCH(QStringList, order);
-        const auto languages = parse_espeak_languages(LISTING, locale);
-        QVERIFY(languages);
-        QCOMPARE(names(*languages), order);
+        QCOMPARE(names(parse_espeak_languages(LISTING, locale)), order);
     }
 
     void entries_are_named_as_espeak_ng_names_them()
     {
         const auto languages = parse_espeak_languages(LISTING, "zz");
-        QVERIFY(languages);
-        QCOMPARE(languages->at(2).label, "cmn (Chinese (Mandarin, latin as English))");
-        QCOMPARE(languages->at(6).label, "en-us (English (America))");
+        QCOMPARE(languages.at(2).label, "cmn (Chinese (Mandarin, latin as English))");
+        QCOMPARE(languages.at(6).label, "en-us (English (America))");
     }
 
     void a_listing_that_is_not_espeak_ngs_data()
@@ -94,10 +91,7 @@ private slots:
     {
         QFETCH(QByteArray, listing);
         QFETCH(QStringList, found);
-        const auto languages = parse_espeak_languages(listing, "en");
-        QCOMPARE(languages.has_value(), !found.isEmpty());
-        if (languages)
-            QCOMPARE(names(*languages), found);
+        QCOMPARE(names(parse_espeak_languages(listing, "en")), found);
     }
 
     void the_choice_file_keeps_a_choice_data()

@@ -102,7 +102,7 @@ private slots:
     void silence_is_trimmed_data()
     {
         QTest::addColumn<QByteArray>("bytes");
-        QTest::addColumn<double>("seconds");
+        QTest::addColumn<double>("seconds"); // < 0: no sound file
 
         QTest::newRow("leading and trailing silence") << wav(tone(0.1, 0.5, 0.2)) << 0.5;
         QTest::newRow("no silence") << wav(tone(0, 0.5, 0)) << 0.5;
@@ -116,61 +116,49 @@ private slots:
         QTest::newRow("stereo") << wav(
             { 0, 0, 0, 5000, 0, -5000, 0, 0 }, with([](WavShape &s) { s.channels = 2; }))
                                 << 2.0 / RATE;
+
+        const std::vector<qint16> three { 9000, -9000, 9000 };
+        QTest::newRow("plain") << wav(three) << 3.0 / RATE;
+        // Written to a pipe, the size cannot be known: the header says "huge".
+        QTest::newRow("streamed, the size unknown")
+            << wav(three, with([](WavShape &s) { s.stated_data_size = 0x7ffff000; })) << 3.0 / RATE;
+        QTest::newRow("cut inside a sample") << wav(three).chopped(1) << 2.0 / RATE;
+        // Five samples stated as two whole frames and a half.
+        QTest::newRow("cut inside a stereo frame") << wav(
+            { 9000, 9000, 9000, 9000, 9000 }, with([](WavShape &s) {
+                s.channels = 2;
+                s.stated_data_size = 10;
+            })) << 2.0 / RATE;
+        // The header's size counts over the bytes that follow it.
+        QTest::newRow("bytes after the stated data")
+            << wav({ 9000, 9000, 0, 0 }, with([](WavShape &s) { s.stated_data_size = 2; }))
+                + QByteArray(8, '\x7f')
+            << 1.0 / RATE;
+        QByteArray odd("LIST");
+        append_u32(odd, 3);
+        odd += "abc";
+        odd += '\0'; // the pad byte of an odd-sized chunk
+        QTest::newRow("an odd-sized chunk before the data")
+            << wav(three, with([&](WavShape &s) { s.chunk_before_data = odd; })) << 3.0 / RATE;
+        QTest::newRow("not a sound file") << QByteArray("espeak-ng: no such voice\n") << -1.0;
+        QTest::newRow("empty") << QByteArray() << -1.0;
+        QTest::newRow("8-bit samples") << wav(three, with([](WavShape &s) { s.bits = 8; })) << -1.0;
+        QTest::newRow("floating-point samples")
+            << wav(three, with([](WavShape &s) { s.format = 3; })) << -1.0;
+        QTest::newRow("the data before its format")
+            << wav(three, with([](WavShape &s) { s.data_before_format = true; })) << -1.0;
+        QTest::newRow("no data chunk") << wav(three).left(36) << -1.0;
     }
 
     void silence_is_trimmed()
     {
         QFETCH(QByteArray, bytes);
         QFETCH(double, seconds);
-        const std::optional<PcmSound> sound = parse_wav(bytes);
-        QVERIFY(sound);
-        QCOMPARE(sound->sample_rate, RATE);
-        QVERIFY2(std::abs(trimmed_seconds(*sound) - seconds) < 0.5 / RATE,
-            qPrintable(QString::number(trimmed_seconds(*sound))));
-    }
-
-    void what_a_sound_file_holds_data()
-    {
-        QTest::addColumn<QByteArray>("bytes");
-        QTest::addColumn<int>("samples"); // -1: no sound file
-
-        const std::vector<qint16> three { 1, 2, 3 };
-        QTest::newRow("plain") << wav(three) << 3;
-        // Written to a pipe, the size cannot be known: the header says "huge".
-        QTest::newRow("streamed, the size unknown")
-            << wav(three, with([](WavShape &s) { s.stated_data_size = 0x7ffff000; })) << 3;
-        QTest::newRow("cut inside a sample") << wav(three).chopped(1) << 2;
-        QTest::newRow("cut inside a stereo frame") << wav({ 1, 2, 3, 4, 5 }, with([](WavShape &s) {
-            s.channels = 2;
-            s.stated_data_size = 10;
-        })) << 4;
-        QByteArray odd("LIST");
-        append_u32(odd, 3);
-        odd += "abc";
-        odd += '\0'; // the pad byte of an odd-sized chunk
-        QTest::newRow("an odd-sized chunk before the data")
-            << wav(three, with([&](WavShape &s) { s.chunk_before_data = odd; })) << 3;
-        QTest::newRow("not a sound file") << QByteArray("espeak-ng: no such voice\n") << -1;
-        QTest::newRow("empty") << QByteArray() << -1;
-        QTest::newRow("8-bit samples") << wav(three, with([](WavShape &s) { s.bits = 8; })) << -1;
-        QTest::newRow("floating-point samples")
-            << wav(three, with([](WavShape &s) { s.format = 3; })) << -1;
-        QTest::newRow("the data before its format")
-            << wav(three, with([](WavShape &s) { s.data_before_format = true; })) << -1;
-        QTest::newRow("no data chunk") << wav(three).left(36) << -1;
-    }
-
-    void what_a_sound_file_holds()
-    {
-        QFETCH(QByteArray, bytes);
-        QFETCH(int, samples);
-        const std::optional<PcmSound> sound = parse_wav(bytes);
-        QCOMPARE(sound.has_value(), samples >= 0);
-        if (sound) {
-            QCOMPARE(int(sound->samples.size()), samples);
-            for (int i = 0; i < samples; ++i)
-                QCOMPARE(sound->samples[std::size_t(i)], qint16(i + 1));
-        }
+        const std::optional<double> trimmed = trimmed_seconds(bytes);
+        QCOMPARE(trimmed.has_value(), seconds >= 0);
+        if (trimmed)
+            QVERIFY2(
+                std::abs(*trimmed - seconds) < 0.5 / RATE, qPrintable(QString::number(*trimmed)));
     }
 
     void how_much_sound_is_read_data()
@@ -220,16 +208,6 @@ private slots:
         QCOMPARE(longest_voice_seconds(u"2026"), 10.0);
     }
 
-    void the_silent_run_writes_to_its_output_and_keeps_the_rest()
-    {
-        const SpeechCommand speak { "/usr/bin/espeak-ng",
-            { "-v", "en", "-s", "90", "--", "-w /tmp/elsewhere.wav" } };
-        const SpeechCommand silent = measuring_command(speak);
-        QCOMPARE(silent.program, speak.program);
-        QCOMPARE(silent.arguments,
-            (QStringList { "--stdout", "-v", "en", "-s", "90", "--", "-w /tmp/elsewhere.wav" }));
-    }
-
     void a_measuring_run_data()
     {
         // The stand-in tool writes what it likes to its standard output; $SOUND is a sound of
@@ -242,6 +220,9 @@ private slots:
 
         const QString no_sound = "/tool wrote no 16-bit PCM sound";
         QTest::newRow("writes a sound") << "cat \"$SOUND\"" << 0.5 << "" << 5000;
+        // The sound is asked for on standard output, first among the options; the rest is kept.
+        QTest::newRow("asked for its sound on its output")
+            << "[ \"$*\" = \"--stdout -- Hello\" ] || exit 0; cat \"$SOUND\"" << 0.5 << "" << 5000;
         QTest::newRow("writes it slowly")
             << "head -c 1000 \"$SOUND\"; sleep 0.1; tail -c +1001 \"$SOUND\"" << 0.5 << "" << 5000;
         QTest::newRow("writes something else") << "echo nonsense" << -1.0 << no_sound << 5000;

@@ -22,29 +22,20 @@
 #include <iostream>
 #include <thread>
 
-namespace {
-
-const QString BUBBLE_STYLE
-    = QStringLiteral("QLabel { background-color: yellow; color: black; border: 1px solid black;"
-                     " padding: 5px 10px 5px 10px; }");
-
-} // namespace
-
 Services Services::system()
 {
+    using namespace std::chrono;
     Services services;
     services.base_dir = find_base_dir();
     services.places = data_places_of_this_process(services.base_dir);
     services.window_place_file = kept_window_file();
     if (const QString config = user_folders().config; !config.isEmpty())
         services.voice_file = QDir(config).filePath(QStringLiteral("voice.json"));
-    services.run_speech_tool = [](const SpeechCommand &command, std::chrono::milliseconds limit) {
+    services.run_speech_tool = [](const SpeechCommand &command, milliseconds limit) {
         return run_and_wait(command, { limit });
     };
     services.measure_voice = ::measure_voice;
-    services.sleep = [](double seconds) {
-        std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
-    };
+    services.sleep = [](double seconds) { std::this_thread::sleep_for(duration<double>(seconds)); };
     services.wait = wait_or_wake;
     // The global generator is seeded by the system and safe to share between threads.
     services.random_int = [](qint64 low, qint64 high) {
@@ -52,16 +43,10 @@ Services Services::system()
     };
     services.random_real = [] { return QRandomGenerator::global()->generateDouble(); };
     services.now = [] { return QDateTime::currentDateTime(); };
-    services.steady_seconds = [] {
-        return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
-            .count();
-    };
+    services.steady_seconds
+        = [] { return duration<double>(steady_clock::now().time_since_epoch()).count(); };
     return services;
 }
-
-JolkingDorvel::JolkingDorvel()
-    : JolkingDorvel(Services::system())
-{ }
 
 JolkingDorvel::JolkingDorvel(Services services_)
     : services(std::move(services_))
@@ -69,18 +54,6 @@ JolkingDorvel::JolkingDorvel(Services services_)
     phrases = load_phrases();
     load_settings();
     load_voice_choice();
-    create_window();
-    create_layers();
-    setup_menu();
-    if (layer_shell_chosen())
-        make_layer_surface(root);
-    restore_window_place();
-    follow_window_place();
-    start_tasks();
-}
-
-void JolkingDorvel::create_window()
-{
     root = new QMainWindow;
     root->setWindowTitle(QStringLiteral("Jolking Dorvel"));
     auto *content = new QWidget(root);
@@ -89,6 +62,17 @@ void JolkingDorvel::create_window()
     // The window takes the joint size of the menu bar and the content, and keeps it.
     root->layout()->setSizeConstraint(QLayout::SetFixedSize);
     root->installEventFilter(this);
+    create_layers();
+    setup_menu();
+    if (layer_shell_chosen())
+        make_layer_surface(root);
+    restore_window_place();
+    follow_window_place();
+    // Last: a construction that fails must leave no task running against a torn-down object.
+    if (services.start_tasks) {
+        start_task("greeting", [this] { say(QStringLiteral("Hello there user!")); });
+        start_task("chatter", [this] { random_chatter(); });
+    }
 }
 
 bool JolkingDorvel::eventFilter(QObject *watched, QEvent *event)
@@ -144,11 +128,11 @@ void JolkingDorvel::create_layers()
     mouth_label->setPixmap(mouth_images.value(QStringLiteral("mm")));
     mouth_label->setGeometry(layer_geometry(base_image.deviceIndependentSize()));
     bubble = new QLabel(content);
-    bubble->setWordWrap(false); // the caption breaks the lines itself
-    bubble->setIndent(0);
+    bubble->setIndent(0); // the caption breaks the lines itself
     bubble->setTextFormat(Qt::PlainText);
     bubble->setFont(QFont(QStringLiteral("Arial"), 11));
-    bubble->setStyleSheet(BUBBLE_STYLE);
+    bubble->setStyleSheet(QStringLiteral("QLabel { background-color: yellow; color: black;"
+                                         " border: 1px solid black; padding: 5px 10px; }"));
     bubble->hide();
     follow_words_on_show();
     sleeping_label = new QLabel(content);
@@ -157,16 +141,6 @@ void JolkingDorvel::create_layers()
     sleep_timer->setSingleShot(true);
     QObject::connect(sleep_timer, &QTimer::timeout, this,
         [this] { guarded("sleep animation", [this] { animate_sleep(); }); });
-}
-
-void JolkingDorvel::start_tasks()
-{
-    // Last: a construction that fails must not leave them running against an object that is
-    // being torn down.
-    if (!services.start_tasks)
-        return;
-    start_task("greeting", [this] { say(QStringLiteral("Hello there user!")); });
-    start_task("chatter", [this] { random_chatter(); });
 }
 
 void JolkingDorvel::start_task(const char *name, std::function<void()> body)

@@ -13,26 +13,21 @@
 #include <mutex>
 #include <optional>
 
-// What the application needs from the world outside it. The shipped program uses system();
-// tests pass recorders and fakes so that pauses are recorded instead of slept.
+// What the application needs from the world outside it: system()'s, or a test's fakes.
 struct Services
 {
     QString base_dir; // the folder of the phrase file, the settings file and the images
     DataPlaces places;
-    // Where the main window's place is kept between runs; empty: it is neither kept nor restored.
+    // Where the main window's place and the user's voice are kept; empty: neither kept nor read.
     QString window_place_file;
-    // Where the user's choice of voice is kept (voice.json); empty: it is neither kept nor read.
     QString voice_file;
-    // Runs the speech tool and waits for it, stopping it once it has run for the time limit;
-    // a line for error.log when it could not be run, failed or was stopped.
+    // Runs the speech tool within the limit; a line for error.log if it failed or was stopped.
     std::function<std::optional<QString>(const SpeechCommand &, std::chrono::milliseconds)>
         run_speech_tool;
-    // Measures how long the voice of a speech command lasts by running it silently, within the
-    // bounds: the seconds, or a line for error.log, or neither when the tool cannot start.
+    // How long the voice of a speech command lasts (voice_measure.h).
     std::function<VoiceLength(const SpeechCommand &, const MeasureBounds &)> measure_voice;
     std::function<void(double)> sleep; // the speech task's pauses, in seconds
-    // How the chatter waits out its pause: for that many seconds, or until `woken` holds after
-    // `wake` is signalled, `lock` released meanwhile. Returns whether woken.
+    // The chatter's pause: seconds, or until `woken` holds once `wake` is signalled; whether woken.
     std::function<bool(std::unique_lock<std::mutex> &lock, std::condition_variable &wake,
         double seconds, const std::function<bool()> &woken)>
         wait;
@@ -40,12 +35,10 @@ struct Services
     std::function<qint64(qint64, qint64)> random_int;
     std::function<double()> random_real;
     std::function<QDateTime()> now; // the local time
-    // Seconds on a clock that only moves forward, whatever is done to the local time: what
-    // utterances are timed by.
+    // Seconds on a clock that only moves forward, whatever is done to the local time.
     std::function<double()> steady_seconds;
     bool start_tasks = true; // construction starts the greeting and the chatter tasks
-    // Once its window shows, the program follows the sources of quiet and shows the tray icon.
-    bool follow_desktop = true;
+    bool follow_desktop = true; // once shown, follow the sources of quiet and show the tray icon
 
-    static Services system(); // the real ones, for the user running the program
+    static Services system();
 };

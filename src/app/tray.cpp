@@ -11,19 +11,6 @@
 #include <QSystemTrayIcon>
 #include <QUrl>
 
-namespace {
-
-// A warning that leaves the program running meanwhile; it goes when it is closed.
-void show_warning(QWidget *parent, const QString &text)
-{
-    auto *box = new QMessageBox(
-        QMessageBox::Warning, QStringLiteral("Edit Phrases"), text, QMessageBox::Ok, parent);
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    box->open();
-}
-
-} // namespace
-
 void JolkingDorvel::setup_tray()
 {
     // On X11, Qt follows the tray's selection owner while the icon is shown: a tray that starts
@@ -32,26 +19,23 @@ void JolkingDorvel::setup_tray()
         || (!QSystemTrayIcon::isSystemTrayAvailable()
             && QGuiApplication::platformName() != QLatin1String("xcb")))
         return;
-    tray = make_tray_icon();
-    tray->show();
+    make_tray_icon()->show();
 }
 
 QSystemTrayIcon *JolkingDorvel::make_tray_icon()
 {
     if (asleep_icon.isNull())
         asleep_icon = load_asleep_icon(services.base_dir);
-    auto *icon = new QSystemTrayIcon(QApplication::windowIcon(), this);
-    icon->setContextMenu(make_tray_menu());
+    tray = new QSystemTrayIcon(QApplication::windowIcon(), this);
+    tray->setContextMenu(make_tray_menu());
     QObject::connect(
-        icon, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
+        tray, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
             // The context menu opens by itself.
             if (reason == QSystemTrayIcon::Trigger || reason == QSystemTrayIcon::DoubleClick)
                 guarded("tray icon", [this] { bring_forward(); });
         });
-    icon->setToolTip(tray_tooltip(quiet_verdict(quiet_sources), muted));
-    if (muted && !asleep_icon.isNull())
-        icon->setIcon(asleep_icon);
-    return icon;
+    update_tray(); // its picture and tooltip as things are now
+    return tray;
 }
 
 QMenu *JolkingDorvel::make_tray_menu()
@@ -60,22 +44,27 @@ QMenu *JolkingDorvel::make_tray_menu()
     // The character's menu's own actions: the Special menu's follow sleep mode.
     menu->addActions(root->centralWidget()->actions());
     menu->addSeparator();
-    QObject::connect(menu->addAction(QStringLiteral("Quit")), &QAction::triggered, qApp,
-        &QCoreApplication::quit);
+    menu->addAction(QStringLiteral("Quit"), qApp, &QCoreApplication::quit);
     return menu;
 }
 
 void JolkingDorvel::edit_phrases()
 {
+    // A warning that leaves the program running meanwhile; it goes when it is closed.
+    const auto show_warning = [this](const QString &text) {
+        auto *box = new QMessageBox(
+            QMessageBox::Warning, QStringLiteral("Edit Phrases"), text, QMessageBox::Ok, root);
+        box->setAttribute(Qt::WA_DeleteOnClose);
+        box->open();
+    };
     QString problem;
     const QString path = phrase_file_to_edit(services.places, &problem);
     if (path.isEmpty())
-        show_warning(root, QStringLiteral("Cannot make your own phrase file: %1").arg(problem));
+        show_warning(QStringLiteral("Cannot make your own phrase file: %1").arg(problem));
     else if (!QDesktopServices::openUrl(QUrl::fromLocalFile(path)))
-        show_warning(root,
-            QStringLiteral("No program to edit %1 was found. Open it in a text editor; "
-                           "Dorvel reads it again once it is saved.")
-                .arg(path));
+        show_warning(QStringLiteral("No program to edit %1 was found. Open it in a text editor; "
+                                    "Dorvel reads it again once it is saved.")
+                         .arg(path));
 }
 
 void JolkingDorvel::update_tray()

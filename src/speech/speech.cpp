@@ -17,12 +17,10 @@
 #include <QSaveFile>
 #include <QTimer>
 
-#include <cerrno>
 #include <cmath>
 #include <stdexcept>
 
 #include <fcntl.h>
-#include <unistd.h>
 
 namespace {
 
@@ -31,8 +29,7 @@ constexpr int HISTORY_LENGTH = 10;
 // The most error.log holds: a line that would take it past this first drops its oldest half.
 constexpr qint64 ERROR_LOG_BOUND = 1 << 20;
 
-// Keeps the newer half of the log, and no more than half the bound, in whole lines; the reason
-// when it cannot.
+// Keeps the newer half of the log, at most half the bound, in whole lines; the reason if it cannot.
 QString drop_oldest_half(const QString &path)
 {
     QFile old(path);
@@ -100,8 +97,7 @@ void JolkingDorvel::show_overlay()
 void JolkingDorvel::_speak_and_release(const QString &text)
 {
     try {
-        // However slow the speech tool, the utterance ends within its time: the tool's limit and
-        // the pauses are cut to what is left, and pieces left over are not said.
+        // The utterance ends within its time: the tool's limit and the pauses are cut to it.
         const double started = services.steady_seconds();
         const auto seconds_left
             = [&] { return GATE_BUDGET_SECONDS - (services.steady_seconds() - started); };
@@ -142,34 +138,30 @@ void JolkingDorvel::speak_with_lipsync(const QString &text, double seconds_left)
     const auto whole_ms = [](double seconds) {
         return std::chrono::milliseconds(std::llround(std::ceil(seconds * 1000.0)));
     };
-    // The voice is measured and paced before the mouth starts, so that the voice follows the
-    // first shape at once.
+    // Measured before the mouth starts, so that the voice follows the first shape at once.
     const double measuring = services.steady_seconds();
     const MeasureBounds bounds { std::min(MEASURE_TIME_LIMIT, whole_ms(seconds_left)),
         longest_voice_seconds(text) };
     // A new choice of voice takes effect from the next segment.
-    const PacedCommand paced = paced_speech_command(text, voice, current_voice_choice(),
-        [&](const SpeechCommand &trial) { return services.measure_voice(trial, bounds); });
-    // A lost measuring line must not silence the character: the segment is said all the same.
-    if (paced.failure)
-        append_error_log_if_possible(*paced.failure);
+    const SpeechCommand command
+        = speech_command(text, voice, current_voice_choice(), [&](const SpeechCommand &trial) {
+              const VoiceLength length = services.measure_voice(trial, bounds);
+              // A lost measuring line must not silence the character: told on standard error, once.
+              try {
+                  if (length.failure)
+                      append_error_log(*length.failure);
+              } catch (...) {
+                  if (lost_log_lines.first_time(*length.failure))
+                      report_failure("speech", std::current_exception());
+              }
+              return length.seconds;
+          });
     seconds_left -= services.steady_seconds() - measuring;
     run_on_ui([&] { start_mouth_chain(text); });
     const auto limit = std::min(tool_time_limit(planned_mouth_seconds(text.toUcs4().size())),
         whole_ms(std::max(seconds_left, 0.0)));
-    if (const auto failure = services.run_speech_tool(paced.command, limit))
-        append_error_log(*failure);
-}
-
-void JolkingDorvel::show_bubble(const QString &text, const QString &shown, const QRect &geometry)
-{
-    bubble->setText(shown);
-    // Screen readers hear the whole text, not just the lines on show.
-    bubble->setAccessibleName(text);
-    bubble->setGeometry(geometry);
-    bubble->show();
-    QAccessibleEvent announce(bubble, QAccessible::NameChanged);
-    QAccessible::updateAccessibility(&announce);
+    if (const auto tool_failure = services.run_speech_tool(command, limit))
+        append_error_log(*tool_failure);
 }
 
 std::shared_ptr<MouthChain> JolkingDorvel::start_mouth_chain(const QString &text)
@@ -177,12 +169,17 @@ std::shared_ptr<MouthChain> JolkingDorvel::start_mouth_chain(const QString &text
     auto chain = std::make_shared<MouthChain>();
     chain->plan = plan_lipsync(text);
     chain->deadlines_ms = step_deadlines_ms(chain->plan);
-    chain->fired_ms.reserve(chain->deadlines_ms.size() + 1);
     // The lines are broken once here; each step only picks which of them show.
     chain->caption
         = make_caption(bubble->font(), text, chain->plan, bubble->parentWidget()->size());
     chain->shown_line = chain->caption.first_shown(0);
-    show_bubble(text, chain->caption.shown_from(chain->shown_line), chain->caption.geometry);
+    bubble->setText(chain->caption.shown_from(chain->shown_line));
+    // Screen readers hear the whole text, not just the lines on show.
+    bubble->setAccessibleName(text);
+    bubble->setGeometry(chain->caption.geometry);
+    bubble->show();
+    QAccessibleEvent announce(bubble, QAccessible::NameChanged);
+    QAccessible::updateAccessibility(&announce);
     chain->generation = ++mouth_generation;
     chain->clock.start();
     animate_step(chain, 0);
@@ -194,28 +191,24 @@ void JolkingDorvel::animate_step(const std::shared_ptr<MouthChain> &chain, std::
     if (chain->generation != mouth_generation)
         return; // overtaken by a newer segment's chain
     chain->fired_ms.push_back(chain->clock.elapsed());
-    const std::vector<Shape> &phonemes = chain->plan.phonemes;
-    // Each timer aims at the step's deadline on the chain's own clock, so delays do not add up.
-    const auto delay_until = [&](qint64 deadline) {
-        return int(std::max<qint64>(0, deadline - chain->clock.elapsed()));
-    };
-    if (index >= phonemes.size()) {
-        const qint64 deadline = chain->deadlines_ms.back() + MOUTH_RESET_DELAY_MS;
-        QTimer::singleShot(delay_until(deadline), Qt::PreciseTimer, this,
-            [this, chain] { guarded("mouth animation", [&] { reset_mouth_and_hide(chain); }); });
-        return;
+    const bool done = index >= chain->plan.phonemes.size();
+    if (!done) {
+        if (const qsizetype line = chain->caption.first_line[index]; line != chain->shown_line) {
+            bubble->setText(chain->caption.shown_from(line));
+            chain->shown_line = line;
+        }
+        const Shape shape = chain->plan.phonemes[index];
+        mouth_label->setPixmap(shape == Shape::pause
+                ? base_image
+                : mouth_images.value(QString::fromLatin1(shape_key(shape))));
     }
-    if (const qsizetype line = chain->caption.first_line[index]; line != chain->shown_line) {
-        bubble->setText(chain->caption.shown_from(line));
-        chain->shown_line = line;
-    }
-    const Shape shape = phonemes[index];
-    mouth_label->setPixmap(shape == Shape::pause
-            ? base_image
-            : mouth_images.value(QString::fromLatin1(shape_key(shape))));
-    QTimer::singleShot(
-        delay_until(chain->deadlines_ms[index + 1]), Qt::PreciseTimer, this, [this, chain, index] {
-            guarded("mouth animation", [&] { animate_step(chain, index + 1); });
+    // Each timer aims at its deadline on the chain's own clock, so that delays do not add up.
+    const qint64 deadline
+        = done ? chain->deadlines_ms.back() + MOUTH_RESET_DELAY_MS : chain->deadlines_ms[index + 1];
+    QTimer::singleShot(int(std::max<qint64>(0, deadline - chain->clock.elapsed())),
+        Qt::PreciseTimer, this, [this, chain, index, done] {
+            guarded("mouth animation",
+                [&] { done ? reset_mouth_and_hide(chain) : animate_step(chain, index + 1); });
         });
 }
 
@@ -239,32 +232,20 @@ void JolkingDorvel::append_error_log(const QString &message) const
         why = drop_oldest_half(path);
     if (why.isEmpty()) {
         // Never a wait: a FIFO or a device in the log's place is refused, not opened for writing.
-        const OpenedFile log = open_regular_file(path, O_WRONLY | O_APPEND | O_CREAT);
-        why = log.error;
-        if (log.fd >= 0) {
-            // One write of the whole line: appended lines from two copies of the program stay
-            // whole.
-            const ssize_t written = ::write(log.fd, line.constData(), std::size_t(line.size()));
-            if (written != line.size())
-                why = written < 0 ? system_message(errno)
-                                  : QStringLiteral("only part of the line was written");
-            ::close(log.fd);
-        }
+        const OpenedFile opened = open_regular_file(path, O_WRONLY | O_APPEND | O_CREAT);
+        why = opened.error;
+        // Unbuffered, the whole line in one write: lines from two copies of the program stay whole.
+        QFile log;
+        if (opened.fd >= 0
+            && (!log.open(opened.fd, QIODevice::Append | QIODevice::Unbuffered,
+                    QFileDevice::AutoCloseHandle)
+                || log.write(line) != line.size()))
+            why = log.errorString();
     }
     if (!why.isEmpty())
         throw std::runtime_error(QStringLiteral("cannot write %1 (%2); the line was: %3")
                                      .arg(path, why, message)
                                      .toStdString());
-}
-
-void JolkingDorvel::append_error_log_if_possible(const QString &message) const
-{
-    try {
-        append_error_log(message);
-    } catch (...) {
-        if (lost_log_lines.first_time(message))
-            report_failure("speech", std::current_exception());
-    }
 }
 
 QStringList JolkingDorvel::history() const
@@ -287,12 +268,10 @@ VoiceChoice JolkingDorvel::current_voice_choice() const
 
 void JolkingDorvel::choose_voice(const std::function<void(VoiceChoice &)> &change)
 {
-    VoiceChoice choice;
-    {
-        std::lock_guard lock(speak_lock);
-        change(voice_choice);
-        choice = voice_choice;
-    }
+    std::unique_lock lock(speak_lock);
+    change(voice_choice);
+    const VoiceChoice choice = voice_choice;
+    lock.unlock();
     if (!services.voice_file.isEmpty())
         save_file_atomically(
             services.voice_file, voice_choice_bytes(choice), QStringLiteral("the voice"));

@@ -18,18 +18,10 @@ constexpr double PROPORTIONAL_STEP = 0.15;
 // a first guess that the second measurement corrects.
 constexpr double GAP_UNIT_GUESS_SECONDS = 0.010 * 175.0 / SLOWEST_WORDS_PER_MINUTE;
 
-int clamped_speed(double words_per_minute)
+// Rounded into low..high; past high also infinity and NaN.
+int clamped(double value, int low, int high)
 {
-    if (!(words_per_minute < FASTEST_WORDS_PER_MINUTE))
-        return FASTEST_WORDS_PER_MINUTE; // also infinity and NaN
-    return std::max(SLOWEST_WORDS_PER_MINUTE, int(std::lround(words_per_minute)));
-}
-
-int clamped_gap(double units)
-{
-    if (!(units < WIDEST_WORD_GAP))
-        return WIDEST_WORD_GAP;
-    return std::max(0, int(std::lround(units)));
+    return !(value < high) ? high : std::max(low, int(std::lround(value)));
 }
 
 // The speed at which the voice lasts `mouth`, on the line through two measurements taken
@@ -40,7 +32,8 @@ int speed_between(int speed_a, double seconds_a, int speed_b, double seconds_b, 
         return speed_b;
     const double xa = 1.0 / speed_a, xb = 1.0 / speed_b;
     const double x = xa + (mouth - seconds_a) * (xb - xa) / (seconds_b - seconds_a);
-    return x > 0 ? clamped_speed(1.0 / x) : FASTEST_WORDS_PER_MINUTE;
+    return x > 0 ? clamped(1.0 / x, SLOWEST_WORDS_PER_MINUTE, FASTEST_WORDS_PER_MINUTE)
+                 : FASTEST_WORDS_PER_MINUTE;
 }
 
 } // namespace
@@ -50,7 +43,8 @@ double mouth_seconds(QStringView segment)
     return double(step_deadlines_ms(plan_lipsync(segment)).back()) / 1000.0;
 }
 
-VoicePace choose_voice_pace(QStringView segment, double mouth, const VoiceMeasure &measure)
+VoicePace choose_voice_pace(QStringView segment, double mouth,
+    const std::function<std::optional<double>(VoicePace)> &measure)
 {
     const VoicePace first { FIRST_TRIAL_WORDS_PER_MINUTE, 0 };
     const std::optional<double> first_seconds = measure(first);
@@ -59,9 +53,8 @@ VoicePace choose_voice_pace(QStringView segment, double mouth, const VoiceMeasur
 
     const double proportional = first.words_per_minute * *first_seconds / mouth;
     if (proportional >= SLOWEST_WORDS_PER_MINUTE) {
-        const int speed = clamped_speed(proportional);
-        if (std::abs(double(speed) / first.words_per_minute - 1.0) <= PROPORTIONAL_STEP
-            || speed == first.words_per_minute)
+        const int speed = clamped(proportional, SLOWEST_WORDS_PER_MINUTE, FASTEST_WORDS_PER_MINUTE);
+        if (std::abs(double(speed) / first.words_per_minute - 1.0) <= PROPORTIONAL_STEP)
             return { speed, 0 };
         const std::optional<double> seconds = measure({ speed, 0 });
         if (!seconds || *seconds <= 0)
@@ -73,26 +66,24 @@ VoicePace choose_voice_pace(QStringView segment, double mouth, const VoiceMeasur
     const qsizetype gaps = word_count(segment) - 1;
     if (gaps < 1)
         return { SLOWEST_WORDS_PER_MINUTE, 0 };
-    double slowest_seconds = *first_seconds;
-    if (first.words_per_minute != SLOWEST_WORDS_PER_MINUTE) {
-        const std::optional<double> seconds = measure({ SLOWEST_WORDS_PER_MINUTE, 0 });
-        if (!seconds || *seconds <= 0)
-            return DEFAULT_VOICE_PACE;
-        slowest_seconds = *seconds;
-        if (slowest_seconds >= mouth)
-            return { speed_between(first.words_per_minute, *first_seconds, SLOWEST_WORDS_PER_MINUTE,
-                         slowest_seconds, mouth),
-                0 };
-    }
+    const std::optional<double> slowest = measure({ SLOWEST_WORDS_PER_MINUTE, 0 });
+    if (!slowest || *slowest <= 0)
+        return DEFAULT_VOICE_PACE;
+    if (*slowest >= mouth)
+        return { speed_between(first.words_per_minute, *first_seconds, SLOWEST_WORDS_PER_MINUTE,
+                     *slowest, mouth),
+            0 };
+    const double slowest_seconds = *slowest;
     const double missing = mouth - slowest_seconds;
-    const int guess = std::max(1, clamped_gap(missing / (double(gaps) * GAP_UNIT_GUESS_SECONDS)));
+    const int guess = std::max(
+        1, clamped(missing / (double(gaps) * GAP_UNIT_GUESS_SECONDS), 0, WIDEST_WORD_GAP));
     const std::optional<double> guessed_seconds = measure({ SLOWEST_WORDS_PER_MINUTE, guess });
     if (!guessed_seconds || *guessed_seconds <= 0)
         return DEFAULT_VOICE_PACE;
     const double added = *guessed_seconds - slowest_seconds;
     if (added < 1e-3)
         return { SLOWEST_WORDS_PER_MINUTE, 0 }; // the gap changes nothing: spelled out, say
-    return { SLOWEST_WORDS_PER_MINUTE, clamped_gap(guess * missing / added) };
+    return { SLOWEST_WORDS_PER_MINUTE, clamped(guess * missing / added, 0, WIDEST_WORD_GAP) };
 }
 
 QString applescript_literal(const QString &text)
@@ -123,7 +114,7 @@ SpeechCommand espeak_command(const QString &text, const VoiceChoice &choice, Voi
 }
 
 SpeechCommand speech_command(const QString &text, const QString &voice, const VoiceChoice &choice,
-    const CommandMeasure &measure)
+    const std::function<std::optional<double>(const SpeechCommand &)> &measure)
 {
 #ifdef Q_OS_MACOS
     (void)choice;
@@ -135,9 +126,7 @@ SpeechCommand speech_command(const QString &text, const QString &voice, const Vo
         // Not found, the run that cannot start says so.
         const QString found = QStandardPaths::findExecutable(QStringLiteral("spd-say"));
         return { found.isEmpty() ? QStringLiteral("spd-say") : found,
-            { QStringLiteral("--wait"), QStringLiteral("-P"), QStringLiteral("notification"),
-                QStringLiteral("-N"), QStringLiteral("jolking-dorvel"), QStringLiteral("--"),
-                text } };
+            QStringLiteral("--wait -P notification -N jolking-dorvel --").split(u' ') << text };
     }
     const VoicePace pace = choose_voice_pace(text, mouth_seconds(text),
         [&](VoicePace trial) { return measure(espeak_command(text, choice, trial)); });

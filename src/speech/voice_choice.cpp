@@ -9,8 +9,7 @@
 
 namespace {
 
-// A language name as espeak-ng writes them ("en-us", "chr-US-Qaaa-x-west"): nothing in it can
-// read as an option or add a variant.
+// As espeak-ng writes them ("en-us", "chr-US-Qaaa-x-west"): no option, no added variant.
 bool is_language_name(const QString &name)
 {
     static const QRegularExpression form(QStringLiteral("^[A-Za-z0-9][A-Za-z0-9-]{0,39}$"));
@@ -19,12 +18,12 @@ bool is_language_name(const QString &name)
 
 } // namespace
 
-std::optional<QList<EspeakLanguage>> parse_espeak_languages(
+QList<EspeakLanguage> parse_espeak_languages(
     const QByteArray &listing, const QString &locale_language)
 {
     const QList<QByteArray> lines = listing.split('\n');
     if (!lines.front().simplified().startsWith("Pty Language"))
-        return std::nullopt;
+        return {};
     QList<EspeakLanguage> languages;
     for (const QByteArray &line : lines.mid(1)) {
         // A priority, the language, age and gender, voice name, file, other languages.
@@ -37,7 +36,7 @@ std::optional<QList<EspeakLanguage>> parse_espeak_languages(
     std::stable_partition(languages.begin(), languages.end(), [&](const EspeakLanguage &language) {
         return language.name.section(u'-', 0, 0).compare(locale_language, Qt::CaseInsensitive) == 0;
     });
-    return languages.isEmpty() ? std::nullopt : std::optional(languages);
+    return languages;
 }
 
 QList<EspeakLanguage> espeak_languages(const QString &locale_language, QString *problem)
@@ -45,14 +44,14 @@ QList<EspeakLanguage> espeak_languages(const QString &locale_language, QString *
     QProcess espeak;
     espeak.start(QStringLiteral("/usr/bin/espeak-ng"), { QStringLiteral("--voices") });
     const bool ran = espeak.waitForFinished(5000) && espeak.exitStatus() == QProcess::NormalExit;
-    const auto languages = ran && espeak.exitCode() == 0
+    const QList<EspeakLanguage> languages = ran && espeak.exitCode() == 0
         ? parse_espeak_languages(espeak.readAllStandardOutput(), locale_language)
-        : std::nullopt;
-    if (!languages)
+        : QList<EspeakLanguage> {};
+    if (languages.isEmpty())
         *problem = !ran ? QStringLiteral("espeak-ng --voices: %1").arg(espeak.errorString())
                         : QStringLiteral("espeak-ng --voices listed no language (status %1)")
                               .arg(espeak.exitCode());
-    return languages.value_or(QList<EspeakLanguage> {});
+    return languages;
 }
 
 VoiceChoice parse_voice_choice(const QByteArray &bytes, QString *problem)

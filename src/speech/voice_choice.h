@@ -4,7 +4,7 @@
 #include <QList>
 #include <QString>
 
-#include <optional>
+#include <utility>
 
 // espeak-ng's amplitude when no volume is chosen (sent as nothing), and its loudest.
 inline constexpr int NORMAL_AMPLITUDE = 100;
@@ -13,21 +13,15 @@ inline constexpr int LOUDEST_AMPLITUDE = 200;
 // The voice the user chose in the Voice menu, kept in voice.json in the user's config folder.
 struct VoiceChoice
 {
-    // espeak-ng's name of a language, spoken with the character's robot variant; empty: the
-    // character's own voice, American English.
-    QString language;
+    QString language; // espeak-ng's name, with the robot variant; empty: American English
     int amplitude = NORMAL_AMPLITUDE; // espeak-ng's -a
     bool desktop = false; // speech-dispatcher's voice (spd-say) in place of espeak-ng
     friend bool operator==(const VoiceChoice &, const VoiceChoice &) = default;
 };
 
 // The Volume menu: its labels and espeak-ng's amplitudes.
-struct Volume
-{
-    const char *label;
-    int amplitude;
-};
-inline constexpr Volume VOLUMES[] = { { "Soft", 60 }, { "Normal", 100 }, { "Loud", 160 } };
+inline constexpr std::pair<const char *, int> VOLUMES[]
+    = { { "Soft", 60 }, { "Normal", 100 }, { "Loud", 160 } };
 
 // One of espeak-ng's languages: the name `-v` takes, and the entry the menu shows.
 struct EspeakLanguage
@@ -36,17 +30,16 @@ struct EspeakLanguage
     QString label; // "de (German)"
 };
 
-// The languages of a listing of `espeak-ng --voices`, in its order, except that those of
-// locale_language ("de" of de_DE, so de and de-ch alike) come first. Lines that name no language
-// are passed over; nothing when the listing has no header or no language at all.
-std::optional<QList<EspeakLanguage>> parse_espeak_languages(
+// The languages of a listing of `espeak-ng --voices`, in its order, those of locale_language ("de"
+// of de_DE: de and de-ch alike) first; none without the listing's header.
+QList<EspeakLanguage> parse_espeak_languages(
     const QByteArray &listing, const QString &locale_language);
 
 // The languages espeak-ng has here, read by running `espeak-ng --voices` (at most 5 s); empty,
 // with the reason in *problem, when they cannot be read.
 QList<EspeakLanguage> espeak_languages(const QString &locale_language, QString *problem);
 
-// The choice voice.json's bytes hold; the character's own voice, with the reason in *problem,
-// when they are damaged or name an unknown voice or an amplitude out of espeak-ng's range.
+// The choice voice.json holds; the character's own voice, with the reason in *problem, when it is
+// damaged or names an unknown voice or an amplitude out of espeak-ng's range.
 VoiceChoice parse_voice_choice(const QByteArray &bytes, QString *problem);
 QByteArray voice_choice_bytes(const VoiceChoice &choice);

@@ -6,32 +6,14 @@
 #include <QString>
 
 #include <chrono>
-#include <functional>
 #include <optional>
-#include <vector>
 
-// A sound as espeak-ng writes it: 16-bit PCM samples, the channels of each frame side by side.
-struct PcmSound
-{
-    int sample_rate = 0;
-    int channels = 1;
-    std::vector<qint16> samples;
-};
+// How long a RIFF WAVE of 16-bit PCM lasts from its first to its last frame louder than 1 % of
+// full scale, in seconds (0: all silence), of a data chunk cut short the whole frames there are.
+std::optional<double> trimmed_seconds(QByteArrayView wav);
 
-// Reads a RIFF WAVE file of 16-bit PCM, of a data chunk cut short (as a pipe leaves it) the whole
-// frames that are there; nothing when the bytes are no such file.
-std::optional<PcmSound> parse_wav(QByteArrayView bytes);
-
-// How long the sound lasts from its first to its last frame louder than 1 % of full scale, in
-// seconds; 0 when it is all silence.
-double trimmed_seconds(const PcmSound &sound);
-
-// The same command with its sound written to standard output instead of played: "--stdout"
-// goes first, among the options and before "--", and the rest is unchanged.
-SpeechCommand measuring_command(const SpeechCommand &speak);
-
-// The longest voice worth reading for a segment, far from any pace that could be chosen: four
-// times its mouth time, at least 10 s (for digits and symbols, whose words outlast their letters).
+// The longest voice worth reading for a segment: four times its mouth time, at least 10 s (for
+// digits and symbols, whose words outlast their letters).
 double longest_voice_seconds(QStringView segment);
 
 // The most bytes of a sound worth reading: its header and longest_seconds of its samples, or
@@ -39,20 +21,19 @@ double longest_voice_seconds(QStringView segment);
 inline constexpr qsizetype MOST_WAV_HEAD_BYTES = 64 * 1024;
 std::optional<qsizetype> sound_bytes_needed(QByteArrayView head, double longest_seconds);
 
-// The length of a voice, or why it could not be measured. Neither when the tool could not start:
-// the run that speaks fails the same way and says so, in the one line of that failure.
+// The length of a voice, or why it was not measured; neither when the tool could not start (the
+// run that speaks says so).
 struct VoiceLength
 {
     std::optional<double> seconds;
     std::optional<QString> failure; // a line for error.log
 };
 
-// How long a measuring run may take before the watchdog stops it: far more than espeak-ng
-// takes to write the longest segment's sound (under a second here).
+// Far more than espeak-ng takes to write the longest segment's sound (under a second here).
 inline constexpr std::chrono::milliseconds MEASURE_TIME_LIMIT { 5000 };
 
 // What a measuring run may take: its time, the longest voice worth reading, and the grace a
-// tool that is stopped has to end before it is killed.
+// stopped tool has before it is killed.
 struct MeasureBounds
 {
     std::chrono::milliseconds time;
@@ -60,18 +41,6 @@ struct MeasureBounds
     std::chrono::milliseconds grace { std::chrono::seconds(2) };
 };
 
-// Runs the silent form of a speech command (measuring_command), stopped after bounds.time, and
-// measures the sound it writes to a pipe, silence trimmed; a sound longer than
-// bounds.longest_seconds or no sound stops it. Never on the UI thread: it waits.
+// Runs the speech command with "--stdout" first, its sound written to a pipe instead of played,
+// within the bounds, and measures the sound, silence trimmed. Never on the UI thread: it waits.
 VoiceLength measure_voice(const SpeechCommand &speak, const MeasureBounds &bounds);
-
-// A segment's speech command, paced by measuring its voice, and the first measuring failure: after
-// it nothing more is measured, and the segment is said at the default pace.
-struct PacedCommand
-{
-    SpeechCommand command;
-    std::optional<QString> failure;
-    int measurements = 0;
-};
-PacedCommand paced_speech_command(const QString &text, const QString &voice,
-    const VoiceChoice &choice, const std::function<VoiceLength(const SpeechCommand &)> &measure);
