@@ -5,9 +5,9 @@
 #include "behaviour/phrase_source.h"
 #include "quiet/quiet_rule.h"
 #include "speech/lipsync_plan.h"
-#include "speech/once_each.h"
 #include "speech/text_bound.h"
 
+#include <QHash>
 #include <QIcon>
 #include <QMap>
 #include <QObject>
@@ -164,5 +164,6 @@ private:
     void report_file_problem(const QString &problem) const; // standard error and error.log
 
     quint64 mouth_generation = 0; // the newest chain's; an overtaken one stops
-    OnceEach lost_log_lines; // measuring lines that could not be written, told once
+    // Measuring lines that could not be written, told once; guarded by speak_lock.
+    QHash<QString, bool> lost_log_lines;
 };

@@ -151,7 +151,12 @@ void JolkingDorvel::speak_with_lipsync(const QString &text, double seconds_left)
                   if (length.failure)
                       append_error_log(*length.failure);
               } catch (...) {
-                  if (lost_log_lines.first_time(*length.failure))
+                  std::unique_lock lock(speak_lock);
+                  if (lost_log_lines.size() >= 256)
+                      lost_log_lines.clear(); // bounded: told again after that many others
+                  const bool told = std::exchange(lost_log_lines[*length.failure], true);
+                  lock.unlock();
+                  if (!told)
                       report_failure("speech", std::current_exception());
               }
               return length.seconds;
