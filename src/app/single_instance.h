@@ -35,6 +35,3 @@ QStringList instance_places(const QProcessEnvironment &environment);
 // when that is not the first place; throws std::runtime_error, with the line that says why, when
 // no place can be used.
 std::unique_ptr<OnlyInstance> claim_only_instance(const QStringList &places);
-
-// The same for this process; when no place can be used, says why and ends the process.
-std::unique_ptr<OnlyInstance> claim_only_instance_of_this_session();
