@@ -9,29 +9,26 @@
 
 namespace {
 
-// Calls back whenever the bubble is shown or hidden: the words on show.
-struct WordsWatch : QObject
+// Calls back whenever the widget it filters is shown or hidden.
+struct ShowWatch : QObject
 {
-    WordsWatch(QWidget *bubble, std::function<void()> changed)
-        : QObject(bubble)
-        , changed(std::move(changed))
-    {
-        bubble->installEventFilter(this);
-    }
-    bool eventFilter(QObject *watched, QEvent *event) override
+    std::function<void()> changed;
+    bool eventFilter(QObject *, QEvent *event) override
     {
         if (event->type() == QEvent::Show || event->type() == QEvent::Hide)
             guarded("stepping back", changed);
-        return QObject::eventFilter(watched, event);
+        return false;
     }
-    std::function<void()> changed;
 };
 
 } // namespace
 
 void JolkingDorvel::follow_words_on_show()
 {
-    new WordsWatch(bubble, [this] { keep_on_top(!bubble->isHidden()); });
+    auto *watch = new ShowWatch;
+    watch->setParent(bubble);
+    watch->changed = [this] { keep_on_top(!bubble->isHidden()); };
+    bubble->installEventFilter(watch);
 }
 
 void JolkingDorvel::keep_on_top(bool words_on_show)

@@ -20,8 +20,7 @@ struct ToplevelWatch : QObject
 {
     ToplevelWatch(std::function<bool(const QString &)> is_own, QuietReport report, QObject *parent)
         : QObject(parent)
-        , is_own(std::move(is_own))
-        , tracker(this->is_own)
+        , tracker(std::move(is_own))
         , report(std::move(report))
     { }
     ~ToplevelWatch() override
@@ -43,7 +42,6 @@ struct ToplevelWatch : QObject
     void lost(const QString &why);
     void read_events();
 
-    std::function<bool(const QString &)> is_own;
     ToplevelTracker tracker;
     QuietReport report;
     QSocketNotifier *readable = nullptr;
@@ -92,7 +90,7 @@ void ToplevelWatch::globals_listed()
     }
 #ifdef DORVEL_PLASMA_WINDOWS
     if (plasma != nullptr) {
-        tracker = ToplevelTracker(is_own, ToplevelTracker::List::plasma);
+        tracker.list = ToplevelTracker::List::plasma;
         listen(plasma, this);
         qCDebug(quiet_log) << "following KWin's windows for fullscreen ones";
         return;
