@@ -38,10 +38,9 @@ void JolkingDorvel::keep_on_top(bool words_on_show)
     if (flags.testFlag(Qt::WindowStaysOnTopHint) == on)
         return;
     flags.setFlag(Qt::WindowStaysOnTopHint, on);
-    // Through the native window once there is one, which on X11 asks the window manager:
-    // QWidget::setWindowFlag would make it anew, unmapped and mapped again. A layer surface
-    // has no such state and keeps its top layer, which the compositors that offer it draw
-    // under a fullscreen window anyway.
+    // Through the native window, which on X11 asks the window manager: QWidget::setWindowFlag
+    // would unmap it and map it anew. A layer surface keeps its top layer, which its
+    // compositors draw under a fullscreen window anyway.
     root->overrideWindowFlags(flags);
     if (QWindow *window = root->windowHandle())
         window->setFlag(Qt::WindowStaysOnTopHint, on);
