@@ -39,8 +39,21 @@ struct ToplevelWatch : QObject
 
     void globals_listed();
     void event(void *object, std::string_view name, const wl_argument *args);
-    void lost(const QString &why);
-    void read_events();
+    void lost(const QString &why)
+    {
+        readable->setEnabled(false);
+        tracker.forget_all();
+        report.lose(why);
+    }
+    void read_events()
+    {
+        // The usual reading sequence of a client that waits on the socket itself.
+        while (wl_display_prepare_read(display) != 0)
+            wl_display_dispatch_pending(display);
+        if (wl_display_read_events(display) < 0 || wl_display_dispatch_pending(display) < 0)
+            return lost(QStringLiteral("the Wayland connection ended"));
+        wl_display_flush(display);
+    }
 
     ToplevelTracker tracker;
     QuietReport report;
@@ -143,25 +156,6 @@ void ToplevelWatch::event(void *object, std::string_view name, const wl_argument
             static_cast<zwlr_foreign_toplevel_handle_v1 *>(object));
     }
     report.tell(tracker.fullscreen_active());
-}
-
-void ToplevelWatch::lost(const QString &why)
-{
-    readable->setEnabled(false);
-    tracker.forget_all();
-    report.lose(why);
-}
-
-void ToplevelWatch::read_events()
-{
-    // The usual reading sequence of a client that waits on the socket itself.
-    while (wl_display_prepare_read(display) != 0)
-        wl_display_dispatch_pending(display);
-    if (wl_display_read_events(display) < 0 || wl_display_dispatch_pending(display) < 0) {
-        lost(QStringLiteral("the Wayland connection ended"));
-        return;
-    }
-    wl_display_flush(display);
 }
 
 } // namespace
