@@ -201,8 +201,7 @@ private:
                         .arg(names.join(" or ")));
     }
 
-    // A service said what it holds; how (" through its ActiveChanged signal") is told when it
-    // is newly followed.
+    // A service said what it holds; how (" through its ActiveChanged signal") is told when new.
     void follow(Service &service, bool on, const QString &how)
     {
         if (std::exchange(service.known, Service::Known::followed) != Service::Known::followed) {

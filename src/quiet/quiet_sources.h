@@ -23,10 +23,8 @@ struct QuietReport
 
     void tell(bool on)
     {
-        if (on == told)
-            return;
-        told = on;
-        changed(on);
+        if (std::exchange(told, on) != on)
+            changed(on);
     }
     void lose(const QString &why)
     {
