@@ -1,8 +1,8 @@
 #include "app/jolking_dorvel.h"
 #include "base/failure.h"
 
-#include <QApplication>
 #include <QEvent>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QMainWindow>
 #include <QWindow>
@@ -69,10 +69,6 @@ void JolkingDorvel::set_quiet_source(bool QuietSources::*source, bool on)
 bool JolkingDorvel::is_own_window(quint32 window) const
 {
     // Only on X11 are our windows' ids X windows; elsewhere none of them can be the active one.
-    if (QGuiApplication::platformName() != QLatin1String("xcb"))
-        return false;
-    const QWidgetList windows = QApplication::topLevelWidgets();
-    return std::any_of(windows.cbegin(), windows.cend(), [window](const QWidget *widget) {
-        return widget->testAttribute(Qt::WA_WState_Created) && quint32(widget->winId()) == window;
-    });
+    return QGuiApplication::platformName() == QLatin1String("xcb")
+        && QWidget::find(WId(window)) != nullptr;
 }
