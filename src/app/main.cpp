@@ -7,16 +7,15 @@
 #include <QCommandLineParser>
 
 #include <iostream>
-#include <optional>
 
 namespace {
 
-// Answers --help, --version and bad arguments before any window system is opened, so that these
-// work without a display: the program takes those two options only. Nothing when it is to start.
-std::optional<int> answer_arguments(int &argc, char *argv[])
+// Answers --help, --version and bad arguments, and ends the process, before any window system is
+// opened, so that these work without a display: the program takes those two options only.
+void answer_arguments(int &argc, char *argv[])
 {
     if (argc < 2)
-        return std::nullopt;
+        return;
     // Only for the program's name in the usage; gone before the real application object.
     const QCoreApplication parsing(argc, argv);
     QCommandLineParser parser;
@@ -25,31 +24,24 @@ std::optional<int> answer_arguments(int &argc, char *argv[])
                        "Settings and the rest are in its menus; it takes no other option."));
     // Declared here rather than with Qt's helpers, whose --help-all would list the window
     // system's options, which this program does not take.
-    const QCommandLineOption help(
-        { QStringLiteral("h"), QStringLiteral("help") }, QStringLiteral("Show this help."));
-    const QCommandLineOption version(
-        { QStringLiteral("v"), QStringLiteral("version") }, QStringLiteral("Show the version."));
+    const QCommandLineOption help({ "h", "help" }, QStringLiteral("Show this help."));
+    const QCommandLineOption version({ "v", "version" }, QStringLiteral("Show the version."));
     // "-platform" is one unknown option, not eight unknown letters.
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
-    parser.addOption(help);
-    parser.addOption(version);
-
-    QString error;
-    if (!parser.parse(QCoreApplication::arguments()))
-        error = parser.errorText();
-    else if (!parser.positionalArguments().isEmpty())
-        error = QStringLiteral("Unexpected argument '%1'.").arg(parser.positionalArguments()[0]);
-    if (!error.isEmpty()) {
-        std::cerr << (error + u'\n' + parser.helpText()).toStdString() << std::flush;
-        return 2;
+    parser.addOptions({ help, version });
+    const bool parsed = parser.parse(QCoreApplication::arguments());
+    if (!parsed || !parser.positionalArguments().isEmpty()) {
+        const QString error = parsed
+            ? QStringLiteral("Unexpected argument '%1'.").arg(parser.positionalArguments()[0])
+            : parser.errorText();
+        // Qt 6.4's showHelp writes to standard output whatever the exit code.
+        std::cerr << (error + u'\n' + parser.helpText()).toStdString();
+        end_process(2);
     }
     if (parser.isSet(help))
-        std::cout << parser.helpText().toStdString() << std::flush;
-    else if (parser.isSet(version))
-        std::cout << "Jolking Dorvel " DORVEL_VERSION "\n" << std::flush;
-    else
-        return std::nullopt;
-    return 0;
+        parser.showHelp(0);
+    if (parser.isSet(version))
+        parser.showVersion();
 }
 
 } // namespace
@@ -58,8 +50,7 @@ int main(int argc, char *argv[])
 {
     QCoreApplication::setApplicationName(QStringLiteral("Jolking Dorvel"));
     QCoreApplication::setApplicationVersion(QStringLiteral(DORVEL_VERSION));
-    if (const auto exit_code = answer_arguments(argc, argv))
-        return *exit_code;
+    answer_arguments(argc, argv);
     // Qt reads the window-system choice while the application object is built, and aborts
     // when none of it connects.
     choose_platform();
@@ -67,21 +58,22 @@ int main(int argc, char *argv[])
         return EXIT_FAILURE;
     QApplication app(argc, argv);
     tell_platform();
-    // A second start brings the running copy forward and ends here, before it says anything.
-    OnlyInstance *only_instance = claim_only_instance_of_this_session().release();
-    if (only_instance == nullptr)
-        end_process(EXIT_SUCCESS);
     // Lets the desktop match the window to its installed entry and icon.
     QGuiApplication::setDesktopFileName(QStringLiteral("io.github.jolkingdorvel.JolkingDorvel"));
     QApplication::setQuitOnLastWindowClosed(false);
-    JolkingDorvel *dorvel = nullptr;
     try {
+        // A second start brings the running copy forward and ends here, before it says anything.
+        OnlyInstance *only_instance
+            = claim_only_instance(instance_places(QProcessEnvironment::systemEnvironment()))
+                  .release();
+        if (only_instance == nullptr)
+            end_process(EXIT_SUCCESS);
         // Never destroyed: abandoned background tasks may still refer to it.
-        dorvel = new JolkingDorvel(Services::system());
+        auto *dorvel = new JolkingDorvel(Services::system());
+        only_instance->on_activate = [dorvel] { dorvel->bring_forward(); };
+        end_process(dorvel->run());
     } catch (const std::exception &error) {
         std::cerr << error.what() << std::endl;
         end_process(EXIT_FAILURE);
     }
-    only_instance->on_activate = [dorvel] { dorvel->bring_forward(); };
-    end_process(dorvel->run());
 }

@@ -54,38 +54,26 @@ std::unique_ptr<OnlyInstance> claim_only_instance(const QStringList &places)
     QStringList problems;
     for (const QString &path : places) {
         const OpenedFile file = open_regular_file(path, O_RDWR | O_CREAT);
-        if (file.fd < 0) {
-            problems << QStringLiteral("%1 (%2)").arg(path, file.error);
-            continue;
-        }
-        if (::flock(file.fd, LOCK_EX | LOCK_NB) == 0) {
+        if (file.fd >= 0 && ::flock(file.fd, LOCK_EX | LOCK_NB) == 0) {
             if (!problems.isEmpty())
                 std::cerr << "Jolking Dorvel cannot lock " << problems.join("; ").toStdString()
                           << "; it locks " << path.toStdString() << " instead" << std::endl;
             return std::make_unique<OnlyInstance>(path, file.fd);
         }
-        const int lock_error = errno;
-        // Held by the running copy: the line written is the request to come forward.
-        const bool held = lock_error == EWOULDBLOCK;
-        if (held && ::write(file.fd, "\n", 1) != 1)
-            std::cerr << "Jolking Dorvel runs already but cannot be asked to come forward: "
-                      << path.toStdString() << ": " << std::strerror(errno) << std::endl;
-        ::close(file.fd);
-        if (held)
-            return nullptr;
-        problems << QStringLiteral("%1 (cannot lock it: %2)")
-                        .arg(path, QString::fromLocal8Bit(std::strerror(lock_error)));
+        QString problem = file.error;
+        if (file.fd >= 0) {
+            const int lock_error = errno;
+            // Held by the running copy: the line written is the request to come forward.
+            if (lock_error == EWOULDBLOCK && ::write(file.fd, "\n", 1) != 1)
+                std::cerr << "Jolking Dorvel runs already but cannot be asked to come forward: "
+                          << path.toStdString() << ": " << std::strerror(errno) << std::endl;
+            ::close(file.fd);
+            if (lock_error == EWOULDBLOCK)
+                return nullptr;
+            problem = "cannot lock it: " + QString::fromLocal8Bit(std::strerror(lock_error));
+        }
+        problems << QStringLiteral("%1 (%2)").arg(path, problem);
     }
     throw std::runtime_error("Jolking Dorvel cannot tell whether it runs already: it cannot lock "
         + problems.join("; ").toStdString());
-}
-
-std::unique_ptr<OnlyInstance> claim_only_instance_of_this_session()
-{
-    try {
-        return claim_only_instance(instance_places(QProcessEnvironment::systemEnvironment()));
-    } catch (const std::runtime_error &error) {
-        std::cerr << error.what() << std::endl;
-        end_process(EXIT_FAILURE);
-    }
 }

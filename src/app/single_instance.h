@@ -8,9 +8,8 @@
 #include <functional>
 #include <memory>
 
-// This process as the one running copy of the program in its session: it holds a lock (flock)
-// on a file and watches it; a later start that finds the file locked writes a line to it, which
-// asks this copy to bring its main window forward. The lock goes with the process.
+// This process as the one running copy in its session: it holds a lock (flock) on a file, and
+// a later start that finds it locked writes a line to it, the request to come forward.
 class OnlyInstance : public QObject
 {
 public:
@@ -32,9 +31,5 @@ QStringList instance_places(const QProcessEnvironment &environment);
 
 // Locks the first of places that can hold the file, unless a copy already holds it there: then
 // asks it to come forward and returns nullptr. Says on standard error where it holds the lock
-// when that is not the first place; throws std::runtime_error, with the line that says why, when
-// no place can be used.
+// when not in the first place; throws std::runtime_error with the line to say when none serves.
 std::unique_ptr<OnlyInstance> claim_only_instance(const QStringList &places);
-
-// The same for this process; when no place can be used, says why and ends the process.
-std::unique_ptr<OnlyInstance> claim_only_instance_of_this_session();

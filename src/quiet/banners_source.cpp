@@ -43,11 +43,6 @@ struct BannersWatch : QObject
     GSettings *settings = nullptr;
 };
 
-void on_changed(GSettings *, const gchar *, gpointer watch)
-{
-    guarded("Do Not Disturb (GSettings)", [&] { static_cast<BannersWatch *>(watch)->reread(); });
-}
-
 } // namespace
 
 void follow_banners(QuietReport report, QObject *parent)
@@ -69,8 +64,12 @@ void follow_banners(QuietReport report, QObject *parent)
         return;
     }
     GIO(g_signal_connect_data)
-    (watch->settings, "changed::show-banners", G_CALLBACK(on_changed), watch, nullptr,
-        GConnectFlags(0));
+    (watch->settings, "changed::show-banners",
+        G_CALLBACK(+[](GSettings *, const gchar *, gpointer data) {
+            guarded(
+                "Do Not Disturb (GSettings)", [&] { static_cast<BannersWatch *>(data)->reread(); });
+        }),
+        watch, nullptr, GConnectFlags(0));
     // GSettings sends change notifications only for keys that have been read.
     watch->reread();
 }

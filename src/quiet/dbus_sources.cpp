@@ -87,7 +87,16 @@ public:
         auto *presence = new QDBusServiceWatcher(this);
         presence->setConnection(bus);
         connect(presence, &QDBusServiceWatcher::serviceOwnerChanged, this,
-            &BusSourceWatch::owner_changed);
+            [this](const QString &name, const QString &, const QString &owner) {
+                guarded("desktop service", [&] {
+                    for (Service &service : services) {
+                        if (service.name == name && !owner.isEmpty())
+                            ask(service);
+                        else if (service.name == name)
+                            absent(service, QStringLiteral("%1 left the session bus").arg(name));
+                    }
+                });
+            });
         for (Service &service : services) {
             // A signal of the interface from any path: KDE sends ActiveChanged from several.
             bus.connect(service.name, service.is_property() ? service.path : QString(),
@@ -129,18 +138,6 @@ private slots:
     }
 
 private:
-    void owner_changed(const QString &name, const QString &, const QString &owner)
-    {
-        guarded("desktop service", [&] {
-            for (Service &service : services) {
-                if (service.name == name && !owner.isEmpty())
-                    ask(service);
-                else if (service.name == name)
-                    absent(service, QStringLiteral("%1 left the session bus").arg(name));
-            }
-        });
-    }
-
     void ask(Service &service)
     {
         QDBusMessage call = service.is_property()
@@ -193,20 +190,18 @@ private:
         set(service, false);
         if (!why.isEmpty())
             return note(service, why);
-        if (absence_told || std::any_of(services.cbegin(), services.cend(), [](const auto &each) {
-                return each.known != Service::Known::absent;
-            }))
-            return;
-        absence_told = true;
         QStringList names;
         for (const Service &each : services)
-            names << each.name;
+            if (each.known == Service::Known::absent)
+                names << each.name;
+        if (absence_told || names.size() != qsizetype(services.size()))
+            return;
+        absence_told = true;
         report.note(QStringLiteral("no %1 on the session bus yet; followed once one starts")
                         .arg(names.join(" or ")));
     }
 
-    // A service said what it holds; how (" through its ActiveChanged signal") is told when it
-    // is newly followed.
+    // A service said what it holds; how (" through its ActiveChanged signal") is told when new.
     void follow(Service &service, bool on, const QString &how)
     {
         if (std::exchange(service.known, Service::Known::followed) != Service::Known::followed) {

@@ -8,21 +8,44 @@
 
 namespace {
 
-// Selects property changes on window, or nothing.
-void watch_properties(xcb_connection_t *c, xcb_window_t window, bool watch)
-{
-    const uint32_t mask = watch ? XCB_EVENT_MASK_PROPERTY_CHANGE : XCB_EVENT_MASK_NO_EVENT;
-    xcb_change_window_attributes(c, window, XCB_CW_EVENT_MASK, &mask);
-}
-
 struct FullscreenWatch : QObject
 {
-    FullscreenWatch(std::function<bool(quint32)> is_own, QuietReport report, QObject *parent)
+    FullscreenWatch(const QByteArray &display, std::function<bool(quint32)> is_own_,
+        QuietReport report_, QObject *parent)
         : QObject(parent)
-        , is_own(std::move(is_own))
-        , report(std::move(report))
-    { }
+        , is_own(std::move(is_own_))
+        , report(std::move(report_))
+    {
+        int screen_number = 0;
+        c = xcb_connect(display.isEmpty() ? nullptr : display.constData(), &screen_number);
+        if (xcb_connection_has_error(c)) {
+            report.lose(QStringLiteral("no X display"));
+            return;
+        }
+        xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(c));
+        for (int i = 0; i < screen_number && screens.rem > 0; ++i)
+            xcb_screen_next(&screens);
+        root = screens.data->root;
+        active_atom = x_atom(c, "_NET_ACTIVE_WINDOW");
+        state_atom = x_atom(c, "_NET_WM_STATE");
+        fullscreen_atom = x_atom(c, "_NET_WM_STATE_FULLSCREEN");
+        watch_properties(root, true);
+        readable = new QSocketNotifier(xcb_get_file_descriptor(c), QSocketNotifier::Read, this);
+        connect(readable, &QSocketNotifier::activated, this,
+            [this] { guarded("fullscreen window", [this] { read_events(); }); });
+        follow_active_window();
+        // Replies waited for above may have queued events that the socket will not announce again.
+        read_events();
+    }
     ~FullscreenWatch() override { xcb_disconnect(c); }
+
+    // Selects property changes on window, or nothing; never on the root, which stays watched.
+    void watch_properties(xcb_window_t window, bool watch)
+    {
+        const uint32_t mask = watch ? XCB_EVENT_MASK_PROPERTY_CHANGE : XCB_EVENT_MASK_NO_EVENT;
+        if (window != 0 && (window != root || watch))
+            xcb_change_window_attributes(c, window, XCB_CW_EVENT_MASK, &mask);
+    }
 
     void read_events()
     {
@@ -37,8 +60,7 @@ struct FullscreenWatch : QObject
         if (xcb_connection_has_error(c)) { // the display went away
             readable->setEnabled(false);
             active = 0;
-            report.tell(false);
-            return;
+            return report.tell(false);
         }
         if (changed)
             follow_active_window();
@@ -51,11 +73,8 @@ struct FullscreenWatch : QObject
         const std::vector<uint32_t> named = x_values(c, root, active_atom, XCB_ATOM_WINDOW);
         const xcb_window_t now = named.empty() ? 0 : named[0];
         if (now != active) {
-            if (active != 0 && active != root)
-                watch_properties(c, active, false);
-            active = now;
-            if (active != 0 && active != root)
-                watch_properties(c, active, true);
+            watch_properties(active, false);
+            watch_properties(active = now, true);
         }
         bool fullscreen = false;
         if (active != 0 && !is_own(active)) {
@@ -78,26 +97,5 @@ struct FullscreenWatch : QObject
 void follow_fullscreen(const QByteArray &display, std::function<bool(quint32)> is_own,
     QuietReport report, QObject *parent)
 {
-    auto *watch = new FullscreenWatch(std::move(is_own), std::move(report), parent);
-    int screen_number = 0;
-    xcb_connection_t *c = watch->c
-        = xcb_connect(display.isEmpty() ? nullptr : display.constData(), &screen_number);
-    if (xcb_connection_has_error(c)) {
-        watch->report.lose(QStringLiteral("no X display"));
-        return;
-    }
-    xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(c));
-    for (int i = 0; i < screen_number && screens.rem > 0; ++i)
-        xcb_screen_next(&screens);
-    watch->root = screens.data->root;
-    watch->active_atom = x_atom(c, "_NET_ACTIVE_WINDOW");
-    watch->state_atom = x_atom(c, "_NET_WM_STATE");
-    watch->fullscreen_atom = x_atom(c, "_NET_WM_STATE_FULLSCREEN");
-    watch_properties(c, watch->root, true);
-    watch->readable = new QSocketNotifier(xcb_get_file_descriptor(c), QSocketNotifier::Read, watch);
-    QObject::connect(watch->readable, &QSocketNotifier::activated, watch,
-        [watch] { guarded("fullscreen window", [watch] { watch->read_events(); }); });
-    watch->follow_active_window();
-    // Replies waited for above may have queued events that the socket will not announce again.
-    watch->read_events();
+    new FullscreenWatch(display, std::move(is_own), std::move(report), parent);
 }

@@ -5,23 +5,16 @@
 
 Q_LOGGING_CATEGORY(quiet_log, "jolking.quiet", QtWarningMsg)
 
-namespace {
-
-// For those who ask: a source the desktop lacks is no fault the user must act on.
-void tell_unfollowed(const char *source, const QString &why)
-{
-    qCInfo(quiet_log, "not following %s (%s); it never keeps the character quiet", source,
-        qUtf8Printable(why));
-}
-
-} // namespace
-
 void JolkingDorvel::follow_quiet_sources()
 {
     const auto report = [this](bool QuietSources::*source, const char *name) {
         return QuietReport {
             [this, source](bool on) { set_quiet_source(source, on); },
-            [name](const QString &why) { tell_unfollowed(name, why); },
+            // For those who ask: a source the desktop lacks is no fault the user must act on.
+            [name](const QString &why) {
+                qCInfo(quiet_log, "not following %s (%s); it never keeps the character quiet", name,
+                    qUtf8Printable(why));
+            },
             [name](
                 const QString &what) { qCInfo(quiet_log, "%s: %s", name, qUtf8Printable(what)); },
         };
@@ -43,13 +36,15 @@ void JolkingDorvel::follow_quiet_sources()
             [](const QString &app_id) { return app_id == QGuiApplication::desktopFileName(); },
             report(&QuietSources::toplevel_fullscreen, "fullscreen windows (Wayland)"), this);
     } else {
-        tell_unfollowed("fullscreen windows (Wayland)", QStringLiteral("no Wayland display"));
+        report(&QuietSources::toplevel_fullscreen, "fullscreen windows (Wayland)")
+            .missing(QStringLiteral("no Wayland display"));
     }
 #endif
     if (is_gnome_session(qEnvironmentVariable("XDG_CURRENT_DESKTOP")))
         follow_banners(report(&QuietSources::banners_hidden, "Do Not Disturb (GNOME)"), this);
     else
-        tell_unfollowed("Do Not Disturb (GNOME)", QStringLiteral("not a GNOME session"));
+        report(&QuietSources::banners_hidden, "Do Not Disturb (GNOME)")
+            .missing(QStringLiteral("not a GNOME session"));
     follow_fullscreen(
         QByteArray(), [this](quint32 window) { return is_own_window(window); },
         report(&QuietSources::fullscreen_active, "fullscreen windows"), this);

@@ -1,37 +1,34 @@
 #include "app/jolking_dorvel.h"
 #include "base/failure.h"
 
-#include <QApplication>
 #include <QEvent>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QMainWindow>
 #include <QWindow>
 
 namespace {
 
-// Calls back whenever the bubble is shown or hidden: the words on show.
-struct WordsWatch : QObject
+// Calls back whenever the widget it filters is shown or hidden.
+struct ShowWatch : QObject
 {
-    WordsWatch(QWidget *bubble, std::function<void()> changed)
-        : QObject(bubble)
-        , changed(std::move(changed))
-    {
-        bubble->installEventFilter(this);
-    }
-    bool eventFilter(QObject *watched, QEvent *event) override
+    std::function<void()> changed;
+    bool eventFilter(QObject *, QEvent *event) override
     {
         if (event->type() == QEvent::Show || event->type() == QEvent::Hide)
             guarded("stepping back", changed);
-        return QObject::eventFilter(watched, event);
+        return false;
     }
-    std::function<void()> changed;
 };
 
 } // namespace
 
 void JolkingDorvel::follow_words_on_show()
 {
-    new WordsWatch(bubble, [this] { keep_on_top(!bubble->isHidden()); });
+    auto *watch = new ShowWatch;
+    watch->setParent(bubble);
+    watch->changed = [this] { keep_on_top(!bubble->isHidden()); };
+    bubble->installEventFilter(watch);
 }
 
 void JolkingDorvel::keep_on_top(bool words_on_show)
@@ -41,10 +38,9 @@ void JolkingDorvel::keep_on_top(bool words_on_show)
     if (flags.testFlag(Qt::WindowStaysOnTopHint) == on)
         return;
     flags.setFlag(Qt::WindowStaysOnTopHint, on);
-    // Through the native window once there is one, which on X11 asks the window manager:
-    // QWidget::setWindowFlag would make it anew, unmapped and mapped again. A layer surface
-    // has no such state and keeps its top layer, which the compositors that offer it draw
-    // under a fullscreen window anyway.
+    // Through the native window, which on X11 asks the window manager: QWidget::setWindowFlag
+    // would unmap it and map it anew. A layer surface keeps its top layer, which its
+    // compositors draw under a fullscreen window anyway.
     root->overrideWindowFlags(flags);
     if (QWindow *window = root->windowHandle())
         window->setFlag(Qt::WindowStaysOnTopHint, on);
@@ -73,10 +69,6 @@ void JolkingDorvel::set_quiet_source(bool QuietSources::*source, bool on)
 bool JolkingDorvel::is_own_window(quint32 window) const
 {
     // Only on X11 are our windows' ids X windows; elsewhere none of them can be the active one.
-    if (QGuiApplication::platformName() != QLatin1String("xcb"))
-        return false;
-    const QWidgetList windows = QApplication::topLevelWidgets();
-    return std::any_of(windows.cbegin(), windows.cend(), [window](const QWidget *widget) {
-        return widget->testAttribute(Qt::WA_WState_Created) && quint32(widget->winId()) == window;
-    });
+    return QGuiApplication::platformName() == QLatin1String("xcb")
+        && QWidget::find(WId(window)) != nullptr;
 }

@@ -20,8 +20,7 @@ struct ToplevelWatch : QObject
 {
     ToplevelWatch(std::function<bool(const QString &)> is_own, QuietReport report, QObject *parent)
         : QObject(parent)
-        , is_own(std::move(is_own))
-        , tracker(this->is_own)
+        , tracker(std::move(is_own))
         , report(std::move(report))
     { }
     ~ToplevelWatch() override
@@ -40,10 +39,22 @@ struct ToplevelWatch : QObject
 
     void globals_listed();
     void event(void *object, std::string_view name, const wl_argument *args);
-    void lost(const QString &why);
-    void read_events();
+    void lost(const QString &why)
+    {
+        readable->setEnabled(false);
+        tracker.forget_all();
+        report.lose(why);
+    }
+    void read_events()
+    {
+        // The usual reading sequence of a client that waits on the socket itself.
+        while (wl_display_prepare_read(display) != 0)
+            wl_display_dispatch_pending(display);
+        if (wl_display_read_events(display) < 0 || wl_display_dispatch_pending(display) < 0)
+            return lost(QStringLiteral("the Wayland connection ended"));
+        wl_display_flush(display);
+    }
 
-    std::function<bool(const QString &)> is_own;
     ToplevelTracker tracker;
     QuietReport report;
     QSocketNotifier *readable = nullptr;
@@ -92,7 +103,7 @@ void ToplevelWatch::globals_listed()
     }
 #ifdef DORVEL_PLASMA_WINDOWS
     if (plasma != nullptr) {
-        tracker = ToplevelTracker(is_own, ToplevelTracker::List::plasma);
+        tracker.list = ToplevelTracker::List::plasma;
         listen(plasma, this);
         qCDebug(quiet_log) << "following KWin's windows for fullscreen ones";
         return;
@@ -145,25 +156,6 @@ void ToplevelWatch::event(void *object, std::string_view name, const wl_argument
             static_cast<zwlr_foreign_toplevel_handle_v1 *>(object));
     }
     report.tell(tracker.fullscreen_active());
-}
-
-void ToplevelWatch::lost(const QString &why)
-{
-    readable->setEnabled(false);
-    tracker.forget_all();
-    report.lose(why);
-}
-
-void ToplevelWatch::read_events()
-{
-    // The usual reading sequence of a client that waits on the socket itself.
-    while (wl_display_prepare_read(display) != 0)
-        wl_display_dispatch_pending(display);
-    if (wl_display_read_events(display) < 0 || wl_display_dispatch_pending(display) < 0) {
-        lost(QStringLiteral("the Wayland connection ended"));
-        return;
-    }
-    wl_display_flush(display);
 }
 
 } // namespace

@@ -19,18 +19,13 @@ public:
     using Handle = const void *; // the window's handle object
     enum class List { wlroots, plasma };
     // wlroots' states, and KWin's state bits.
-    static constexpr std::uint32_t MAXIMIZED = 0;
-    static constexpr std::uint32_t MINIMIZED = 1;
-    static constexpr std::uint32_t ACTIVATED = 2;
-    static constexpr std::uint32_t FULLSCREEN = 3;
-    static constexpr std::uint32_t PLASMA_ACTIVE = 1u << 0;
-    static constexpr std::uint32_t PLASMA_FULLSCREEN = 1u << 3;
+    static constexpr std::uint32_t MAXIMIZED = 0, MINIMIZED = 1, ACTIVATED = 2, FULLSCREEN = 3;
+    static constexpr std::uint32_t PLASMA_ACTIVE = 1u << 0, PLASMA_FULLSCREEN = 1u << 3;
 
-    // is_own: whether a window of this app_id is ours.
     explicit ToplevelTracker(
         std::function<bool(const QString &app_id)> is_own, List list = List::wlroots)
-        : is_own(std::move(is_own))
-        , list(list)
+        : list(list)
+        , is_own(std::move(is_own))
     { }
 
     void app_id(Handle window, const QString &id) { changing(window).app_id = id; }
@@ -47,6 +42,7 @@ public:
         entry.activated = (flags & PLASMA_ACTIVE) != 0;
         entry.fullscreen = (flags & PLASMA_FULLSCREEN) != 0;
     }
+    List list; // may change before the first event
     void done(Handle window) { windows[window].now = windows[window].next; }
     void closed(Handle window) { windows.erase(window); }
     void forget_all() { windows.clear(); }
@@ -66,8 +62,7 @@ private:
         bool activated = false;
         bool fullscreen = false;
     };
-    // What the next done makes count, and what counts since the last (nothing before the
-    // first).
+    // What the next done makes count, and what counts since the last (none before the first).
     struct Described
     {
         Window next;
@@ -81,6 +76,5 @@ private:
     }
 
     std::function<bool(const QString &)> is_own;
-    List list;
     std::map<Handle, Described> windows;
 };
