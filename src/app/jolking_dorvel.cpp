@@ -77,6 +77,8 @@ JolkingDorvel::JolkingDorvel(Services services_)
 
 bool JolkingDorvel::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == bubble && (event->type() == QEvent::Show || event->type() == QEvent::Hide))
+        guarded("stepping back", [this] { keep_on_top(!bubble->isHidden()); });
     if (watched != root)
         return false;
     if (event->type() == QEvent::Close) {
@@ -134,7 +136,7 @@ void JolkingDorvel::create_layers()
     bubble->setStyleSheet(QStringLiteral("QLabel { background-color: yellow; color: black;"
                                          " border: 1px solid black; padding: 5px 10px; }"));
     bubble->hide();
-    follow_words_on_show();
+    bubble->installEventFilter(this); // keep_on_top whenever the bubble shows or hides
     sleeping_label = new QLabel(content);
     sleeping_label->hide();
     sleep_timer = new QTimer(this);

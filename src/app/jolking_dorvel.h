@@ -94,9 +94,7 @@ public:
     void follow_quiet_sources(); // screensaver, Do Not Disturb, fullscreen windows
     // Updates `quiet`, the tray's tooltip, and calls on_quiet_changed.
     void set_quiet_source(bool QuietSources::*source, bool on);
-    bool is_own_window(quint32 window) const; // an X window
     void keep_on_top(bool words_on_show); // as stays_on_top says
-    void follow_words_on_show(); // keep_on_top whenever the bubble shows or hides
 
     // --- Tray icon ---
     void setup_tray(); // where the desktop has a tray, or on X11, where one may come later
@@ -153,7 +151,7 @@ private:
     QTimer *sleep_timer = nullptr; // the next sleep tick; one at a time
     std::optional<KeptPlace> kept_place; // what the kept place file holds, once written
 
-    // The main window's close quits, a move starts place_settle, first paint follows the desktop.
+    // The main window's close, moves and first paint; the bubble's show and hide (keep_on_top).
     bool eventFilter(QObject *watched, QEvent *event) override;
     QTimer *place_settle = nullptr; // times out once the window rests after a move
     bool desktop_followed = false;

@@ -21,8 +21,7 @@ constexpr qint64 MAX_FILE_SIZE = 64 * 1024;
 std::optional<KeptPlace> parse_kept_place(const QByteArray &bytes, QString *why)
 {
     const auto refuse = [why](const QString &reason) -> std::optional<KeptPlace> {
-        if (why)
-            *why = reason;
+        *why = reason;
         return std::nullopt;
     };
     QJsonParseError error {};
@@ -53,8 +52,7 @@ std::optional<KeptPlace> parse_kept_place(const QByteArray &bytes, QString *why)
         return refuse(QStringLiteral("\"screen\" is missing"));
     if (!screen.isString())
         return refuse(QStringLiteral("\"screen\" is not a string"));
-    if (why)
-        why->clear();
+    why->clear();
     return KeptPlace { QRect(numbers[0], numbers[1], numbers[2], numbers[3]), screen.toString() };
 }
 

@@ -23,7 +23,7 @@ struct ScreenArea
 
 // The kept place in the file's bytes, one JSON object with "x", "y", "width", "height" and
 // "screen"; or nothing, with why in *why. Numbers are whole, within a million of 0, sizes from 1.
-std::optional<KeptPlace> parse_kept_place(const QByteArray &bytes, QString *why = nullptr);
+std::optional<KeptPlace> parse_kept_place(const QByteArray &bytes, QString *why);
 
 // Nothing when the file is missing, or with a line naming it and why in *problem when it is bad.
 std::optional<KeptPlace> read_kept_place(const QString &path, QString *problem);

@@ -2,6 +2,7 @@
 #include "quiet/quiet_sources.h"
 
 #include <QGuiApplication>
+#include <QWidget>
 
 Q_LOGGING_CATEGORY(quiet_log, "jolking.quiet", QtWarningMsg)
 
@@ -45,7 +46,9 @@ void JolkingDorvel::follow_quiet_sources()
     else
         report(&QuietSources::banners_hidden, "Do Not Disturb (GNOME)")
             .missing(QStringLiteral("not a GNOME session"));
+    // Only on X11 are our windows' ids X windows; elsewhere none of them can be the active one.
+    const bool on_x11 = QGuiApplication::platformName() == QLatin1String("xcb");
     follow_fullscreen(
-        QByteArray(), [this](quint32 window) { return is_own_window(window); },
+        QByteArray(), [on_x11](quint32 window) { return on_x11 && QWidget::find(WId(window)); },
         report(&QuietSources::fullscreen_active, "fullscreen windows"), this);
 }

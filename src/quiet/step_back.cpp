@@ -1,35 +1,8 @@
 #include "app/jolking_dorvel.h"
-#include "base/failure.h"
 
-#include <QEvent>
-#include <QGuiApplication>
 #include <QLabel>
 #include <QMainWindow>
 #include <QWindow>
-
-namespace {
-
-// Calls back whenever the widget it filters is shown or hidden.
-struct ShowWatch : QObject
-{
-    std::function<void()> changed;
-    bool eventFilter(QObject *, QEvent *event) override
-    {
-        if (event->type() == QEvent::Show || event->type() == QEvent::Hide)
-            guarded("stepping back", changed);
-        return false;
-    }
-};
-
-} // namespace
-
-void JolkingDorvel::follow_words_on_show()
-{
-    auto *watch = new ShowWatch;
-    watch->setParent(bubble);
-    watch->changed = [this] { keep_on_top(!bubble->isHidden()); };
-    bubble->installEventFilter(watch);
-}
 
 void JolkingDorvel::keep_on_top(bool words_on_show)
 {
@@ -64,11 +37,4 @@ void JolkingDorvel::set_quiet_source(bool QuietSources::*source, bool on)
     wake_chatter();
     if (on_quiet_changed)
         on_quiet_changed();
-}
-
-bool JolkingDorvel::is_own_window(quint32 window) const
-{
-    // Only on X11 are our windows' ids X windows; elsewhere none of them can be the active one.
-    return QGuiApplication::platformName() == QLatin1String("xcb")
-        && QWidget::find(WId(window)) != nullptr;
 }
