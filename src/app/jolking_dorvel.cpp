@@ -54,7 +54,8 @@ JolkingDorvel::JolkingDorvel(Services services_)
     phrases = load_phrases();
     load_settings();
     load_voice_choice();
-    root = new QMainWindow;
+    // A step below that throws takes the window with it; once all are done, the destructor does.
+    std::unique_ptr<QMainWindow> window(root = new QMainWindow);
     root->setWindowTitle(QStringLiteral("Jolking Dorvel"));
     auto *content = new QWidget(root);
     content->setFixedSize(250, 200);
@@ -68,6 +69,7 @@ JolkingDorvel::JolkingDorvel(Services services_)
         make_layer_surface(root);
     restore_window_place();
     follow_window_place();
+    (void)window.release();
     // Last: a construction that fails must leave no task running against a torn-down object.
     if (services.start_tasks) {
         start_task("greeting", [this] { say(QStringLiteral("Hello there user!")); });
