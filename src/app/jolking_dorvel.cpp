@@ -88,20 +88,21 @@ bool JolkingDorvel::eventFilter(QObject *watched, QEvent *event)
     } else if (event->type() == QEvent::Move && place_settle != nullptr) {
         place_settle->start();
     } else if (event->type() == QEvent::Paint && !desktop_followed) {
-        // The window icon and the desktop's services come soon after the window first paints,
-        // so that they do not delay its map (the icon's six sizes took 3 ms of it).
+        // After the map, so as not to delay it (the icon's six sizes took 3 ms of it); the
+        // desktop's services once this first paint is done.
         desktop_followed = true;
-        QTimer::singleShot(0, this, [this] {
-            guarded("following the desktop", [this] {
-                // Without the icon's files, the desktop's generic icon shows instead.
-                if (const QIcon icon = load_window_icon(services.base_dir); !icon.isNull())
-                    QApplication::setWindowIcon(icon);
-                if (services.follow_desktop) {
+        guarded("the window icon", [this] {
+            // Without the icon's files, the desktop's generic icon shows instead.
+            if (const QIcon icon = load_window_icon(services.base_dir); !icon.isNull())
+                QApplication::setWindowIcon(icon);
+        });
+        if (services.follow_desktop)
+            QTimer::singleShot(0, this, [this] {
+                guarded("following the desktop", [this] {
                     follow_quiet_sources();
                     setup_tray();
-                }
+                });
             });
-        });
     }
     return false;
 }
